@@ -1,0 +1,14 @@
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+# Debian's JUCE has its bundled FLAC and Ogg code removed: use the system's.
+pkg_check_modules(MORAVOX_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)
+pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
+
+find_path(LAME_INCLUDE_DIR lame/lame.h REQUIRED)
+find_library(LAME_LIBRARY mp3lame REQUIRED)
+add_library(moravox_lame INTERFACE)
+target_include_directories(moravox_lame INTERFACE ${LAME_INCLUDE_DIR})
+target_link_libraries(moravox_lame INTERFACE ${LAME_LIBRARY})
+add_library(Moravox::lame ALIAS moravox_lame)

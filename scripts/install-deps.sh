@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Brings a fresh Debian 12 machine (as root, Debian packages only) to a state
+# where the project builds, runs and tests. Safe to run again: it does nothing
+# that is already done.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/.." && pwd)"
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+packages=(
+  # toolchain
+  build-essential cmake ccache pkg-config git
+  # JUCE and what its Linux modules need
+  juce-modules-source
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
+  libfreetype-dev libfontconfig1-dev libasound2-dev
+  libjpeg-dev libpng-dev libflac-dev libvorbis-dev libogg-dev
+  # audio export and the USB link
+  libmp3lame-dev lame libebur128-dev libhidapi-dev libudev-dev
+  # tests
+  libgtest-dev googletest xvfb xauth x11-utils
+  ffmpeg sox libsndfile1-dev sndfile-programs
+  fuse3 fusefat dosfstools mtools
+  # the application's typefaces are made from these
+  fonts-noto-core fonts-noto-cjk python3-fonttools fontconfig
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+"$here/install-fonts.sh"
+"$here/install-udev-rule.sh"

@@ -1,0 +1,3 @@
+#include "application/BellhavenApp.h"
+
+START_JUCE_APPLICATION(BellhavenApp)

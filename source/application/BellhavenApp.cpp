@@ -1,0 +1,69 @@
+#include "application/BellhavenApp.h"
+
+#include "application/MainWindow.h"
+#include "appearance/AppearanceMode.h"
+#include "common/AppInfo.h"
+#include "settings/Settings.h"
+#include "tarvik_modules/fonts/tarvikfonts.h"
+
+BellhavenApp::BellhavenApp() = default;
+
+BellhavenApp::~BellhavenApp()
+{
+    mainWindow.reset();
+}
+
+const juce::String BellhavenApp::getApplicationName() { return AppInfo::name(); }
+const juce::String BellhavenApp::getApplicationVersion() { return AppInfo::version(); }
+bool BellhavenApp::moreThanOneInstanceAllowed() { return false; }
+void BellhavenApp::anotherInstanceStarted(const juce::String&) {}
+
+void BellhavenApp::initialise(const juce::String&)
+{
+    if (! fontsInstalled())
+    {
+        juce::NativeMessageBox::showMessageBox(juce::MessageBoxIconType::NoIcon, "Error",
+                                               "Missing fonts, please reinstall " + getApplicationName());
+        quit();
+        return;
+    }
+
+    auto& settings = *Settings::getInstance();
+
+    auto systemTheme = SystemTheme::createDesktopTheme();
+    applyAppearanceFromSettings(*systemTheme);
+
+    // First run: the language selector arrives with localisation; until then
+    // the flag is read and cleared so it is asked only once.
+    auto* userSettings = settings.getUserSettings();
+    userSettings->getBoolValue(SettingsKeys::firstRun, true);
+    userSettings->setValue(SettingsKeys::firstRun, juce::String());
+
+    const juce::String language = settings.getDisplayLanguage();
+    setFontLanguage(language);
+
+    mainWindow = std::make_unique<MainWindow>(getApplicationName(), &lifeCycleCallbacks);
+}
+
+void BellhavenApp::shutdown()
+{
+    mainWindow.reset();
+}
+
+bool shouldQuitNow(bool consoleConnected, bool pollingActive, bool firmwareOutdated, bool modalOpen)
+{
+    if (consoleConnected && ! pollingActive && ! firmwareOutdated)
+        return false;
+    return ! modalOpen;
+}
+
+void BellhavenApp::systemRequestedQuit()
+{
+    // The console counts as absent until the presence monitor exists.
+    const bool connected = false;
+    const bool outdated = false;
+    const bool polling = mainWindow != nullptr && mainWindow->getMainComponent().isDevicePollingActive();
+    const bool modal = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    if (shouldQuitNow(connected, polling, outdated, modal))
+        quit();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+// The application's store of user preferences: one XML properties file,
+// written to disk on every change. Any thread may read and write it.
+class Settings : public juce::DeletedAtShutdown
+{
+public:
+    Settings();
+    ~Settings() override;
+
+    JUCE_DECLARE_SINGLETON(Settings, false)
+
+    // Where the settings file lives: $XDG_CONFIG_HOME (or ~/.config)/Tarvik/MORAVOX.settings.
+    static juce::File settingsFileLocation();
+    static juce::PropertiesFile::Options storageOptions();
+
+    // The user-level properties file; used directly for keys without an accessor.
+    juce::PropertiesFile* getUserSettings();
+
+    // The application's data folder: the folder of the settings file.
+    juce::File getDataFolder();
+
+    bool getSyncTime();
+    bool getUseTooltips();
+    bool getSmallWindowMode();
+    void setSmallWindowMode(bool small);
+    bool getSave64BitPodcasts();
+    juce::String getLightDarkMode();
+    void setLightDarkMode(const juce::String& mode);
+    juce::String getDisplayLanguage();
+
+    // Stored folders that still exist, otherwise the user's Documents folder.
+    juce::File getLastSavePosition();
+    juce::File getLastLoadPosition();
+    // Only an existing folder is stored.
+    void setLastSavePosition(const juce::File& folder);
+    void setLastLoadPosition(const juce::File& folder);
+
+    void setDspWindowOpen(bool open);
+    void writePadModes();
+
+private:
+    juce::File getFolderValue(const juce::String& key);
+    void setFolderValue(const juce::String& key, const juce::File& folder);
+
+    std::unique_ptr<juce::PropertiesFile> userSettings; // created on first use
+    juce::CriticalSection fileLock;                     // guards the creation of userSettings
+
+    JUCE_DECLARE_NON_COPYABLE(Settings)
+};
+
+// Key names, exactly as they stand in the file.
+namespace SettingsKeys
+{
+inline constexpr const char* syncTime = "SyncTime";
+inline constexpr const char* useTooltips = "Use Tooltips";
+inline constexpr const char* smallWindowMode = "Small Window Mode";
+inline constexpr const char* save64BitPodcasts = "Save 64bit Podcasts";
+inline constexpr const char* lightDarkMode = "Light Dark Mode";
+inline constexpr const char* supportDarkMode = "Support Dark Mode";
+inline constexpr const char* firstRun = "First Run";
+inline constexpr const char* displayLanguage = "DisplayLanguage";
+inline constexpr const char* winPos = "WinPos";
+inline constexpr const char* dspWinPos = "DSPWinPos";
+inline constexpr const char* dspWinOpen = "DSPWinOpen";
+inline constexpr const char* lastSavePosition = "LastSavePosition";
+inline constexpr const char* lastLoadPosition = "LastLoadPosition";
+inline constexpr const char* exportOptions = "ExportOptions";
+inline constexpr const char* podcasts = "Podcasts";
+inline constexpr const char* padModes = "PAD MODES";
+} // namespace SettingsKeys
+
+// Values of "Light Dark Mode".
+namespace AppearanceModes
+{
+inline constexpr const char* dark = "DarkMode";
+inline constexpr const char* light = "LightMode";
+inline constexpr const char* osNative = "OSNativeMode";
+} // namespace AppearanceModes

@@ -26,6 +26,6 @@ else
   xwd -id "$win" -out "$out/app-main-window.xwd" && ffmpeg -loglevel error -y -i "$out/app-main-window.xwd" "$out/app-main-window.png" || true
 fi
 kill "$pid"; wait "$pid" 2>/dev/null || true
-width=${geometry%x*}
-[ "$width" = 320 ] || { echo "expected a 320-pixel wide window, got $geometry"; exit 1; }
+# Content 320 x 790 inside a 1-pixel border and the 26-pixel title bar.
+[ "$geometry" = "322x818" ] || { echo "expected a 322x818 window (content 320x790), got $geometry"; exit 1; }
 echo "app smoke test passed"

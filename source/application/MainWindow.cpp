@@ -18,7 +18,8 @@ BellhavenApp::MainWindow::MainWindow(const juce::String&, LifeCycleCallbacks* li
     mainComponent = content.get();
 
     setUsingNativeTitleBar(false);
-    setName("MainWindow");
+    // A window's name is its title here, and the title stays blank so the
+    // title bar shows the wordmark; others find this window by its ID.
     setComponentID("MainWindow");
     setContentOwned(content.release(), true);
     placeWindow();

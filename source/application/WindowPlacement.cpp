@@ -6,18 +6,21 @@ namespace
 {
 constexpr int kDisplayMargin = 30;
 
-// A window-state text is "x y w h", optionally after "fs ".
+// A window-state text is "x y w h", optionally after "fs " and followed by
+// the frame sizes ("frame l t r b").
 int savedHeight(const juce::String& savedState)
 {
-    auto text = savedState.trim();
-    if (text.startsWith("fs "))
-        text = text.substring(3);
     juce::StringArray tokens;
-    tokens.addTokens(text, " ,", {});
+    tokens.addTokens(savedState.trim(), " ", {});
     tokens.removeEmptyStrings();
-    if (tokens.size() != 4 || ! tokens[3].containsOnly("0123456789"))
+    if (tokens[0] == "fs")
+        tokens.remove(0);
+    if (tokens.size() < 4)
         return -1;
-    return juce::Rectangle<int>::fromString(text).getHeight();
+    for (int i = 0; i < 4; ++i)
+        if (! tokens[i].trimCharactersAtStart("-").containsOnly("0123456789") || tokens[i].isEmpty())
+            return -1;
+    return tokens[3].getIntValue();
 }
 } // namespace
 

@@ -1,0 +1,477 @@
+#include "podcastercomms/PodcastComms.h"
+
+#include "devicemanager/DeviceManager.h"
+#include "diagnostics/DebugPrint.h"
+#include "firmware/bellhaven.h"
+
+JUCE_IMPLEMENT_SINGLETON(PodcastComms)
+
+PodcastComms::PodcastComms() = default;
+
+PodcastComms::~PodcastComms()
+{
+    cancelPendingUpdate();
+    for (int id = kEditTimerId; id < EffectsChannels::numChannels; ++id)
+        stopTimer(id);
+    clearSingletonInstance();
+}
+
+//==============================================================================
+void PodcastComms::addListener(Listener* listener) { listeners.addIfNotAlreadyThere(listener); }
+void PodcastComms::removeListener(Listener* listener) { listeners.removeFirstMatchingValue(listener); }
+void PodcastComms::addMeterListener(MeterListener* listener) { meterListeners.addIfNotAlreadyThere(listener); }
+void PodcastComms::removeMeterListener(MeterListener* listener) { meterListeners.removeFirstMatchingValue(listener); }
+
+void PodcastComms::setProtocol(ConsoleProtocol* newProtocol)
+{
+    protocolOverride = newProtocol;
+}
+
+ConsoleProtocol* PodcastComms::protocol() const
+{
+    if (auto* p = protocolOverride.load())
+        return p;
+    if (auto* manager = DeviceManager::getInstanceWithoutCreating())
+        return manager->protocol.get();
+    return nullptr;
+}
+
+bool PodcastComms::isConnected() const
+{
+    auto* p = protocol();
+    return p != nullptr && p->isConnected();
+}
+
+//==============================================================================
+void PodcastComms::queueDevice(std::function<void(ConsoleProtocol&)> job)
+{
+    deviceQueue.add([this, job = std::move(job)] {
+        if (auto* p = protocol())
+            job(*p);
+    });
+}
+
+void PodcastComms::queueDeviceIfConnected(std::function<void(ConsoleProtocol&)> job)
+{
+    if (isConnected())
+        queueDevice(std::move(job));
+}
+
+void PodcastComms::queueEffects(std::function<void(ConsoleProtocol&)> job)
+{
+    effectsQueue.add([this, job = std::move(job)] {
+        if (auto* p = protocol())
+            job(*p);
+    });
+}
+
+void PodcastComms::flag(int flags)
+{
+    {
+        const juce::ScopedLock sl(changeLock);
+        changeFlags |= flags;
+    }
+    triggerAsyncUpdate();
+}
+
+void PodcastComms::resumePolling()
+{
+    if (auto* owner = mainComponent.load())
+        owner->setDevicePolling(true);
+}
+
+//==============================================================================
+void PodcastComms::setConnected(bool connected)
+{
+    if (! connected)
+    {
+        deviceQueue.removeWaiting();
+        effects.resetRecords();
+        flag(soundboardFlag | memoryFlag | effectsFlag);
+    }
+    readBankIndicator();
+    readSoundboard();
+    readFreeMemory(false);
+    readBankIndicator();
+    notifyAll();
+}
+
+void PodcastComms::pollStatus(bool forceRefresh)
+{
+    auto* p = protocol();
+    if (p != nullptr && p->inBootloader.load() != 0)
+        return;
+    queueDevice([this, forceRefresh](ConsoleProtocol& console) { statusJob(console, forceRefresh); });
+}
+
+void PodcastComms::statusJob(ConsoleProtocol& console, bool forceRefresh)
+{
+    juce::uint8 bits = 0;
+    if (! console.readStatus(bits))
+        return;
+
+    consoleBusy = (bits & ConsoleProtocol::statusBusy) != 0 ? 1 : 0;
+
+    const int editMode = (bits & ConsoleProtocol::statusEffectsEditMode) != 0 ? 1 : 0;
+    if (effectsEditMode.exchange(editMode) != editMode)
+        flag(editModeFlag);
+
+    if (! forceRefresh && (bits & ConsoleProtocol::statusSoundboardChanged) == 0)
+        return;
+
+    // Runs on the device queue, so these land behind this job, in order.
+    readBankIndicator();
+    readFreeMemory(true);
+    readSoundboard();
+    queueSoundboardReadComplete();
+}
+
+void PodcastComms::queueSoundboardReadComplete()
+{
+    deviceQueue.add([this] {
+        flag(soundboardFlag);
+        soundboardDiffers = 0;
+    });
+}
+
+void PodcastComms::readPadJobs(int pad)
+{
+    auto differs = [this](bool changed) {
+        if (changed)
+            soundboardDiffers = 1;
+    };
+
+    queueDeviceIfConnected([this, pad, differs](ConsoleProtocol& c) {
+        juce::uint8 r = 0, g = 0, b = 0;
+        if (c.readPadColour(pad, r, g, b))
+            differs(soundboard.setPadColour(pad, ConsoleProtocol::toOpaqueColour(r, g, b)));
+    });
+    queueDeviceIfConnected([this, pad, differs](ConsoleProtocol& c) {
+        int mode = 0;
+        if (c.readPadPlayMode(pad, mode))
+            differs(soundboard.setPadPlayMode(pad, mode));
+    });
+    queueDeviceIfConnected([this, pad, differs](ConsoleProtocol& c) {
+        juce::String name;
+        if (c.readPadName(pad, name))
+            differs(soundboard.setPadName(pad, name));
+    });
+    queueDeviceIfConnected([this, pad, differs](ConsoleProtocol& c) {
+        juce::uint32 size = 0;
+        if (c.readPadSoundSize(pad, size))
+            differs(soundboard.setPadSize(pad, size));
+    });
+    queueDeviceIfConnected([this, pad, differs](ConsoleProtocol& c) {
+        juce::uint32 crc = 0, size = 0;
+        if (c.readPadSoundCrc(pad, crc) && c.readPadSoundSize(pad, size))
+            differs(soundboard.setPadSound(pad, crc, size));
+    });
+    queueDeviceIfConnected([this, pad, differs](ConsoleProtocol& c) {
+        // Read in its place in the order the console expects; the model keeps nothing of it.
+        int channels = 0, padFlag = 0;
+        c.readPadSoundInfo(pad, channels, padFlag);
+    });
+    queueDeviceIfConnected([this, pad, differs](ConsoleProtocol& c) {
+        bool looped = false;
+        if (c.readPadLooped(pad, looped))
+            differs(soundboard.setPadLooped(pad, looped));
+    });
+}
+
+void PodcastComms::readSoundboard()
+{
+    for (int bank = 0; bank < SoundboardState::numBanks; ++bank)
+    {
+        for (int position = 0; position < SoundboardState::padsPerBank; ++position)
+            readPadJobs(bank * SoundboardState::padsPerBank + position);
+
+        queueDeviceIfConnected([this, bank](ConsoleProtocol& c) {
+            juce::String name;
+            if (c.readBankName(bank, name) && soundboard.setBankName(bank, name))
+                soundboardDiffers = 1;
+        });
+    }
+}
+
+void PodcastComms::refreshSoundboard()
+{
+    readSoundboard();
+    queueSoundboardReadComplete();
+}
+
+void PodcastComms::readBankIndicator()
+{
+    queueDeviceIfConnected([this](ConsoleProtocol& c) {
+        int value = 0;
+        if (c.readBankIndicator(value))
+            soundboard.setBankIndicator(juce::uint8(value));
+    });
+}
+
+void PodcastComms::readFreeMemory(bool notify)
+{
+    queueDeviceIfConnected([this, notify](ConsoleProtocol& c) {
+        juce::uint32 bytes = 0;
+        if (! c.readFreeMemory(bytes))
+            return;
+        freeMemory = bytes;
+        if (notify)
+            flag(memoryFlag);
+    });
+}
+
+void PodcastComms::notifyAll()
+{
+    deviceQueue.add([this] { flag(soundboardFlag | memoryFlag); });
+}
+
+//==============================================================================
+void PodcastComms::setPadColour(int pad, juce::uint32 colour, bool notify)
+{
+    queueDevice([this, pad, colour, notify](ConsoleProtocol& c) {
+        const auto r = juce::uint8(colour >> 16), g = juce::uint8(colour >> 8), b = juce::uint8(colour);
+        if (! c.writePadColour(pad, r, g, b))
+            return;
+        soundboard.setPadColour(pad, ConsoleProtocol::toOpaqueColour(r, g, b));
+        if (notify)
+            flag(soundboardFlag);
+    });
+}
+
+void PodcastComms::setPadPlayMode(int pad, int mode, bool notify)
+{
+    queueDevice([this, pad, mode, notify](ConsoleProtocol& c) {
+        if (! c.writePadPlayMode(pad, mode))
+            return;
+        soundboard.setPadPlayMode(pad, mode);
+        if (notify)
+            flag(soundboardFlag);
+    });
+}
+
+void PodcastComms::setPadName(int pad, const juce::String& name)
+{
+    queueDevice([this, pad, name](ConsoleProtocol& c) {
+        if (c.writePadName(pad, name))
+            soundboard.setPadName(pad, name);
+    });
+}
+
+void PodcastComms::setPadLooped(int pad, bool looped)
+{
+    queueDevice([this, pad, looped](ConsoleProtocol& c) {
+        if (c.writePadLooped(pad, looped))
+            soundboard.setPadLooped(pad, looped);
+    });
+}
+
+void PodcastComms::setBankName(int bank, const juce::String& name)
+{
+    queueDevice([this, bank, name](ConsoleProtocol& c) {
+        if (c.writeBankName(bank, name))
+            soundboard.setBankName(bank, name);
+    });
+}
+
+void PodcastComms::clearPad(int pad)
+{
+    queueDevice([this, pad](ConsoleProtocol& c) {
+        c.declarePadSound(pad, 0, 0, {});
+        flag(padClearedFlag);
+    });
+}
+
+void PodcastComms::clearBank(int bank)
+{
+    queueDevice([bank](ConsoleProtocol& c) { c.clearBank(bank); });
+}
+
+void PodcastComms::clearAllBanks()
+{
+    for (int bank = SoundboardState::numBanks - 1; bank >= 0; --bank)
+        clearBank(bank);
+    soundboard.resetToDefaults();
+    flag(soundboardFlag);
+}
+
+void PodcastComms::syncClock()
+{
+    queueDevice([](ConsoleProtocol& c) { c.writeClock(juce::Time::getCurrentTime()); });
+}
+
+void PodcastComms::enterPodcastTransferMode()
+{
+    queueDevice([](ConsoleProtocol& c) { c.enterPodcastTransferMode(); });
+}
+
+void PodcastComms::leavePodcastTransferMode()
+{
+    queueDevice([](ConsoleProtocol& c) { c.leavePodcastTransferMode(); });
+}
+
+void PodcastComms::setEffectsEditMode(bool on)
+{
+    queueDevice([on](ConsoleProtocol& c) { c.setEffectsEditMode(on); });
+}
+
+//==============================================================================
+void PodcastComms::readChannelEffects(int channel)
+{
+    if (! EffectsChannels::isValid(channel))
+        return;
+    queueEffects([this, channel](ConsoleProtocol& c) {
+        std::array<juce::uint8, ConsoleProtocol::kEffectsBlockBytes> block {};
+        std::array<juce::int16, ConsoleProtocol::kMeterCount> wireMeters {};
+        if (! c.readEffectsBlock(channel, block, wireMeters))
+            return;
+
+        // Six meters from five reply fields: the third one serves twice.
+        const MeterValues meters { wireMeters[0], wireMeters[1], wireMeters[2],
+                                   wireMeters[3], wireMeters[4], wireMeters[2] };
+        effects.storeMeters(channel, meters);
+
+        // While the user edits, the console's copy is older than ours.
+        if (editInProgress.load() != 0)
+            return;
+        EffectsBlock read {};
+        std::copy(block.begin(), block.end(), read.begin());
+        if (effects.storeChannelEffects(channel, read))
+            effectsChanged = 1;
+    });
+}
+
+void PodcastComms::sendChannelEffects(int channel)
+{
+    if (! EffectsChannels::isValid(channel))
+        return;
+    queueEffects([this, channel](ConsoleProtocol& c) {
+        const EffectsBlock model = effects.getChannelEffects(channel);
+        std::array<juce::uint8, ConsoleProtocol::kEffectsBlockBytes> block {};
+        std::copy(model.begin(), model.end(), block.begin());
+        c.writeEffectsBlock(channel, block);
+    });
+}
+
+void PodcastComms::setChannelParameters(int channel, const std::vector<ParameterChange>& changes)
+{
+    if (! EffectsChannels::isValid(channel))
+        return;
+    startTimer(kEditTimerId, kEditHoldMs);
+    editInProgress = 1;
+    effects.setChannelParameters(channel, changes);
+    startTimer(channel, kSendDelayMs);
+}
+
+void PodcastComms::setChannelParameter(int channel, int index, int value)
+{
+    setChannelParameters(channel, { ParameterChange { index, value } });
+}
+
+void PodcastComms::timerCallback(int timerId)
+{
+    stopTimer(timerId);
+    if (timerId <= kEditTimerId)
+        editInProgress = 0;
+    else if (EffectsChannels::isValid(timerId))
+        sendChannelEffects(timerId);
+}
+
+void PodcastComms::pollEffects()
+{
+    auto* owner = mainComponent.load();
+    jassert(owner == nullptr || owner->isDevicePollingActive()); // the status poll should be running
+
+    const int channel = selectedChannel.load();
+    if (channel < EffectsChannels::numChannels)
+        readChannelEffects(channel);
+
+    for (int i = meterListeners.size(); --i >= 0;)
+        if (auto* l = meterListeners[i])
+            l->metersUpdated();
+
+    if ((effectsChanged.load() != 0 || presetApplied.load() != 0) && ! isTimerRunning(kEditTimerId))
+    {
+        const bool preset = presetApplied.exchange(0) != 0;
+        effectsChanged = 0;
+        flag(preset ? presetFlag : effectsFlag);
+    }
+}
+
+//==============================================================================
+void PodcastComms::saveDeviceSettings(const juce::File& file, std::function<void(bool)> done)
+{
+    queueDevice([file, done](ConsoleProtocol& c) {
+        const bool ok = c.readSettingsImage(file);
+        if (done)
+            juce::MessageManager::callAsync([done, ok] { done(ok); });
+    });
+}
+
+void PodcastComms::loadDeviceSettings(const juce::File& file, std::function<void(bool)> done)
+{
+    queueDevice([file, done](ConsoleProtocol& c) {
+        const bool ok = c.writeSettingsImage(file);
+        if (done)
+            juce::MessageManager::callAsync([done, ok] { done(ok); });
+    });
+}
+
+void PodcastComms::requestRefresh(bool markEffects)
+{
+    if (markEffects)
+    {
+        effectsChanged = 1;
+        resumePolling();
+        return;
+    }
+    deviceQueue.add([this] {
+        effectsChanged = 1;
+        juce::MessageManager::callAsync([] {
+            if (auto* hub = PodcastComms::getInstanceWithoutCreating())
+                hub->resumePolling();
+        });
+    });
+}
+
+bool PodcastComms::waitForPendingJobs()
+{
+    const bool finished = deviceQueue.waitUntilIdle(kWaitForJobsMs);
+    jassert(finished); // the console has stopped answering
+    return finished;
+}
+
+//==============================================================================
+template <typename Call>
+void PodcastComms::callListeners(Call&& call)
+{
+    // Last registered first; a listener may remove itself while being called.
+    for (int i = listeners.size(); --i >= 0;)
+        if (auto* l = listeners[juce::jmin(i, listeners.size() - 1)])
+            call(*l);
+}
+
+void PodcastComms::handleAsyncUpdate()
+{
+    int flags = 0;
+    {
+        const juce::ScopedLock sl(changeLock);
+        std::swap(flags, changeFlags);
+    }
+    const bool connected = isConnected();
+
+    if ((flags & soundboardFlag) != 0)
+        callListeners([connected](Listener& l) { l.soundboardChanged(connected); });
+    if ((flags & memoryFlag) != 0)
+        callListeners([connected](Listener& l) { l.memoryChanged(connected); });
+    if ((flags & presetFlag) != 0)
+        callListeners([](Listener& l) { l.effectsChanged(true); });
+    if ((flags & effectsFlag) != 0)
+        callListeners([](Listener& l) { l.effectsChanged(false); });
+    if ((flags & editModeFlag) != 0)
+        callListeners([](Listener& l) { l.effectsEditModeChanged(); });
+    if ((flags & padClearedFlag) != 0)
+    {
+        effectsChanged = 1;
+        resumePolling();
+    }
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "effects/EffectsModel.h"
+#include "podcastercomms/DevicePollingOwner.h"
+#include "podcastercomms/SerialJobQueue.h"
+#include "soundboard/SoundboardState.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <vector>
+
+class ConsoleProtocol;
+
+// The application's single view of the console and the single route of its
+// everyday traffic. Operations are called on the message thread and return at
+// once; the console work runs on two worker queues, and listeners hear of
+// changes on the message thread.
+class PodcastComms : public juce::DeletedAtShutdown, public juce::AsyncUpdater, public juce::MultiTimer
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void soundboardChanged(bool /*connected*/) {}
+        virtual void memoryChanged(bool /*connected*/) {}
+        virtual void soundFileTransferred(juce::File /*file*/, int /*pad*/) {}
+        // Reserved: nothing calls it.
+        virtual void consoleMessage(const juce::String& /*text*/) {}
+        virtual void effectsChanged(bool /*fromPreset*/) {}
+        virtual void effectsEditModeChanged() {}
+    };
+
+    class MeterListener
+    {
+    public:
+        virtual ~MeterListener() = default;
+        virtual void metersUpdated() {}
+    };
+
+    // Change flags, in the order handleAsyncUpdate reports them.
+    enum ChangeFlag : int
+    {
+        soundboardFlag = 0x01,
+        memoryFlag = 0x02,
+        effectsFlag = 0x08,
+        editModeFlag = 0x10,
+        padClearedFlag = 0x40,
+        presetFlag = 0x80
+    };
+
+    static constexpr int kEditTimerId = -1;
+    static constexpr int kEditHoldMs = 1000;
+    static constexpr int kSendDelayMs = 25;
+    static constexpr int kWaitForJobsMs = 5000;
+
+    PodcastComms();
+    ~PodcastComms() override;
+
+    JUCE_DECLARE_SINGLETON(PodcastComms, false)
+
+    //==============================================================================
+    void addListener(Listener* listener);
+    void removeListener(Listener* listener);
+    void addMeterListener(MeterListener* listener);
+    void removeMeterListener(MeterListener* listener);
+
+    // The component that owns the device polling; set by the main component.
+    std::atomic<DevicePollingOwner*> mainComponent { nullptr };
+
+    //==============================================================================
+    void setConnected(bool connected);
+    // Present in normal operation under either product identity.
+    bool isConnected() const;
+
+    void pollStatus(bool forceRefresh);
+    void pollEffects();
+    void readSoundboard();
+    void refreshSoundboard();
+    void readBankIndicator();
+    void readFreeMemory(bool notify);
+    void notifyAll();
+
+    void setPadColour(int pad, juce::uint32 colour, bool notify);
+    void setPadPlayMode(int pad, int mode, bool notify);
+    void setPadName(int pad, const juce::String& name);
+    void setPadLooped(int pad, bool looped);
+    void setBankName(int bank, const juce::String& name);
+    void clearPad(int pad);
+    void clearBank(int bank);
+    void clearAllBanks();
+    void syncClock();
+    void enterPodcastTransferMode();
+    void leavePodcastTransferMode();
+    void setEffectsEditMode(bool on);
+
+    void readChannelEffects(int channel);
+    void sendChannelEffects(int channel);
+    void setChannelParameters(int channel, const std::vector<ParameterChange>& changes);
+    void setChannelParameter(int channel, int index, int value);
+
+    // Console settings image to and from a file; the callback (message thread)
+    // gets the outcome.
+    void saveDeviceSettings(const juce::File& file, std::function<void(bool)> done = {});
+    void loadDeviceSettings(const juce::File& file, std::function<void(bool)> done = {});
+
+    void requestRefresh(bool markEffects);
+    // Waits (at most 5 s) for every job queued on the device queue to finish.
+    bool waitForPendingJobs();
+
+    //==============================================================================
+    // The model. Pages read it on the message thread; jobs write it under modelLock.
+    juce::CriticalSection modelLock;
+    SoundboardState soundboard { modelLock };
+    EffectsModel effects { modelLock };
+
+    std::atomic<juce::uint8> editInProgress { 0 };
+    std::atomic<juce::uint8> selectedChannel { 0 };
+    std::atomic<juce::uint8> soundboardDiffers { 0 };
+    std::atomic<juce::uint32> freeMemory { 0 };
+    std::atomic<juce::uint8> consoleBusy { 0 };
+    std::atomic<int> effectsEditMode { 0 };
+    std::atomic<juce::uint8> effectsChanged { 0 };
+    std::atomic<juce::uint8> presetApplied { 0 };
+
+    int getPendingDeviceJobs() const { return deviceQueue.getNumJobs(); }
+
+    // The protocol in use; by default the presence monitor's. Tests may set their own.
+    void setProtocol(ConsoleProtocol* protocol);
+
+    void handleAsyncUpdate() override;
+    void timerCallback(int timerId) override;
+
+private:
+    ConsoleProtocol* protocol() const;
+    void queueDevice(std::function<void(ConsoleProtocol&)> job);
+    void queueDeviceIfConnected(std::function<void(ConsoleProtocol&)> job);
+    void queueEffects(std::function<void(ConsoleProtocol&)> job);
+    void flag(int flags);
+    void resumePolling();
+    void statusJob(ConsoleProtocol& console, bool forceRefresh);
+    void readPadJobs(int pad);
+    void queueSoundboardReadComplete();
+
+    template <typename Call>
+    void callListeners(Call&& call);
+
+    std::atomic<ConsoleProtocol*> protocolOverride { nullptr };
+
+    juce::Array<Listener*> listeners;           // message thread only
+    juce::Array<MeterListener*> meterListeners; // message thread only
+
+    juce::CriticalSection changeLock;
+    int changeFlags = 0; // guarded by changeLock
+
+    SerialJobQueue deviceQueue { "Console Device Queue", juce::Thread::Priority::normal };
+    SerialJobQueue effectsQueue { "Console Effects Queue", juce::Thread::Priority::high };
+
+    JUCE_DECLARE_NON_COPYABLE(PodcastComms)
+};

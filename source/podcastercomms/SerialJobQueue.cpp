@@ -1,0 +1,75 @@
+#include "podcastercomms/SerialJobQueue.h"
+
+SerialJobQueue::SerialJobQueue(const juce::String& threadName, juce::Thread::Priority priority)
+    : juce::Thread(threadName)
+{
+    startThread(priority);
+}
+
+SerialJobQueue::~SerialJobQueue()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        jobs.clear();
+        stopping = true;
+    }
+    wakeWorker.notify_all();
+    stopThread(-1);
+}
+
+void SerialJobQueue::add(Job job)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stopping)
+            return;
+        jobs.push_back(std::move(job));
+    }
+    wakeWorker.notify_one();
+}
+
+int SerialJobQueue::removeWaiting()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const int dropped = int(jobs.size());
+    jobs.clear();
+    if (! running)
+        idle.notify_all();
+    return dropped;
+}
+
+int SerialJobQueue::getNumJobs() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return int(jobs.size()) + (running ? 1 : 0);
+}
+
+bool SerialJobQueue::waitUntilIdle(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return jobs.empty() && ! running; });
+}
+
+void SerialJobQueue::run()
+{
+    for (;;)
+    {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            wakeWorker.wait(lock, [this] { return stopping || ! jobs.empty(); });
+            if (stopping)
+                return;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+            running = true;
+        }
+        job();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            running = false;
+            if (jobs.empty())
+                idle.notify_all();
+        }
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+// A named worker thread that runs queued jobs one after another, in order.
+// Waiting jobs can be dropped without disturbing the one that is running.
+class SerialJobQueue : private juce::Thread
+{
+public:
+    using Job = std::function<void()>;
+
+    SerialJobQueue(const juce::String& threadName, juce::Thread::Priority priority);
+    ~SerialJobQueue() override; // drops waiting jobs and waits for the running one
+
+    void add(Job job);
+    // Drops every job that has not started; returns how many were dropped.
+    int removeWaiting();
+    // Jobs waiting plus the one running.
+    int getNumJobs() const;
+    // Waits until every job queued so far has finished or been dropped.
+    bool waitUntilIdle(int timeoutMs);
+
+    bool isQueueThread() const { return juce::Thread::getCurrentThread() == this; }
+
+private:
+    void run() override;
+
+    mutable std::mutex mutex;          // guards jobs and running
+    std::condition_variable wakeWorker; // a job was added, or the queue is stopping
+    std::condition_variable idle;       // the queue ran empty
+    std::deque<Job> jobs;
+    bool running = false;
+    bool stopping = false;
+};

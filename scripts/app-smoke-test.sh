@@ -5,27 +5,39 @@ set -euo pipefail
 app="$1"; out="$2"
 mkdir -p "$out"
 export XDG_CONFIG_HOME="$(mktemp -d)"
-trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$XDG_CONFIG_HOME"
+}
+trap cleanup EXIT
 
 "$app" &
 pid=$!
+
+# The application's own window: class "Moravox" and our process id.
+find_window() {
+  local id
+  for id in $(xwininfo -root -tree 2>/dev/null | awk '/\("Moravox" "Moravox"\)/ {print $1}'); do
+    if xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$"; then
+      echo "$id"; return 0
+    fi
+  done
+  return 1
+}
+
 win=""
-for _ in $(seq 1 100); do
-  win=$(xwininfo -root -tree 2>/dev/null | awk '/"Moravox"|" "/ && /[0-9]+x[0-9]+/ {print $1; exit}') || true
-  [ -n "$win" ] && break
+for _ in $(seq 1 150); do
+  win=$(find_window) && break
   kill -0 "$pid" 2>/dev/null || { echo "the application exited early"; exit 1; }
   sleep 0.1
 done
-[ -n "$win" ] || { echo "no main window appeared"; kill "$pid"; exit 1; }
+[ -n "$win" ] || { echo "no main window appeared"; exit 1; }
 sleep 1
 geometry=$(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 echo "main window $win: $geometry"
-if command -v import >/dev/null 2>&1 && import -version 2>/dev/null | grep -q ImageMagick; then
-  import -window "$win" "$out/app-main-window.png" || true
-else
-  xwd -id "$win" -out "$out/app-main-window.xwd" && ffmpeg -loglevel error -y -i "$out/app-main-window.xwd" "$out/app-main-window.png" || true
-fi
-kill "$pid"; wait "$pid" 2>/dev/null || true
+xwd -id "$win" -out "$out/app-main-window.xwd" && ffmpeg -loglevel error -y -i "$out/app-main-window.xwd" "$out/app-main-window.png" || true
+
 # Content 320 x 790 inside a 1-pixel border and the 26-pixel title bar.
 [ "$geometry" = "322x818" ] || { echo "expected a 322x818 window (content 320x790), got $geometry"; exit 1; }
 echo "app smoke test passed"

@@ -7,7 +7,16 @@ namespace
 constexpr const char* kPadModesValue = "L,L,L,L,L,L,L,L";
 } // namespace
 
-Settings::Settings() = default;
+const juce::Identifier Settings::fileDescId { "FileDesc" };
+const juce::Identifier Settings::fileDateStampId { "FileDateStamp" };
+const juce::Identifier Settings::colourId { "Colour" };
+const juce::Identifier Settings::podcastDataType { "MVXData" };
+
+Settings::Settings()
+{
+    const juce::String defaults = ExportOptions().toXmlString();
+    exportOptions.fromXmlString(getUserSettings()->getValue(SettingsKeys::exportOptions, defaults));
+}
 
 Settings::~Settings()
 {
@@ -116,4 +125,91 @@ void Settings::setDspWindowOpen(bool open)
 void Settings::writePadModes()
 {
     getUserSettings()->setValue(SettingsKeys::padModes, kPadModesValue);
+}
+
+void Settings::saveExportOptions()
+{
+    getUserSettings()->setValue(SettingsKeys::exportOptions, exportOptions.toXmlString());
+    getUserSettings()->saveIfNeeded();
+}
+
+juce::ValueTree Settings::readPodcastTree()
+{
+    // Another instance may have written the file since it was loaded.
+    getUserSettings()->reload();
+    return juce::ValueTree::fromXml(getUserSettings()->getValue(SettingsKeys::podcasts));
+}
+
+void Settings::storePodcastData(std::vector<RecordingInfo>& recordings, bool adding)
+{
+    auto tree = readPodcastTree();
+    if (! tree.isValid())
+        tree = juce::ValueTree(podcastDataType);
+
+    int highest = 0;
+    std::vector<juce::ValueTree> added;
+    for (auto& recording : recordings)
+    {
+        const juce::Identifier key(recording.getUserDataKey());
+        auto child = tree.getChildWithName(key);
+        if (! child.isValid())
+        {
+            child = juce::ValueTree(key);
+            child.setProperty(colourId, juce::String::toHexString(static_cast<int>(recording.colour)), nullptr);
+            child.setProperty(fileDescId, recording.name, nullptr);
+            tree.appendChild(child, nullptr);
+            added.push_back(child);
+        }
+        else if (adding)
+        {
+            const juce::String name = child.getProperty(fileDescId).toString();
+            if (name.startsWith("Podcast"))
+                highest = juce::jmax(highest, name.getTrailingIntValue());
+        }
+        else
+        {
+            child.setProperty(colourId, juce::String::toHexString(static_cast<int>(recording.colour)), nullptr);
+            child.setProperty(fileDescId, recording.name, nullptr);
+        }
+    }
+
+    if (adding)
+    {
+        // New recordings run on from the highest stored number, oldest first.
+        int counter = highest + 1;
+        for (auto it = added.rbegin(); it != added.rend(); ++it)
+            it->setProperty(fileDescId, "Podcast " + juce::String(counter++), nullptr);
+    }
+
+    const auto text = tree.toXmlString();
+    if (text.isEmpty())
+        return;
+    getUserSettings()->setValue(SettingsKeys::podcasts, text);
+    getUserSettings()->saveIfNeeded();
+}
+
+void Settings::addNewPodcastData(std::vector<RecordingInfo>& recordings)
+{
+    storePodcastData(recordings, true);
+}
+
+void Settings::savePodcastData(std::vector<RecordingInfo>& recordings)
+{
+    storePodcastData(recordings, false);
+}
+
+void Settings::loadPodcastData(std::vector<RecordingInfo>& recordings)
+{
+    const auto tree = readPodcastTree();
+    for (const auto& child : tree)
+    {
+        for (auto& recording : recordings)
+        {
+            if (recording.getUserDataKey() != child.getType().toString())
+                continue;
+            recording.name = child.getProperty(fileDescId).toString();
+            recording.colour = static_cast<std::uint32_t>(child.getProperty(colourId).toString().getHexValue64());
+            break;
+        }
+    }
 }

@@ -3,6 +3,11 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "podcasts/ExportOptions.h"
+#include "podcasts/RecordingInfo.h"
+
+#include <vector>
+
 // The application's store of user preferences: one XML properties file,
 // written to disk on every change. Any thread may read and write it.
 class Settings : public juce::DeletedAtShutdown
@@ -42,9 +47,29 @@ public:
     void setDspWindowOpen(bool open);
     void writePadModes();
 
+    // The podcast export options, filled from "ExportOptions" at construction;
+    // changed in place by the options panel, which then saves them.
+    ExportOptions exportOptions;
+    void saveExportOptions();
+
+    // The recordings' user names and colours under "Podcasts".
+    // addNewPodcastData adds records for recordings not seen before and numbers
+    // them on from the highest stored "Podcast" number; savePodcastData stores
+    // every recording's name and colour; loadPodcastData applies the stored ones.
+    void addNewPodcastData(std::vector<RecordingInfo>& recordings);
+    void savePodcastData(std::vector<RecordingInfo>& recordings);
+    void loadPodcastData(std::vector<RecordingInfo>& recordings);
+
+    static const juce::Identifier fileDescId;
+    static const juce::Identifier fileDateStampId;
+    static const juce::Identifier colourId;
+    static const juce::Identifier podcastDataType;
+
 private:
     juce::File getFolderValue(const juce::String& key);
     void setFolderValue(const juce::String& key, const juce::File& folder);
+    juce::ValueTree readPodcastTree();
+    void storePodcastData(std::vector<RecordingInfo>& recordings, bool adding);
 
     std::unique_ptr<juce::PropertiesFile> userSettings; // created on first use
     juce::CriticalSection fileLock;                     // guards the creation of userSettings

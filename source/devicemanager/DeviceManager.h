@@ -1,0 +1,57 @@
+#pragma once
+
+#include "devicemanager/HidDeviceThread.h"
+#include "firmware/bellhaven.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+
+class DeviceManagerListener
+{
+public:
+    virtual ~DeviceManagerListener() = default;
+    virtual void deviceStatusChanged(juce::String /*statusText*/, bool /*connected*/) {}
+};
+
+// The presence monitor: owns the protocol object and the device thread, and
+// tells its listeners on the message thread when the console comes or goes.
+class DeviceManager : public juce::DeletedAtShutdown, public HidDeviceThreadListener, public juce::AsyncUpdater
+{
+public:
+    static constexpr int kStopTimeoutMs = 500;
+
+    DeviceManager();
+    ~DeviceManager() override;
+
+    JUCE_DECLARE_SINGLETON(DeviceManager, false)
+
+    void addListener(DeviceManagerListener* listener);
+    void removeListener(DeviceManagerListener* listener);
+
+    bool startMonitoring();
+    void startFirmwareUpdate();
+    void stopDeviceThread();
+
+    void firmwareUpdateFinished(bool success) override;
+    void deviceConnectionChanged(bool connected) override;
+    void handleAsyncUpdate() override;
+
+    std::atomic<int> mode { 0 };            // 1 monitoring, 2 firmware update; message thread writes
+    juce::String statusText;                // always empty: nothing sets it
+    std::unique_ptr<ConsoleProtocol> protocol;
+    std::unique_ptr<HidDeviceThread> deviceThread; // message thread only
+    std::atomic<int> updateProgress { 0 };
+    std::atomic<juce::uint8> updateSucceeded { 0 };
+    std::atomic<juce::uint8> updateFinished { 0 };
+
+private:
+    void startThread(int newMode);
+    bool hasListeners() const;
+
+    juce::Array<DeviceManagerListener*> listeners; // message thread writes
+    std::atomic<int> listenerCount { 0 };          // read by the device thread
+
+    JUCE_DECLARE_NON_COPYABLE(DeviceManager)
+};

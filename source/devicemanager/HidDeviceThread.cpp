@@ -1,0 +1,128 @@
+#include "devicemanager/HidDeviceThread.h"
+
+#include "firmware/bellhaven.h"
+
+HidDeviceThread::HidDeviceThread(HidDeviceThreadListener& listenerToUse, ConsoleProtocol& protocolToUse,
+                                 std::atomic<int>& progressToUse, int modeToUse)
+    : juce::Thread("HID Device Thread"), listener(listenerToUse), protocol(protocolToUse), progress(progressToUse),
+      mode(modeToUse)
+{
+}
+
+HidDeviceThread::~HidDeviceThread() { stopThread(500); }
+
+void HidDeviceThread::run()
+{
+    progress = -1;
+    if (mode == firmwareUpdate)
+        runFirmwareUpdate();
+    else
+        runMonitoring();
+
+    protocol.closeDevice();
+}
+
+void HidDeviceThread::runMonitoring()
+{
+    bool normalPresent = false, bootPresent = false, reported = false;
+
+    while (! threadShouldExit())
+    {
+        if (! normalPresent)
+        {
+            const bool d = protocol.probeBootloader();
+            if (d != bootPresent)
+            {
+                protocol.resetRequestedAt = 0;
+                if (d)
+                    protocol.connect(false);
+                else
+                    protocol.markVersionsUnknown();
+                bootPresent = d;
+            }
+        }
+
+        if (! bootPresent)
+        {
+            const bool d = protocol.probeConsole();
+            if (d != normalPresent || ! reported)
+            {
+                if (d)
+                    protocol.connect(true);
+                else
+                    protocol.markVersionsUnknown();
+                listener.deviceConnectionChanged(d);
+                normalPresent = d;
+                reported = true;
+                wait(kPollPeriodMs);
+                continue;
+            }
+        }
+
+        wait(kPollPeriodMs);
+    }
+}
+
+void HidDeviceThread::runFirmwareUpdate()
+{
+    bool normalPresent = false, flashed = false, succeeded = false;
+
+    while (! threadShouldExit())
+    {
+        if (protocol.probeBootloader())
+        {
+            const auto requestedAt = protocol.resetRequestedAt.load();
+            if (requestedAt != 0 && juce::Time::getMillisecondCounter() != requestedAt)
+            {
+                // Give the freshly started bootloader time to settle, still watching it.
+                const auto until = juce::Time::getMillisecondCounter() + juce::uint32(kBootloaderSettleMs);
+                while (juce::Time::getMillisecondCounter() < until && ! threadShouldExit())
+                {
+                    protocol.probeBootloader();
+                    wait(10);
+                }
+                protocol.resetRequestedAt = 0;
+            }
+            if (threadShouldExit())
+                break;
+
+            if (protocol.flashFirmware(progress))
+            {
+                if (protocol.isOpen())
+                {
+                    protocol.ResetConsole(1);
+                    protocol.closeDevice();
+                }
+                flashed = true;
+                normalPresent = false;
+            }
+            wait(kPollPeriodMs);
+            continue;
+        }
+
+        const bool d = protocol.probeConsole();
+        if (d != normalPresent)
+        {
+            normalPresent = d;
+            if (d && flashed)
+            {
+                progress = 0;
+                succeeded = protocol.connect(true) && protocol.uploadFonts(progress);
+                break;
+            }
+            if (d)
+            {
+                protocol.connect(true);
+                protocol.resetIntoBootloader();
+                protocol.resetRequestedAt = juce::Time::getMillisecondCounter();
+                wait(kPollPeriodMs);
+                continue;
+            }
+            protocol.markVersionsUnknown();
+        }
+
+        wait(kPollPeriodMs);
+    }
+
+    listener.firmwareUpdateFinished(flashed && succeeded);
+}

@@ -1,0 +1,106 @@
+#include "filesystem/CFile.h"
+
+CFile::~CFile()
+{
+    CFile::Close();
+}
+
+RiffResult CFile::Open(const juce::String& newPath, const juce::String& mode)
+{
+    // One object per file: reopening would leak the role of the first file.
+    jassert(input == nullptr && output == nullptr);
+
+    path = newPath;
+    pathText = newPath.toStdString();
+    modeText = mode;
+
+    if (newPath.isEmpty() || ! juce::File::isAbsolutePath(newPath))
+        return RiffResults::noStream;
+    const juce::File file(newPath);
+    if (! file.existsAsFile())
+        return RiffResults::noStream;
+
+    if (IsWriteMode())
+    {
+        output = std::make_unique<juce::FileOutputStream>(file, kOutputBufferBytes);
+        isOpen = output->openedOk();
+        if (! isOpen)
+            output.reset();
+    }
+    else
+    {
+        input = std::make_unique<juce::FileInputStream>(file);
+        isOpen = input->openedOk();
+        if (! isOpen)
+            input.reset();
+    }
+    return isOpen ? RiffResults::success : RiffResults::ioError;
+}
+
+void CFile::Close()
+{
+    input.reset();
+    if (output != nullptr)
+        output->flush();
+    output.reset();
+    isOpen = false;
+}
+
+bool CFile::IsWriteMode() const
+{
+    return modeText == "w" || modeText == "wb" || modeText == "w+";
+}
+
+RiffResult CFile::Seek(std::int64_t position)
+{
+    if (input != nullptr)
+        return input->setPosition(position) ? RiffResults::success : RiffResults::ioError;
+    if (output != nullptr)
+        return output->setPosition(position) ? RiffResults::success : RiffResults::ioError;
+    return RiffResults::ioError;
+}
+
+std::int64_t CFile::GetPosition() const
+{
+    if (input != nullptr)
+        return input->getPosition();
+    if (output != nullptr)
+        return output->getPosition();
+    return 0;
+}
+
+int CFile::Read(void* buffer, int count)
+{
+    if (input == nullptr || count <= 0)
+        return 0;
+    return input->read(buffer, count);
+}
+
+bool CFile::Write(const void* buffer, size_t count)
+{
+    if (output == nullptr)
+        return false;
+    return count == 0 || output->write(buffer, count);
+}
+
+bool CFile::WriteU16(std::uint16_t value)
+{
+    const unsigned char bytes[2] = { static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8) };
+    return Write(bytes, sizeof(bytes));
+}
+
+bool CFile::WriteU32(std::uint32_t value)
+{
+    unsigned char bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+    return Write(bytes, sizeof(bytes));
+}
+
+bool CFile::WriteU64(std::uint64_t value)
+{
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+    return Write(bytes, sizeof(bytes));
+}

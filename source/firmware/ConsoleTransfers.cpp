@@ -1,0 +1,236 @@
+// Block transfers of ConsoleProtocol: sounds both ways and the settings image.
+
+#include "diagnostics/DebugPrint.h"
+#include "firmware/SoundSource.h"
+#include "firmware/bellhaven.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr juce::uint8 kSettingsHeader[ConsoleProtocol::kSettingsHeaderBytes] = {
+    'M', 'V', 'X', '_', 'S', 'E', 'T', '[', 'v', '1', '.', '0', '.', '0', ']', 0
+};
+
+bool shouldStop()
+{
+    return juce::Thread::currentThreadShouldExit();
+}
+
+// Just enough of a WAV writer for a 16-bit PCM download: sizes are patched
+// when the file is closed.
+class PcmWavWriter
+{
+public:
+    PcmWavWriter(const juce::File& file, int channelsToUse) : channels(channelsToUse)
+    {
+        file.deleteFile();
+        stream = file.createOutputStream();
+        if (stream == nullptr)
+            return;
+        const int blockAlign = channels * 2;
+        stream->write("RIFF", 4);
+        stream->writeInt(0);
+        stream->write("WAVEfmt ", 8);
+        stream->writeInt(16);
+        stream->writeShort(1);
+        stream->writeShort(short(channels));
+        stream->writeInt(ConsoleProtocol::kSoundRate);
+        stream->writeInt(ConsoleProtocol::kSoundRate * blockAlign);
+        stream->writeShort(short(blockAlign));
+        stream->writeShort(16);
+        stream->write("data", 4);
+        stream->writeInt(0);
+    }
+
+    bool isOpen() const { return stream != nullptr && stream->openedOk(); }
+
+    bool append(const void* bytes, size_t count)
+    {
+        dataBytes += count;
+        return stream->write(bytes, count);
+    }
+
+    bool close()
+    {
+        if (stream == nullptr)
+            return false;
+        bool ok = true;
+        if (dataBytes % 2 != 0)
+            ok = stream->writeByte(0);
+        ok = ok && stream->setPosition(4) && stream->writeInt(int(36 + dataBytes + dataBytes % 2));
+        ok = ok && stream->setPosition(40) && stream->writeInt(int(dataBytes));
+        stream->flush();
+        ok = ok && stream->getStatus().wasOk();
+        stream.reset();
+        return ok;
+    }
+
+private:
+    std::unique_ptr<juce::FileOutputStream> stream;
+    int channels;
+    size_t dataBytes = 0;
+};
+} // namespace
+
+const juce::uint8* ConsoleProtocol::settingsFileHeader() { return kSettingsHeader; }
+
+int ConsoleProtocol::sendSound(SoundSource& source, int pad, const juce::String& tag, const Progress& progress,
+                               SentSound& sent)
+{
+    sent = {};
+    if (! source.open() || source.getSampleRate() <= 0)
+        return sendSourceUnreadable;
+
+    juce::uint32 freeBytes = 0, padBytes = 0;
+    if (! readFreeMemory(freeBytes))
+        freeBytes = 0;
+    if (! readPadSoundSize(pad, padBytes))
+        padBytes = 0;
+
+    const int channels = juce::jmin(source.getNumChannels(), 2);
+    if (channels <= 0)
+        return sendSourceUnreadable;
+    const auto frames = juce::int64(double(source.getLengthInFrames()) * kSoundRate / source.getSampleRate());
+    const auto bytes = frames * channels * 2;
+    if (juce::int64(freeBytes) + juce::int64(padBytes) < bytes || frames > juce::int64(0xFFFFFFFFu))
+        return sendNoMemory;
+
+    if (! declarePadSound(pad, channels, juce::uint32(frames), tag))
+        return sendWriteFailed;
+
+    const int framesPerBlock = kBlockBytes / (channels * 2);
+    juce::int64 remaining = frames;
+    juce::uint8 block[kBlockBytes];
+    juce::uint8 reply[kRequestBytes];
+
+    while (remaining > 0)
+    {
+        const int count = int(juce::jmin(juce::int64(framesPerBlock), remaining));
+        std::memset(block, 0, sizeof(block));
+        if (! source.readFrames(frames - remaining, count, channels, reinterpret_cast<juce::int16*>(block)))
+            return sendSourceUnreadable;
+
+        {
+            const juce::ScopedLock sl(ioLock);
+            if (! sendDataBlock(block, kBlockBytes))
+            {
+                debugPrint("Write failed");
+                return sendWriteFailed;
+            }
+            AwaitHidReport4(reply);
+        }
+
+        remaining -= count;
+        if (progress)
+            progress(int(100 - remaining * 100 / frames));
+        if (shouldStop())
+            return sendCancelled;
+    }
+
+    readPadSoundCrc(pad, sent.crc);
+    readPadSoundSize(pad, sent.size);
+    sent.roundedSize = juce::uint32((bytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes);
+    return sendDone;
+}
+
+bool ConsoleProtocol::fetchSound(int pad, const juce::File& targetFile, const Progress& progress)
+{
+    int channels = 0, flag = 0;
+    if (! readPadSoundInfo(pad, channels, flag) || channels == 0)
+        return false;
+
+    juce::uint32 total = 0;
+    if (! readPadSoundByteCount(pad, total) || total == 0)
+        return false;
+
+    PcmWavWriter writer(targetFile, channels);
+    if (! writer.isOpen())
+        return false;
+
+    if (! startSoundReadout())
+    {
+        writer.close();
+        return false;
+    }
+
+    const juce::uint32 count = (total + kBlockBytes - 1) / kBlockBytes;
+    juce::uint32 remaining = total;
+    juce::uint8 block[kBlockBytes];
+
+    for (juce::uint32 i = 0; i < count; ++i)
+    {
+        bool received;
+        {
+            const juce::ScopedLock sl(ioLock);
+            received = AwaitHidReport3(block);
+        }
+        if (! received)
+        {
+            writer.close();
+            return false;
+        }
+
+        writer.append(block, juce::jmin(remaining, juce::uint32(kBlockBytes)));
+        if (progress)
+            progress(int(juce::uint64(i) * 100 / count));
+        remaining -= juce::jmin(remaining, juce::uint32(kBlockBytes));
+
+        if (shouldStop())
+        {
+            writer.close();
+            return false;
+        }
+    }
+
+    return writer.close();
+}
+
+bool ConsoleProtocol::readSettingsImage(const juce::File& targetFile)
+{
+    juce::uint32 size = 0;
+    if (! readSettingsSize(size) || size == 0 || size > juce::uint32(kBlockBytes))
+        return false;
+
+    juce::uint8 block[kBlockBytes];
+    {
+        const juce::ScopedLock sl(ioLock);
+        if (! startSettingsReadout() || ! AwaitHidReport3(block))
+            return false;
+    }
+
+    targetFile.deleteFile();
+    juce::FileOutputStream out(targetFile);
+    if (! out.openedOk())
+        return false;
+    out.write(kSettingsHeader, sizeof(kSettingsHeader));
+    out.write(block, size);
+    out.flush();
+    return out.getStatus().wasOk();
+}
+
+bool ConsoleProtocol::writeSettingsImage(const juce::File& sourceFile)
+{
+    juce::uint32 size = 0;
+    if (! readSettingsSize(size) || size != juce::uint32(kSettingsImageBytes))
+        return false;
+
+    // The file is checked before the console is told to expect an image, so a
+    // bad file never leaves it waiting for one.
+    juce::uint8 block[kBlockBytes] {};
+    {
+        juce::FileInputStream in(sourceFile);
+        juce::uint8 header[kSettingsHeaderBytes] {};
+        if (! in.openedOk() || in.read(header, kSettingsHeaderBytes) != kSettingsHeaderBytes
+            || std::memcmp(header, kSettingsHeader, sizeof(header)) != 0)
+            return false;
+        if (in.read(block, kSettingsImageBytes) != kSettingsImageBytes)
+            return false;
+    }
+
+    const juce::ScopedLock sl(ioLock);
+    if (! startSettingsWrite() || ! sendDataBlock(block, kBlockBytes))
+        return false;
+    juce::uint8 reply[kRequestBytes];
+    return AwaitHidReport4(reply);
+}

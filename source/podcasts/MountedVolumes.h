@@ -1,0 +1,80 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <vector>
+
+// A mounted volume as discovery sees it: a name to sort by, the folder at its
+// root, and whether its file system is mounted read-only.
+struct MountedVolume
+{
+    juce::String name;
+    juce::File root;
+    bool readOnly = false;
+};
+
+// Where discovery gets its volumes from; tests and the command-line tool
+// supply their own roots.
+class MountedVolumeSource
+{
+public:
+    virtual ~MountedVolumeSource() = default;
+    virtual std::vector<MountedVolume> getVolumes() = 0;
+};
+
+// The volumes a user would call removable, read from /proc/self/mountinfo.
+// A mount is kept when its mount point is under /media, /run/media or /mnt, or
+// when its file system type is one cards are formatted with (vfat, exfat,
+// msdos, or a FUSE driver for them). Everything else is the system's own.
+class LinuxMountedVolumes : public MountedVolumeSource
+{
+public:
+    explicit LinuxMountedVolumes(juce::String mountInfoPath = "/proc/self/mountinfo");
+    std::vector<MountedVolume> getVolumes() override;
+
+    struct MountEntry
+    {
+        juce::String mountPoint;
+        juce::String fileSystemType;
+        juce::String source;
+        bool readOnlyOption = false;
+    };
+    static std::vector<MountEntry> parseMountInfo(const juce::String& text);
+    static juce::String unescapeMountField(const juce::String& field);
+    static bool isRemovableMount(const MountEntry& entry);
+
+private:
+    juce::String mountInfoPath;
+};
+
+// Fixed roots (a card copied to a folder, a test's folders).
+class FolderVolumeSource : public MountedVolumeSource
+{
+public:
+    explicit FolderVolumeSource(juce::Array<juce::File> roots);
+    std::vector<MountedVolume> getVolumes() override;
+
+private:
+    juce::Array<juce::File> roots;
+};
+
+// statvfs's read-only flag for the file system holding path; false when the query fails.
+bool isReadOnlyFileSystem(const juce::File& path);
+
+// Calls back on the message thread when the set of mounts changes. The
+// kernel flags /proc/self/mounts with POLLPRI on every mount and unmount, so a
+// thread of its own waits on that instead of rescanning on a timer.
+class MountedVolumeWatcher : private juce::Thread, private juce::AsyncUpdater
+{
+public:
+    explicit MountedVolumeWatcher(std::function<void()> onChange, juce::String mountsPath = "/proc/self/mounts");
+    ~MountedVolumeWatcher() override;
+
+private:
+    void run() override;
+    void handleAsyncUpdate() override;
+
+    std::function<void()> onChange; // called on the message thread only
+    juce::String mountsPath;
+};

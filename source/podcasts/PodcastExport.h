@@ -1,0 +1,81 @@
+#pragma once
+
+#include "podcasts/LimiterStereoDspProcess.h"
+#include "podcasts/RecordingInfo.h"
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace juce { class Thread; }
+
+// One output of an export: a group of consecutive channels of the recording.
+struct ExportTrack
+{
+    int channels;
+    const char* suffix;
+};
+
+// What the loudness stage found and decided; gain and limiter apply to output 0.
+struct LoudnessResult
+{
+    double integratedLoudness = -std::numeric_limits<double>::infinity(); // LUFS
+    double peak = -std::numeric_limits<double>::infinity();               // dBTP
+    double loudnessRange = 0.0;                                            // LU
+    double gain = 0.0;                                                     // dB
+    bool measured = false;
+    std::unique_ptr<LimiterStereoDspProcess> limiter;
+};
+
+// The options an export runs with, read once from the settings store.
+struct ExportSettings
+{
+    int format = 1;          // ExportOptions::formatWav or formatMp3
+    int loudnessTarget = 1;  // LUFS; 0 or above: no normalisation
+    int mp3Bitrate = 128;
+    int mp3SampleRate = 48000;
+    bool save64Bit = false;
+    std::uint32_t frameLimit = 0; // frames per 32-bit file; 0 = the real limit
+
+    static ExportSettings fromSettings();
+};
+
+// How a running export reports and is stopped; both are called on the export's thread.
+struct ExportControl
+{
+    std::function<bool()> shouldStop;
+    std::function<void(float)> progress; // percent, 0..100
+};
+
+namespace PodcastExport
+{
+inline constexpr int kBlockFrames = 1024;
+// 4 hours at 48 kHz: a stereo 24-bit file stays below 4 GiB.
+inline constexpr std::uint32_t kMaxFramesPerFile32 = 691200000;
+inline constexpr std::uint32_t kMaxFramesPerFile64 = 0xFFFFFFFFu;
+// Gain plus true peak above this needs the limiter.
+inline constexpr double kLimiterThresholdDb = -1.0;
+
+// The outputs of a recording with this many channels; empty when it cannot be exported.
+std::vector<ExportTrack> trackLayout(int channels);
+
+// Characters no file system takes in a name become underscores.
+juce::String sanitiseName(const juce::String& name);
+
+// The marker label text for a 1-based marker number, 8 bytes, zero-padded.
+std::array<char, 8> markerLabel(int number);
+
+// The export job's body. Writes the outputs of recording into folder;
+// false on any failure or a stop. result (optional) receives the loudness figures.
+bool exportRecording(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
+                     const ExportSettings& settings, const ExportControl& control, LoudnessResult* result = nullptr);
+
+// The same with the settings store's options, stopped by the job thread's exit flag.
+bool exportRecording(const juce::File& folder, juce::Thread& job, const RecordingInfo& recording,
+                     const juce::String& baseName, std::function<void(float)> progress);
+
+// EBU R 128 figures of output 0 (the stereo mix) over all files of the recording.
+bool measureLoudness(const RecordingInfo& recording, const std::vector<ExportTrack>& outputs,
+                     LoudnessResult& result, const ExportControl& control);
+} // namespace PodcastExport

@@ -1,0 +1,176 @@
+#include "podcasts/RecordingReader.h"
+
+#include "filesystem/CWaveFile.h"
+
+#include <clocale>
+#include <ctime>
+#include <locale.h>
+
+namespace
+{
+constexpr std::int64_t kCuePointBytes = 24;
+
+// Reads a decimal number from text[from..to) that ends at the first non-digit.
+int readDecimal(const std::array<char, RecordingInfo::kCreationTextBytes>& text, size_t from, size_t to)
+{
+    int value = 0;
+    for (size_t i = from; i < to && i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The user's locale, made once; the process-wide locale is left alone so
+// other threads' number formatting is not disturbed.
+locale_t userLocale()
+{
+    static const locale_t locale = []
+    {
+        locale_t made = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+        if (made == static_cast<locale_t>(nullptr))
+            made = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        return made;
+    }();
+    return locale;
+}
+
+juce::String formatTime(const juce::Time& time, const char* format)
+{
+    std::tm parts {};
+    parts.tm_year = time.getYear() - 1900;
+    parts.tm_mon = time.getMonth();
+    parts.tm_mday = time.getDayOfMonth();
+    parts.tm_hour = time.getHours();
+    parts.tm_min = time.getMinutes();
+    parts.tm_sec = time.getSeconds();
+    parts.tm_wday = time.getDayOfWeek();
+    parts.tm_isdst = -1;
+
+    char buffer[128] = {};
+    const size_t length = strftime_l(buffer, sizeof(buffer), format, &parts, userLocale());
+    return juce::String::fromUTF8(buffer, static_cast<int>(length)).removeCharacters("?");
+}
+
+bool readCreationText(CWaveFile& wave, RecordingInfo& info)
+{
+    while (wave.FindChunk(FourCC::list, false))
+    {
+        std::uint8_t listType[4];
+        if (wave.ReadChunkData(4, listType) != RiffResults::success
+            || juce::ByteOrder::littleEndianInt(listType) != FourCC::info)
+        {
+            wave.CloseChunk();
+            continue;
+        }
+        bool found = false;
+        if (wave.ReadChunkHeader())
+        {
+            const auto* sub = wave.GetCurrentChunk();
+            if (sub->id == FourCC::icrd && sub->size == static_cast<std::int64_t>(RecordingInfo::kCreationTextBytes))
+                found = wave.ReadChunkData(RecordingInfo::kCreationTextBytes, info.creationText.data()) == RiffResults::success;
+            wave.CloseChunk();
+        }
+        wave.CloseChunk();
+        return found;
+    }
+    return false;
+}
+
+bool isAcceptedLayout(std::uint32_t sampleRate, int channels, std::uint16_t formatTag, std::uint16_t bits)
+{
+    if (sampleRate != RecordingReader::kSampleRate)
+        return false;
+    if (channels == 2 && formatTag == CWaveFile::kFormatPcm && bits == 24)
+        return true;
+    if (channels == 2 && formatTag == CWaveFile::kFormatFloat && bits == 32)
+        return true;
+    return channels == 14 && formatTag == CWaveFile::kFormatPcm && bits == 24;
+}
+
+std::vector<std::uint32_t> readMarkers(CWaveFile& wave)
+{
+    std::vector<std::uint32_t> markers;
+    while (wave.GetChunkDepth() > 0)
+        wave.CloseChunk();
+    wave.Seek(12);
+    if (! wave.FindChunk(FourCC::cue, true))
+        return markers;
+
+    std::uint8_t countBytes[4];
+    if (wave.ReadChunkData(4, countBytes) == RiffResults::success)
+    {
+        const std::uint32_t count = juce::ByteOrder::littleEndianInt(countBytes);
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            std::uint8_t point[kCuePointBytes];
+            if (wave.ReadChunkData(kCuePointBytes, point) != RiffResults::success
+                || juce::ByteOrder::littleEndianInt(point) != i)
+                break;
+            markers.push_back(juce::ByteOrder::littleEndianInt(point + 20));
+        }
+    }
+    wave.CloseChunk();
+    return markers;
+}
+} // namespace
+
+namespace RecordingReader
+{
+void parseCreationText(RecordingInfo& info)
+{
+    const auto& text = info.creationText;
+    const int year = readDecimal(text, 0, 4);
+    const int month = readDecimal(text, 5, 7) - 1;
+    const int day = readDecimal(text, 8, 10);
+    const int hour = readDecimal(text, 11, 13);
+    const int minute = readDecimal(text, 14, 17);
+    const int seconds = juce::jlimit(0, 59, static_cast<int>(static_cast<std::int8_t>(text[18])));
+    info.partIndex = static_cast<unsigned char>(text[17]) - 'A';
+    info.creationTime = juce::Time(year, month, day, hour, minute, seconds, 0, true);
+}
+
+juce::String makeDateTimeText(const juce::Time& time)
+{
+    return formatTime(time, "%x") + " " + formatTime(time, "%H:%M:%S");
+}
+
+juce::String makeDisplayDate(const juce::Time& time)
+{
+    return formatTime(time, "%x") + ", " + formatTime(time, "%H:%M");
+}
+
+bool readRecordingInfo(const juce::String& path, RecordingInfo& info)
+{
+    CWaveFile wave(path);
+    if (! wave.IsHeaderValid())
+        return false;
+
+    if (readCreationText(wave, info))
+    {
+        parseCreationText(info);
+        info.dateTimeText = makeDateTimeText(info.creationTime);
+        info.displayDate = makeDisplayDate(info.creationTime);
+    }
+
+    info.formatTag = wave.GetFormatTag();
+    info.sampleRate = wave.GetSampleRate();
+    info.bitsPerSample = wave.GetBitsPerSample();
+    info.channels = wave.GetChannels();
+    if (! isAcceptedLayout(info.sampleRate, info.channels, info.formatTag, info.bitsPerSample)
+        || wave.GetBlockAlign() != info.channels * info.bitsPerSample / 8 || wave.GetAvgBytesPerSec() == 0)
+        return false;
+
+    info.markersPerFile = { readMarkers(wave) };
+    info.dataBytes = wave.GetDataSize();
+    info.totalFrames = static_cast<std::uint32_t>(info.dataBytes / wave.GetBlockAlign());
+    info.durationSeconds = static_cast<std::uint32_t>(info.dataBytes / wave.GetAvgBytesPerSec());
+    info.framesPerFile = { info.totalFrames };
+    info.startFramePerFile = { 0 };
+    info.files = { path };
+    return true;
+}
+} // namespace RecordingReader

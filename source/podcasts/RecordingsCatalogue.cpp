@@ -1,0 +1,179 @@
+#include "podcasts/RecordingsCatalogue.h"
+
+#include "podcasts/RecordingReader.h"
+#include "settings/Settings.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace
+{
+constexpr const char* kSystemDriveName = "C:";
+constexpr size_t kSameMinuteBytes = 16; // date, hour and minute of the creation text
+
+// FAT cards show 8.3 names in capitals, other tools write them as typed.
+juce::File findChildFolderIgnoringCase(const juce::File& parent, const juce::String& name)
+{
+    const auto exact = parent.getChildFile(name);
+    if (exact.isDirectory())
+        return exact;
+    for (const auto& entry : juce::RangedDirectoryIterator(parent, false, "*", juce::File::findDirectories))
+        if (entry.getFile().getFileName().equalsIgnoreCase(name))
+            return entry.getFile();
+    return {};
+}
+} // namespace
+
+RecordingsCatalogue::RecordingsCatalogue(std::shared_ptr<MountedVolumeSource> source) : volumes(std::move(source)) {}
+
+juce::File RecordingsCatalogue::findPodcastFolder(const juce::File& root)
+{
+    if (! root.isDirectory())
+        return {};
+    const auto tarvik = findChildFolderIgnoringCase(root, "TARVIK");
+    if (tarvik == juce::File())
+        return {};
+    return findChildFolderIgnoringCase(tarvik, "PODCASTS");
+}
+
+void RecordingsCatalogue::scanRecordingFiles(juce::StringArray& paths)
+{
+    lastVolumes = volumes->getVolumes();
+    std::sort(lastVolumes.begin(), lastVolumes.end(),
+              [](const MountedVolume& a, const MountedVolume& b) { return a.name < b.name; });
+
+    for (const auto& volume : lastVolumes)
+    {
+        if (volume.name == kSystemDriveName)
+            continue;
+        const auto folder = findPodcastFolder(volume.root);
+        if (folder == juce::File())
+            continue;
+        for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFiles))
+        {
+            if (! entry.getFile().getFileName().endsWithIgnoreCase(".wav"))
+                continue;
+            paths.add(entry.getFile().getFullPathName());
+            listIsCurrent = true;
+        }
+    }
+    paths.sort(false);
+    paths.removeDuplicates(false);
+}
+
+bool RecordingsCatalogue::continuesRecording(const RecordingInfo& previous, const RecordingInfo& next)
+{
+    return std::equal(previous.creationText.begin(), previous.creationText.begin() + kSameMinuteBytes,
+                      next.creationText.begin())
+        && previous.channels == next.channels
+        && next.partIndex == previous.partIndex + 1;
+}
+
+void RecordingsCatalogue::refresh()
+{
+    if (listIsCurrent)
+        return;
+
+    recordings.clear();
+    scannedPaths.clear();
+    scanRecordingFiles(scannedPaths);
+
+    RecordingInfo previous;
+    bool havePrevious = false;
+    for (const auto& path : scannedPaths)
+    {
+        RecordingInfo info;
+        if (! juce::File(path).existsAsFile() || ! RecordingReader::readRecordingInfo(path, info))
+            continue;
+
+        for (const auto& volume : lastVolumes)
+            if (juce::File(path).isAChildOf(volume.root))
+                info.readOnlyVolume = volume.readOnly;
+
+        if (havePrevious && ! recordings.empty() && continuesRecording(previous, info))
+        {
+            auto& last = recordings.back();
+            last.files.add(path);
+            last.markersPerFile.push_back(info.markersPerFile.front());
+            last.startFramePerFile.push_back(last.totalFrames);
+            last.framesPerFile.push_back(info.totalFrames);
+            last.dataBytes += info.dataBytes;
+            last.totalFrames += info.totalFrames;
+            last.durationSeconds += info.durationSeconds;
+        }
+        else if (info.partIndex == 0)
+        {
+            recordings.push_back(info);
+        }
+        previous = info;
+        havePrevious = true;
+    }
+
+    std::stable_sort(recordings.begin(), recordings.end(),
+                     [](const RecordingInfo& a, const RecordingInfo& b) { return a.creationTime > b.creationTime; });
+
+    const auto count = static_cast<int>(recordings.size());
+    for (int i = 0; i < count; ++i)
+        recordings[static_cast<size_t>(i)].name = "Podcast " + juce::String(count - i);
+
+    Settings::getInstance()->addNewPodcastData(recordings);
+    Settings::getInstance()->loadPodcastData(recordings);
+}
+
+void RecordingsCatalogue::loadUserData()
+{
+    Settings::getInstance()->loadPodcastData(recordings);
+}
+
+bool RecordingsCatalogue::mountedVolumeListChanged(bool devicePollingRunning)
+{
+    juce::Logger::writeToLog(" !!!!!!!!!!!!!!!!!!!!!!!!! MOUNTED/UNMOUNTED NOTIFICATION !!!!!!!!!!!!!!!!!!!!!!!!!");
+    if (! devicePollingRunning)
+    {
+        juce::Logger::writeToLog("************************** IGNORED ***************************");
+        return false;
+    }
+    listIsCurrent = false;
+    refresh();
+    loadUserData();
+    return true;
+}
+
+bool RecordingsCatalogue::timerCallback()
+{
+    juce::StringArray fresh;
+    scanRecordingFiles(fresh);
+
+    for (const auto& path : scannedPaths)
+        if (! fresh.contains(path))
+            std::cout << "Deleted: " << path << std::endl;
+    for (const auto& path : fresh)
+        if (! scannedPaths.contains(path))
+            std::cout << "Added: " << path << std::endl;
+
+    if (fresh == scannedPaths)
+        return false;
+    scannedPaths = fresh;
+    listIsCurrent = false;
+    refresh();
+    loadUserData();
+    return true;
+}
+
+RecordingsCatalogue::DeleteResult RecordingsCatalogue::deleteRecording(const RecordingInfo& recording)
+{
+    for (const auto& path : recording.files)
+    {
+        const juce::File file(path);
+        if (! file.existsAsFile())
+            continue;
+        // A refused delete is the same news for the user as a write-protected card.
+        if (! file.hasWriteAccess() || ! file.deleteFile())
+            return DeleteResult::writeProtected;
+    }
+    const auto found = std::find_if(recordings.begin(), recordings.end(),
+                                    [&](const RecordingInfo& r) { return r.name == recording.name; });
+    if (found != recordings.end())
+        recordings.erase(found);
+    return DeleteResult::deleted;
+}

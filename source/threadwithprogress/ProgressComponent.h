@@ -1,0 +1,103 @@
+#pragma once
+
+#include "threadwithprogress/TimeRemaining.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+
+// The one progress panel shared by every background job: title, optional icon,
+// status line, progress bar with percentage and Cancel. It lies over the main
+// window and is modal while a job runs. Jobs drive it through ThreadWithProgress.
+class ProgressComponent : public juce::Component,
+                          public juce::Button::Listener,
+                          public juce::AsyncUpdater,
+                          public juce::Timer
+{
+public:
+    ProgressComponent();
+    ~ProgressComponent() override;
+
+    // The shared panel, or null before the first job. Message thread.
+    static ProgressComponent* getSharedInstance();
+    // Creates the panel on first use; it is placed over the main window when a job starts.
+    static ProgressComponent& getOrCreateSharedInstance();
+    // Called by the main component on its way out.
+    static void deleteSharedInstance();
+    // Runs fn with the shared panel, if there is one, safe from any thread
+    // against the panel being deleted meanwhile. fn must not block.
+    static void withSharedInstance(const std::function<void(ProgressComponent&)>& fn);
+
+    // Milliseconds since 1970. Tests put in their own clock; an empty function restores the real one.
+    using Clock = std::function<juce::int64()>;
+    static void setClock(Clock clock);
+    static juce::int64 now();
+
+    // Any thread.
+    void setTitle(const juce::String& title);
+    void setStatusText(const juce::String& text);
+    void setShowTimeRemaining(bool shouldShow);
+    bool getShowTimeRemaining() const { return showTimeRemaining.load(); }
+    // Clamped to 0.0001..1 so that the bar never looks idle while a job runs.
+    void setPanelProgress(double value);
+
+    // Message thread.
+    void setIcon(std::unique_ptr<juce::Drawable> newIcon);
+    void setCancelButtonVisible(bool shouldBeVisible);
+
+    // Called by ThreadWithProgress, message thread.
+    void prepareForJob(const juce::String& title);
+    void jobStarted();
+    void jobFinished();
+
+    // What the panel shows, for its owner and for tests.
+    juce::String getTitleText() const { return titleLabel.getText(); }
+    juce::String getStatusLabelText() const { return statusLabel.getText(); }
+    juce::String getPercentageText() const { return percentageText; }
+    double getPanelProgress() const { return panelProgress; }
+    bool isFinished() const { return finished; }
+    bool hasIcon() const { return icon != nullptr; }
+    juce::TextButton& getCancelButton() { return cancelButton; }
+    juce::ProgressBar& getProgressBar() { return progressBar; }
+    juce::Rectangle<int> getIconArea() const { return iconArea; }
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void lookAndFeelChanged() override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void buttonClicked(juce::Button* button) override;
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+
+    static constexpr double kMinimumProgress = 0.0001;
+    static constexpr int kHideDelayMs = 150;
+    static constexpr int kPanelHeight = 250;
+    static constexpr int kPanelMargin = 8;
+
+private:
+    void placeOverMainWindow();
+    void applyTextColours();
+    void setLabelText(juce::Label& label, const juce::String& text);
+
+    juce::Label titleLabel;
+    juce::Label statusLabel;
+    juce::TextButton cancelButton;
+    double panelProgress = 0.0; // bound to the bar; written on the message thread only
+    juce::ProgressBar progressBar{panelProgress};
+    std::unique_ptr<juce::Drawable> icon;
+    juce::Rectangle<int> iconArea;
+    bool finished = false;
+    TimeRemaining::Estimate estimate; // holds the start time and the last estimate
+    std::atomic<bool> showTimeRemaining{true};
+    juce::String percentageText;
+
+    // Written by the job thread and picked up by the next async update.
+    std::atomic<double> pendingProgress{0.0};
+    juce::CriticalSection textLock; // guards statusText and pendingTitle
+    juce::String statusText;
+    juce::String pendingTitle;
+    bool titlePending = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ProgressComponent)
+};

@@ -1,0 +1,114 @@
+#include "threadwithprogress/ThreadWithProgress.h"
+
+#include "utils/TransferFileCleanUp.h"
+
+ThreadWithProgress::ThreadWithProgress(const juce::String& title)
+    : juce::Thread("ThreadWithProgressWindow")
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& panel = ProgressComponent::getOrCreateSharedInstance();
+    panel.prepareForJob(title);
+
+    // Whatever files an earlier job listed are not ours to delete.
+    TransferFileCleanUp::getInstance()->clear();
+
+    // A menu or dialog the job was started from would otherwise sit over the panel.
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+}
+
+ThreadWithProgress::~ThreadWithProgress()
+{
+    // A job must be over before it is deleted; stopping it here is the last resort.
+    jassert(! isThreadRunning());
+    stopTimer();
+    stopThread(kStopTimeoutMs);
+}
+
+void ThreadWithProgress::threadComplete(bool)
+{
+}
+
+void ThreadWithProgress::setProgress(double value)
+{
+    if (juce::approximatelyEqual(value, progress))
+        return;
+    progress = value;
+    ProgressComponent::withSharedInstance([value](ProgressComponent& panel) { panel.setPanelProgress(value); });
+}
+
+void ThreadWithProgress::setStatusMessage(const juce::String& text)
+{
+    const juce::ScopedLock sl(messageLock);
+    message = text;
+    ProgressComponent::withSharedInstance([&text](ProgressComponent& panel) { panel.setStatusText(text); });
+}
+
+juce::String ThreadWithProgress::getStatusMessage() const
+{
+    const juce::ScopedLock sl(messageLock);
+    return message;
+}
+
+void ThreadWithProgress::setTitle(const juce::String& title)
+{
+    ProgressComponent::withSharedInstance([&title](ProgressComponent& panel) { panel.setTitle(title); });
+}
+
+void ThreadWithProgress::setShowTimeRemaining(bool shouldShow)
+{
+    ProgressComponent::withSharedInstance([shouldShow](ProgressComponent& panel) { panel.setShowTimeRemaining(shouldShow); });
+}
+
+void ThreadWithProgress::setIcon(std::unique_ptr<juce::Drawable> icon)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* panel = ProgressComponent::getSharedInstance())
+        panel->setIcon(std::move(icon));
+}
+
+void ThreadWithProgress::setCancelButtonVisible(bool shouldBeVisible)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* panel = ProgressComponent::getSharedInstance())
+        panel->setCancelButtonVisible(shouldBeVisible);
+}
+
+void ThreadWithProgress::launchThread()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    startThread(kThreadPriority);
+    startTimer(kPollIntervalMs);
+    if (auto* panel = ProgressComponent::getSharedInstance())
+        panel->jobStarted();
+}
+
+bool ThreadWithProgress::runThread()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    launchThread();
+    while (isTimerRunning())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(kMessageLoopSliceMs);
+    return ! wasCancelledByUser;
+}
+
+void ThreadWithProgress::timerCallback()
+{
+    auto* panel = ProgressComponent::getSharedInstance();
+    const bool panelModal = panel != nullptr && panel->isCurrentlyModal(false);
+    if (isThreadRunning() && panelModal)
+        return;
+
+    // The thread can only still be running here when the user ended the panel's modal state.
+    wasCancelledByUser = isThreadRunning();
+    stopTimer();
+    stopThread(kStopTimeoutMs);
+
+    if (wasCancelledByUser)
+        TransferFileCleanUp::getInstance()->deleteAll();
+    else
+        TransferFileCleanUp::getInstance()->clear();
+
+    if (panel != nullptr)
+        panel->jobFinished();
+    threadComplete(wasCancelledByUser);
+}

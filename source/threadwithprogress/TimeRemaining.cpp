@@ -1,0 +1,99 @@
+#include "threadwithprogress/TimeRemaining.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+constexpr double kSecondsPerWeek = 604800.0;
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kSecondsPerHour = 3600.0;
+constexpr double kSecondsPerMinute = 60.0;
+
+// The translated unit carries the digit 1 (singular) or 2 (plural) where the
+// number goes, so translations may put the number wherever their grammar wants it.
+void addUnit(juce::String& text, int number, const char* singular, const char* plural)
+{
+    const auto printed = juce::String::formatted("%0.2d", number);
+    if (number == 1)
+        text << juce::translate(singular).replace("1", printed);
+    else
+        text << juce::translate(plural).replace("2", printed);
+    text << " ";
+}
+
+int wholeUnits(double seconds, double unit)
+{
+    return std::abs(int(seconds / unit));
+}
+} // namespace
+
+namespace TimeRemaining
+{
+juce::String percentageText(double progress)
+{
+    const int decimals = progress <= kCalculatingUntil ? 1 : 0;
+    return juce::String::formatted("%.*f%%", decimals, progress * 100.0);
+}
+
+juce::String durationText(double seconds)
+{
+    juce::String text;
+    int shown = 0;
+
+    if (const int weeks = wholeUnits(seconds, kSecondsPerWeek); weeks >= 1)
+    {
+        addUnit(text, weeks, "1w", "2w");
+        ++shown;
+    }
+    if (const int days = wholeUnits(seconds, kSecondsPerDay) % 7; days >= 1)
+    {
+        addUnit(text, days, "1d", "2d");
+        ++shown;
+    }
+    if (shown < 2)
+    {
+        if (const int hours = wholeUnits(seconds, kSecondsPerHour) % 24; hours > 0)
+        {
+            addUnit(text, hours, "1 hour", "2 hours");
+            ++shown;
+        }
+    }
+    if (shown < 2)
+    {
+        if (const int minutes = wholeUnits(seconds, kSecondsPerMinute) % 60; minutes > 0)
+        {
+            addUnit(text, minutes, "1 min", "2 mins");
+            ++shown;
+        }
+    }
+    if (shown < 2)
+        addUnit(text, wholeUnits(seconds, 1.0) % 60, "1 sec", "2 secs");
+
+    return text.trimEnd();
+}
+
+void Estimate::start(juce::int64 nowMs)
+{
+    startTimeMs = nowMs;
+    lastEstimate = 0.0;
+}
+
+juce::String Estimate::update(double progress, juce::int64 nowMs)
+{
+    if (progress <= kCalculatingUntil)
+        return juce::translate("Time remaining : Calculating..");
+
+    const double elapsed = double(nowMs - startTimeMs) * 0.001;
+    const double remaining = elapsed / progress - elapsed;
+
+    const auto lastMs = juce::int64(lastEstimate * 1000.0);
+    if (lastMs != 0 && std::llabs(juce::int64(remaining * 1000.0) - lastMs) <= 1000)
+        return {};
+
+    lastEstimate = remaining;
+    if (remaining <= 1.0)
+        return {};
+    return juce::translate("Time remaining : ") + durationText(remaining);
+}
+} // namespace TimeRemaining

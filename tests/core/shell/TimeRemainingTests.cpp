@@ -1,0 +1,113 @@
+#include "threadwithprogress/TimeRemaining.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct DurationCase
+{
+    double seconds;
+    const char* text;
+};
+
+class DurationWording : public ::testing::TestWithParam<DurationCase>
+{
+};
+
+TEST_P(DurationWording, ShowsAtMostTwoUnitsBiggestFirst)
+{
+    EXPECT_EQ(TimeRemaining::durationText(GetParam().seconds), juce::String(GetParam().text))
+        << GetParam().seconds << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DurationWording,
+                         ::testing::Values(DurationCase{125.0, "02 mins 05 secs"},
+                                           DurationCase{3600.0, "01 hour 00 secs"},
+                                           DurationCase{90000.0, "01d 01 hour"},
+                                           DurationCase{30.0, "30 secs"},
+                                           DurationCase{90.0, "01 min 30 secs"},
+                                           DurationCase{61.0, "01 min 01 sec"},
+                                           DurationCase{1.9, "01 sec"},
+                                           DurationCase{0.0, "00 secs"},
+                                           DurationCase{7200.0 + 120.0, "02 hours 02 mins"},
+                                           // a week and a day: the hours no longer fit
+                                           DurationCase{604800.0 + 86400.0 + 3600.0, "01w 01d"},
+                                           DurationCase{2.0 * 604800.0 + 59.0, "02w 59 secs"}));
+
+TEST(PercentageText, OneDecimalUpToFivePercentNoneAbove)
+{
+    EXPECT_EQ(TimeRemaining::percentageText(0.04), "4.0%");
+    EXPECT_EQ(TimeRemaining::percentageText(0.032), "3.2%");
+    EXPECT_EQ(TimeRemaining::percentageText(0.05), "5.0%");
+    EXPECT_EQ(TimeRemaining::percentageText(0.47), "47%");
+    EXPECT_EQ(TimeRemaining::percentageText(0.0001), "0.0%");
+    EXPECT_EQ(TimeRemaining::percentageText(1.0), "100%");
+}
+
+TEST(TimeRemainingEstimate, CalculatingUntilFivePercent)
+{
+    TimeRemaining::Estimate estimate;
+    estimate.start(1000);
+    EXPECT_EQ(estimate.update(0.04, 31000), "Time remaining : Calculating..");
+    EXPECT_EQ(estimate.update(0.05, 31000), "Time remaining : Calculating..");
+    EXPECT_EQ(estimate.lastEstimateSeconds(), 0.0) << "no estimate is taken while calculating";
+}
+
+TEST(TimeRemainingEstimate, ThirtySecondsAtHalfAndQuarter)
+{
+    TimeRemaining::Estimate half;
+    half.start(5000);
+    EXPECT_EQ(half.update(0.5, 35000), "Time remaining : 30 secs");
+
+    TimeRemaining::Estimate quarter;
+    quarter.start(5000);
+    EXPECT_EQ(quarter.update(0.25, 35000), "Time remaining : 01 min 30 secs");
+}
+
+TEST(TimeRemainingEstimate, KeepsItsTextUntilTheEstimateMovesByMoreThanOneSecond)
+{
+    TimeRemaining::Estimate estimate;
+    estimate.start(0);
+    ASSERT_EQ(estimate.update(0.5, 30000), "Time remaining : 30 secs");
+
+    // 30.6 s elapsed at 50.5 %: about 29.99 s left, within a second of 30.
+    EXPECT_TRUE(estimate.update(0.505, 30600).isEmpty());
+    // Exactly one second less than the shown estimate still counts as unchanged.
+    EXPECT_TRUE(estimate.update(0.5, 29000).isEmpty()); // 29 s elapsed, 29 s left
+    EXPECT_DOUBLE_EQ(estimate.lastEstimateSeconds(), 30.0) << "a kept text keeps the estimate it came from";
+
+    // 40 s elapsed at 60 %: 26.7 s left, more than a second away from 30.
+    EXPECT_EQ(estimate.update(0.6, 40000), "Time remaining : 26 secs");
+}
+
+TEST(TimeRemainingEstimate, SmallDriftsAddUpAgainstTheShownEstimate)
+{
+    TimeRemaining::Estimate estimate;
+    estimate.start(0);
+    ASSERT_EQ(estimate.update(0.5, 30000), "Time remaining : 30 secs");
+
+    // Each step moves the estimate by 0.6 s; the second one is 1.2 s from the shown 30.
+    EXPECT_TRUE(estimate.update(30.6 / 60.0, 30600).isEmpty()); // 29.4 s left
+    EXPECT_EQ(estimate.update(31.2 / 60.0, 31200), "Time remaining : 28 secs"); // 28.8 s left
+}
+
+TEST(TimeRemainingEstimate, AnEstimateOfASecondOrLessShowsNothingNew)
+{
+    TimeRemaining::Estimate estimate;
+    estimate.start(0);
+    EXPECT_TRUE(estimate.update(0.99, 30000).isEmpty()); // 0.3 s left
+    EXPECT_NEAR(estimate.lastEstimateSeconds(), 0.303, 0.001);
+}
+
+TEST(TimeRemainingEstimate, StartingAgainForgetsTheLastEstimate)
+{
+    TimeRemaining::Estimate estimate;
+    estimate.start(0);
+    ASSERT_EQ(estimate.update(0.5, 30000), "Time remaining : 30 secs");
+
+    estimate.start(100000);
+    EXPECT_EQ(estimate.lastEstimateSeconds(), 0.0);
+    // The same 30 s estimate is shown afresh, not kept as "unchanged".
+    EXPECT_EQ(estimate.update(0.5, 130000), "Time remaining : 30 secs");
+}
+} // namespace

@@ -1,9 +1,9 @@
 #include "podcastercomms/SerialJobQueue.h"
 
-SerialJobQueue::SerialJobQueue(const juce::String& threadName, juce::Thread::Priority priority)
-    : juce::Thread(threadName)
+SerialJobQueue::SerialJobQueue(const juce::String& name, juce::Thread::Priority threadPriority)
+    : juce::Thread(name)
 {
-    startThread(priority);
+    startThread(threadPriority);
 }
 
 SerialJobQueue::~SerialJobQueue()

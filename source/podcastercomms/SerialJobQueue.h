@@ -14,7 +14,7 @@ class SerialJobQueue : private juce::Thread
 public:
     using Job = std::function<void()>;
 
-    SerialJobQueue(const juce::String& threadName, juce::Thread::Priority priority);
+    SerialJobQueue(const juce::String& name, juce::Thread::Priority threadPriority);
     ~SerialJobQueue() override; // drops waiting jobs and waits for the running one
 
     void add(Job job);

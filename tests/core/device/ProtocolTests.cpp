@@ -88,8 +88,8 @@ TEST_F(DeviceTest, OtherReportsWhileAReplyIsAwaitedAreDiscarded)
 
 TEST_F(DeviceTest, LateReplyIsTakenByTheNextRequest)
 {
-    // Replies carry nothing that ties them to their request: a late one is
-    // taken as the answer to whatever was asked next.
+    // Replies carry nothing that ties them to their request: one that arrives
+    // after its asker gave up is taken as the answer to whatever is asked next.
     connectConsole();
     console->setBankIndicator(3);
     auto pad = console->getPad(0);
@@ -97,18 +97,24 @@ TEST_F(DeviceTest, LateReplyIsTakenByTheNextRequest)
     console->setPad(0, pad);
     console->holdNextReply();
 
-    int mode = -1, indicator = -1;
-    bool first = true, second = false;
+    juce::uint8 header[64] {};
+    const juce::uint32 magic = ConsoleProtocol::kMagic;
+    std::memcpy(header, &magic, 4);
+    header[4] = ConsoleProtocol::directionRead;
+    header[5] = ConsoleProtocol::categoryData;
+    header[6] = 1;
+    header[8] = ConsoleProtocol::itemPadPlayMode;
+
+    int indicator = -1;
+    bool ok = false;
     onWorker([&]
              {
-                 first = protocol().readPadPlayMode(0, mode);
-                 second = protocol().readBankIndicator(indicator);
+                 protocol().sendRequestData(header); // nobody waits for this one
+                 ok = protocol().readBankIndicator(indicator);
              });
-    // The first read gave up and retried; its held reply answered the retry.
-    EXPECT_TRUE(first);
-    EXPECT_EQ(mode, 2);
-    EXPECT_TRUE(second);
-    EXPECT_EQ(indicator, 2) << "the bank indicator request took the play mode's second reply";
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(indicator, 2) << "the bank indicator request took the play mode's late reply";
+    EXPECT_EQ(console->getRequests().size(), 2u);
 }
 
 TEST_F(DeviceTest, RequestWithABadMagicGetsNoReply)

@@ -51,6 +51,12 @@ void EffectsRecord::setMeters(const MeterValues& values)
         setMeter(i, values[(size_t) i]);
 }
 
+MeterValues decodeMeterReply(const juce::uint8* replyMeterFields)
+{
+    const auto field = [replyMeterFields](int n) { return readLittleEndian16(replyMeterFields + 2 * n); };
+    return { field(0), field(1), field(2), field(3), field(4), field(2) };
+}
+
 int getParameterValue(const EffectsBlock& block, int index)
 {
     const auto& info = EffectsParameters::table[(size_t) (EffectsParameters::isValid(index) ? index : 0)];

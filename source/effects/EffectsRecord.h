@@ -44,6 +44,12 @@ struct EffectsRecord
 static_assert(sizeof(EffectsRecord) == EffectsRecord::kRecordBytes, "an effects record is 60 bytes, packed");
 static_assert(offsetof(EffectsRecord, meterBytes) == kEffectsBlockBytes, "the meters follow the block");
 
+// The console's effects reply carries five signed 16-bit little-endian meter
+// fields right after the block (reply bytes 48..57); the record keeps six, the
+// third field serving as both value 2 and value 5. Pass the reply's byte 48.
+inline constexpr size_t kMeterReplyBytes = 10;
+MeterValues decodeMeterReply(const juce::uint8* replyMeterFields);
+
 // Meters of a record nobody has measured yet: silent levels, no gain reduction.
 inline constexpr MeterValues kSilentMeters { -1000, -1000, 0, -1000, -1000, 0 };
 

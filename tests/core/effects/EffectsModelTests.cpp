@@ -101,6 +101,22 @@ TEST_F(EffectsModelTest, ConversionTable)
         EXPECT_EQ(getParameterValue(record, row.index), row.value) << "stored in its field";
     }
 
+    // Text a user might type that is no plain number: always a value in range.
+    struct Typed
+    {
+        int index;
+        const char* typed;
+        int value;
+    };
+    const Typed typedOnly[] = {
+        { 1, "", 0 },         { 2, "", 1 },           { 2, "1e400ms", 10000 }, { 1, "-1e400dB", -600 },
+        { 3, "nan", 50 },     { 8, "inf : 1", 10 },   { 0, "99999999999999Hz", 200 },
+        { 0, "-99999999999Hz", 20 }, { 33, "   7 ", 7 }, { 16, ".5s", 500 }, { 5, "  +12.5dB", 125 },
+    };
+    for (const auto& t : typedOnly)
+        EXPECT_EQ(model.normalisedToDevice(0, t.index, model.parameterFromText(t.index, t.typed)), t.value)
+            << "index " << t.index << " typed \"" << t.typed << "\"";
+
     // Writes keep only the field's width; reads zero-extend bytes and sign-extend 16-bit fields.
     struct Stored
     {
@@ -208,6 +224,11 @@ TEST(EffectsRecordLayout, FieldsSitAtTheirOffsetsLittleEndian)
     const juce::uint8 meterBytes[] = { 0x18, 0xFC, 0x02, 0x00, 0xFD, 0xFF, 0x34, 0x12, 0, 0, 0, 0 };
     EXPECT_EQ(std::memcmp(record.meterBytes.data(), meterBytes, sizeof(meterBytes)), 0);
     EXPECT_EQ(record.getMeter(0), -1000);
+
+    std::array<juce::uint8, 64> reply {};
+    const juce::uint8 fields[kMeterReplyBytes] = { 0x18, 0xFC, 0x0C, 0xFE, 0x2D, 0x00, 0xF6, 0xFF, 0x00, 0x80 };
+    std::memcpy(reply.data() + kEffectsBlockBytes, fields, sizeof(fields));
+    EXPECT_EQ(decodeMeterReply(reply.data() + kEffectsBlockBytes), (MeterValues { -1000, -500, 45, -10, -32768, 45 }));
 }
 
 TEST_F(EffectsModelTest, RecordsStartAtTheDefaultsWithSilentMeters)

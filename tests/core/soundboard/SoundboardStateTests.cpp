@@ -195,7 +195,8 @@ TEST_F(SoundboardStateTest, CopiesAreNeverTorn)
     {
         for (juce::uint32 n = 1; ! stop.load(); ++n)
         {
-            const juce::ScopedLock sl(modelLock); // the hub writes name and sound of a restore together
+            // Both writes under one hold of the lock: a reader that takes the lock sees both or neither.
+            const juce::ScopedLock sl(modelLock);
             soundboard.setPadName(0, juce::String(n));
             soundboard.setPadSound(0, n, n);
         }

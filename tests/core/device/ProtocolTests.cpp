@@ -1,0 +1,213 @@
+#include "DeviceTestFixture.h"
+
+#include <cstring>
+
+namespace
+{
+class CapturingLogger : public juce::Logger
+{
+public:
+    void logMessage(const juce::String& message) override
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        lines.add(message);
+    }
+
+    juce::StringArray get()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return lines;
+    }
+
+private:
+    std::mutex mutex;
+    juce::StringArray lines;
+};
+
+constexpr juce::uint8 kColourParameters[4] = { ConsoleProtocol::itemPadColour, 5, 0, 0 };
+} // namespace
+
+TEST_F(DeviceTest, ReadWhoseReplyNeverComesFailsAfterThreeAttemptsWithZeros)
+{
+    connectConsole();
+    DiagnosticCapture diagnostics;
+    console->dropReports(ConsoleProtocol::reportReply, 3);
+
+    juce::uint8 data[64];
+    std::memset(data, 0xAB, sizeof(data));
+    bool ok = true;
+    const auto start = juce::Time::currentTimeMillis();
+    onWorker([&] { ok = protocol().transact(1, 3, 1, kColourParameters, data); });
+    const auto elapsed = millisecondsSince(start);
+
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(std::all_of(std::begin(data), std::end(data), [](juce::uint8 b) { return b == 0; }));
+    EXPECT_EQ(console->getRequests().size(), 3u);
+    EXPECT_EQ(diagnostics.get().joinIntoString("|"), "AwaitHidReport4 failed|AwaitHidReport4 failed|AwaitHidReport4 failed");
+    // Each attempt waits out the 4999 ms deadline, checked before reads of up to 2000 ms.
+    EXPECT_GE(elapsed, 3 * 5000);
+    EXPECT_LT(elapsed, 3 * 7000 + 1000);
+}
+
+TEST_F(DeviceTest, WriteIsRetriedFromItsHeaderWithTheCallersDataUnchanged)
+{
+    connectConsole();
+    // Skip the first reply of the write, drop its final reply.
+    console->dropReports(ConsoleProtocol::reportReply, 1, 1);
+
+    juce::uint8 data[64] {};
+    const char* name = "Retried";
+    std::memcpy(data, name, std::strlen(name) + 1);
+    const juce::uint8 parameters[4] = { ConsoleProtocol::itemPadName, 9, 0, 0 };
+    bool ok = false;
+    onWorker([&] { ok = protocol().transact(0, 3, 1, parameters, data); });
+
+    EXPECT_TRUE(ok);
+    const auto requests = console->getRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& r : requests)
+    {
+        EXPECT_EQ(r.parameters[1], 9);
+        EXPECT_EQ(juce::String(reinterpret_cast<const char*>(r.data.data())), "Retried");
+    }
+    EXPECT_EQ(console->getPad(9).name, "Retried");
+}
+
+TEST_F(DeviceTest, OtherReportsWhileAReplyIsAwaitedAreDiscarded)
+{
+    connectConsole();
+    console->injectBeforeNextReply(ConsoleProtocol::reportConsoleBlock);
+    auto pad = console->getPad(5);
+    juce::uint8 red = 0, green = 0, blue = 0;
+    bool ok = false;
+    onWorker([&] { ok = protocol().readPadColour(5, red, green, blue); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ConsoleProtocol::toOpaqueColour(red, green, blue), ConsoleProtocol::toOpaqueColour(pad.red, pad.green, pad.blue));
+    EXPECT_EQ(console->getRequests().size(), 1u);
+}
+
+TEST_F(DeviceTest, LateReplyIsTakenByTheNextRequest)
+{
+    // Replies carry nothing that ties them to their request: one that arrives
+    // after its asker gave up is taken as the answer to whatever is asked next.
+    connectConsole();
+    console->setBankIndicator(3);
+    auto pad = console->getPad(0);
+    pad.playMode = 2;
+    console->setPad(0, pad);
+    console->holdNextReply();
+
+    juce::uint8 header[64] {};
+    const juce::uint32 magic = ConsoleProtocol::kMagic;
+    std::memcpy(header, &magic, 4);
+    header[4] = ConsoleProtocol::directionRead;
+    header[5] = ConsoleProtocol::categoryData;
+    header[6] = 1;
+    header[8] = ConsoleProtocol::itemPadPlayMode;
+
+    int indicator = -1;
+    bool ok = false;
+    onWorker([&]
+             {
+                 protocol().sendRequestData(header); // nobody waits for this one
+                 ok = protocol().readBankIndicator(indicator);
+             });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(indicator, 2) << "the bank indicator request took the play mode's late reply";
+    EXPECT_EQ(console->getRequests().size(), 2u);
+}
+
+TEST_F(DeviceTest, RequestWithABadMagicGetsNoReply)
+{
+    connectConsole();
+    juce::uint8 header[64] {};
+    header[4] = 1;
+    header[5] = 3;
+    header[6] = 1;
+    int mode = -1;
+    bool ok = false;
+    onWorker([&]
+             {
+                 protocol().sendRequestData(header);
+                 ok = protocol().readPadPlayMode(4, mode);
+             });
+    EXPECT_EQ(console->getBadMagicCount(), 1);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(mode, console->getPad(4).playMode);
+}
+
+TEST_F(DeviceTest, WithTheConsoleUnpluggedEveryExchangeFailsAtOnce)
+{
+    connectConsole();
+    console->unplug(); // the monitor has not noticed yet: the device is still open
+
+    juce::uint8 status = 0;
+    int mode = 0;
+    bool anyOk = true;
+    const auto start = juce::Time::currentTimeMillis();
+    onWorker([&]
+             {
+                 anyOk = protocol().readStatus(status) || protocol().writePadPlayMode(1, 2)
+                         || protocol().readPadPlayMode(1, mode);
+             });
+    EXPECT_FALSE(anyOk);
+    EXPECT_LT(millisecondsSince(start), 100);
+}
+
+TEST_F(DeviceTest, UnplugInTheMiddleOfAnExchangeFailsAtOnce)
+{
+    connectConsole();
+    console->unplugAfterWrites(1); // the header goes out, then the cable is pulled
+
+    juce::uint8 status = 0;
+    bool ok = true;
+    const auto start = juce::Time::currentTimeMillis();
+    onWorker([&] { ok = protocol().readStatus(status); });
+    EXPECT_FALSE(ok);
+    EXPECT_LT(millisecondsSince(start), 100);
+
+    ASSERT_TRUE(TestSupport::pumpUntil([this] { return listener.count(false) == 1; }, 2000));
+    console->plugIn();
+    ASSERT_TRUE(TestSupport::pumpUntil([this] { return listener.count(true) == 2; }, 2000));
+    onWorker([&] { ok = protocol().readStatus(status); });
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(DeviceTest, ExchangeOnTheMessageThreadIsLoggedAndStillRuns)
+{
+    connectConsole();
+    CapturingLogger logger;
+    juce::Logger::setCurrentLogger(&logger);
+    console->setBusy(true);
+    juce::uint8 status = 0;
+    const bool ok = protocol().readStatus(status);
+    juce::Logger::setCurrentLogger(nullptr);
+
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(status & ConsoleProtocol::statusBusy, ConsoleProtocol::statusBusy);
+    EXPECT_TRUE(logger.get().joinIntoString("\n").contains("JUCE Assertion failure in bellhaven.cpp"))
+        << logger.get().joinIntoString("\n");
+}
+
+TEST_F(DeviceTest, ExchangesFromSeveralThreadsNeverInterleave)
+{
+    connectConsole();
+    std::atomic<int> failures { 0 };
+    auto hammer = [&](int pad)
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            juce::String name;
+            if (! protocol().readPadName(pad, name) || name != "Pad " + juce::String(pad + 1))
+                ++failures;
+        }
+    };
+    onWorker([&]
+             {
+                 std::thread a(hammer, 3), b(hammer, 40);
+                 hammer(63);
+                 a.join();
+                 b.join();
+             });
+    EXPECT_EQ(failures.load(), 0);
+}

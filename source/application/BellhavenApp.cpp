@@ -3,6 +3,7 @@
 #include "application/MainWindow.h"
 #include "appearance/AppearanceMode.h"
 #include "common/AppInfo.h"
+#include "devicemanager/DeviceManager.h"
 #include "settings/Settings.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 
@@ -59,9 +60,10 @@ bool shouldQuitNow(bool consoleConnected, bool pollingActive, bool firmwareOutda
 
 void BellhavenApp::systemRequestedQuit()
 {
-    // The console counts as absent until the presence monitor exists.
-    const bool connected = false;
-    const bool outdated = false;
+    auto* deviceManager = DeviceManager::getInstance();
+    auto* protocol = deviceManager->protocol.get();
+    const bool connected = protocol != nullptr && protocol->isConnected();
+    const bool outdated = protocol != nullptr && protocol->isFirmwareOutdated();
     const bool polling = mainWindow != nullptr && mainWindow->getMainComponent().isDevicePollingActive();
     const bool modal = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
     if (shouldQuitNow(connected, polling, outdated, modal))

@@ -3,33 +3,175 @@
 #include "appearance/Palette.h"
 #include "appearance/Wordmark.h"
 #include "common/AppInfo.h"
+#include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
+#include "threadwithprogress/ProgressComponent.h"
 
 MainComponent::MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks* callbacks)
-    : lifeCycleCallbacks(callbacks), menuModel(*this, callbacks)
+    : lifeCycleCallbacks(callbacks),
+      menuModel(*this, callbacks),
+      effectsWindow(*this),
+      firmwareUpdateWindow(AppInfo::name() + TRANS(" Firmware Update"), *this),
+      systemTheme(SystemTheme::createDesktopTheme())
 {
+    pageSelector.setName("test");
     Settings::getInstance();
+
     setOpaque(true);
     setComponentID("MainComponent");
 
+    mainLookAndFeel = std::make_unique<TarvikLookAndFeel>();
+    juce::Desktop::getInstance().setDefaultLookAndFeel(mainLookAndFeel.get());
+
+    pageSelector.setLabels({ TRANS("Sounds"), TRANS("Podcasts") });
+    pageSelector.setSelectedIndex(0);
+    addAndMakeVisible(pageSelector);
+    pageSelector.addListener(this);
+
+    addAndMakeVisible(recordingsPage);
     applyWindowSizeMode();
+    addAndMakeVisible(soundboardPage);
     addAndMakeVisible(wordmarkButton);
     rebuildWordmark();
+    // The "BETA" marker is painted beneath the wordmark, so the button stays see-through.
+    wordmarkButton.setColour(juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);
+    wordmarkButton.setColour(juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
+
+    TarvikLookAndFeel::setConsoleBusyProvider([] {
+        auto* hub = PodcastComms::getInstanceWithoutCreating();
+        return hub != nullptr && hub->consoleBusy.load() != 0;
+    });
+
+    auto* deviceManager = DeviceManager::getInstance();
+    deviceManager->addListener(this);
+    PodcastComms::getInstance()->mainComponent = this;
+    deviceManager->startMonitoring();
+
+    setTooltipsEnabled(Settings::getInstance()->getUseTooltips());
+    startTimer(appearanceTimer, kAppearanceIntervalMs);
 }
 
-MainComponent::~MainComponent() = default;
+MainComponent::~MainComponent()
+{
+    ProgressComponent::deleteSharedInstance();
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    if (auto* deviceManager = DeviceManager::getInstanceWithoutCreating())
+        deviceManager->removeListener(this);
+    if (auto* hub = PodcastComms::getInstanceWithoutCreating())
+        hub->mainComponent = nullptr;
+    TarvikLookAndFeel::setConsoleBusyProvider({});
+    tooltipWindow.reset();
+    for (int id : { statusTimer, appearanceTimer, effectsTimer })
+        stopTimer(id);
+    pageSelector.removeListener(this);
 
+    // Nothing may still point at the look and feel when it goes.
+    effectsWindow.setLookAndFeel(nullptr);
+    juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
+}
+
+//==============================================================================
+void MainComponent::setDevicePolling(bool on)
+{
+    auto* hub = PodcastComms::getInstance();
+    if (on)
+    {
+        if (hub->isConnected() && ! isTimerRunning(statusTimer))
+        {
+            startTimer(statusTimer, kStatusIntervalMs);
+            hub->pollStatus(true);
+            startTimer(effectsTimer, kEffectsIntervalMs);
+        }
+        return;
+    }
+    hub->dropWaitingDeviceJobs();
+    stopTimer(statusTimer);
+    stopTimer(effectsTimer);
+}
+
+void MainComponent::timerCallback(int timerId)
+{
+    switch (timerId)
+    {
+        case statusTimer:
+            PodcastComms::getInstance()->pollStatus(false);
+            break;
+        case effectsTimer:
+            PodcastComms::getInstance()->pollEffects();
+            break;
+        case appearanceTimer:
+            applyAppearanceCheck();
+            break;
+        default:
+            break;
+    }
+}
+
+void MainComponent::applyAppearanceCheck()
+{
+    if (applyAppearanceFromSettings(*systemTheme))
+        applyTheme();
+}
+
+void MainComponent::deviceStatusChanged(juce::String, bool connected)
+{
+    auto* deviceManager = DeviceManager::getInstance();
+    const bool outdated = deviceManager->protocol != nullptr && deviceManager->protocol->isFirmwareOutdated();
+    auto* hub = PodcastComms::getInstance();
+
+    if (! connected || outdated)
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        hub->effectsEditMode.exchange(0);
+        firmwareUpdateWindow.removeFromDesktop();
+        firmwareUpdateWindow.setVisible(false);
+        setEnabled(true);
+        effectsWindow.setEnabled(true);
+    }
+
+    if (! outdated)
+    {
+        hub->setConnected(connected);
+        setDevicePolling(connected);
+        if (connected && Settings::getInstance()->getSyncTime())
+            hub->syncClock();
+    }
+    repaint();
+}
+
+//==============================================================================
 void MainComponent::applyWindowSizeMode()
 {
     if (Settings::getInstance()->getSmallWindowMode())
         setSize(kSmallWidth, kSmallHeight);
     else
         setSize(kLargeWidth, kLargeHeight);
+
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* window = desktop.getComponent(i);
+        if (window == nullptr || window->getComponentID() != "MainWindow")
+            continue;
+        if (auto* panel = ProgressComponent::getSharedInstance())
+        {
+            const int w = window->getWidth(), h = window->getHeight();
+            panel->setBounds(w / 2 - (w - 16) / 2, h / 2 - 125, w - 16, 250);
+        }
+        break;
+    }
 }
 
 void MainComponent::applyTheme()
 {
+    // The old look and feel may only go once nothing points at it.
+    effectsWindow.setLookAndFeel(nullptr);
+    auto fresh = std::make_unique<TarvikLookAndFeel>();
+    juce::Desktop::getInstance().setDefaultLookAndFeel(fresh.get()); // tells every window
+    mainLookAndFeel = std::move(fresh);
+    effectsWindow.setLookAndFeel(mainLookAndFeel.get());
+
     rebuildWordmark();
     repaint();
 }
@@ -40,15 +182,32 @@ void MainComponent::rebuildWordmark()
     wordmarkButton.setImages(image.get(), image.get(), image.get());
 }
 
+void MainComponent::setTooltipsEnabled(bool on)
+{
+    tooltipWindow.reset();
+    if (! on)
+        return;
+    tooltipWindow = std::make_unique<MyTooltipWindow>();
+    tooltipWindow->setMillisecondsBeforeTipAppears(MyTooltipWindow::kDelayMs);
+    tooltipWindow->setAlwaysOnTop(true);
+}
+
+void MainComponent::showEffectsWindow(bool show, bool remember)
+{
+    effectsWindow.setVisible(show);
+    if (remember)
+        Settings::getInstance()->setDspWindowOpen(show);
+}
+
+//==============================================================================
 void MainComponent::paint(juce::Graphics& g)
 {
     g.fillAll(Palette::panelBackground());
-    if (isBetaBuild())
-    {
-        g.setColour(Palette::panelText());
-        g.setFont(getFont(15.0f, 0));
-        g.drawText("BETA", wordmarkButton.getX() + 13, 42, 45, 20, juce::Justification::centredLeft, true);
-    }
+    if (! showsBetaMarker)
+        return;
+    g.setColour(Palette::panelText());
+    g.setFont(getFont(15.0f, 0));
+    g.drawText("BETA", wordmarkButton.getX() + 13, 42, 45, 20, juce::Justification::centredLeft, true);
 }
 
 void MainComponent::resized()
@@ -57,4 +216,98 @@ void MainComponent::resized()
     const int b = int(0.03f * float(h));
     const int a = int(0.14f * float(h));
     wordmarkButton.setBounds(b, b - b / 2, juce::jmax(0, w - 2 * b), juce::jmax(0, a - 2 * b));
+    const int bottom = wordmarkButton.getBottom();
+
+    const float f = juce::jmin(0.08f * float(h), 40.0f);
+    const int g = juce::roundToIntAccurate(double(float(w) - 1.2f * f));
+    const int l = juce::roundToIntAccurate(double(f));
+    pageSelector.setBounds(w / 2 - g / 2, juce::roundToIntAccurate(double(0.85f * f + float(bottom))) - l / 2, g, l);
+
+    const int r = juce::roundToIntAccurate(double(1.4f * f + float(bottom)));
+    recordingsPage.setBounds(4, r + 8, juce::jmax(0, w - 8), juce::jmax(0, h - r - 16));
+    soundboardPage.setBounds(0, r, w, juce::jmax(0, h - r));
+}
+
+void MainComponent::fadePage(juce::Component& page, bool show)
+{
+    const float alpha = show ? 1.0f : 0.0f;
+    const double startSpeed = show ? 1.0 : 0.0;
+    const double endSpeed = show ? 0.0 : 1.0;
+    pageAnimator.animateComponent(&page, page.getBounds(), alpha, kPageFadeMs, true, startSpeed, endSpeed);
+}
+
+void MainComponent::segmentChanged(SegmentedControl*, int index)
+{
+    fadePage(soundboardPage, index == 0);
+    fadePage(recordingsPage, index == 1);
+
+    if (index == 1)
+        recordingsPage.startRescanning();
+    else
+        recordingsPage.stopRescanning();
+}
+
+//==============================================================================
+MainComponent::MyTooltipWindow::MyTooltipWindow()
+    : juce::TooltipWindow(nullptr, kDelayMs)
+{
+}
+
+MainComponent::MyTooltipWindow::~MyTooltipWindow() = default;
+
+void MainComponent::MyTooltipWindow::showTipAt(juce::Point<int> screenPosition, const juce::String& tip)
+{
+    const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(screenPosition) != nullptr
+                          ? juce::Desktop::getInstance().getDisplays().getDisplayForPoint(screenPosition)->userArea
+                          : juce::Rectangle<int>();
+    tipShowing = tip;
+    setBounds(getLookAndFeel().getTooltipBounds(tip, screenPosition, area));
+    setVisible(true);
+    setAlwaysOnTop(true);
+}
+
+void MainComponent::MyTooltipWindow::timerCallback()
+{
+    const auto now = juce::Time::getApproximateMillisecondCounter();
+    auto& desktop = juce::Desktop::getInstance();
+    auto mouseSource = desktop.getMainMouseSource();
+
+    auto* newComponent = mouseSource.isTouch() ? nullptr : mouseSource.getComponentUnderMouse();
+    juce::String newTip;
+    if (auto* client = dynamic_cast<juce::TooltipClient*>(newComponent))
+        if (! newComponent->isCurrentlyBlockedByAnotherModalComponent())
+            newTip = client->getTooltip();
+
+    const bool tipChanged = newTip != lastTipUnderMouse || newComponent != lastComponentUnderMouse;
+    lastComponentUnderMouse = newComponent;
+    lastTipUnderMouse = newTip;
+
+    const int clicks = desktop.getMouseButtonClickCounter();
+    const int wheels = desktop.getMouseWheelMoveCounter();
+    const bool clicked = clicks > lastMouseClicks || wheels > lastMouseWheelMoves;
+    lastMouseClicks = clicks;
+    lastMouseWheelMoves = wheels;
+
+    auto mousePosition = mouseSource.getScreenPosition();
+    if (const float scale = desktop.getGlobalScaleFactor(); scale != 1.0f)
+        mousePosition /= scale;
+    const bool movedQuickly = mousePosition.getDistanceFrom(lastMousePosition) > 12.0f;
+    lastMousePosition = mousePosition;
+
+    if (tipChanged || clicked || movedQuickly)
+        lastChangeTime = now;
+
+    if (isVisible() || now < lastHideTime + 100)
+    {
+        if (isVisible() && (tipChanged || newComponent == nullptr || clicked || newTip.isEmpty()))
+        {
+            lastHideTime = now;
+            hideTip();
+            tipShowing.clear();
+        }
+    }
+    else if (newTip.isNotEmpty() && newTip != tipShowing && now > lastChangeTime + juce::uint32(kDelayMs))
+    {
+        showTipAt(mousePosition.roundToInt(), newTip);
+    }
 }

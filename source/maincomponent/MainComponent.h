@@ -1,17 +1,39 @@
 #pragma once
 
 #include "application/ApplicationWithLifeCycleSupport.h"
+#include "appearance/AppearanceMode.h"
+#include "common/AppInfo.h"
+#include "devicemanager/DeviceManager.h"
+#include "dspeditor/DSPEditorWIndow.h"
+#include "firmwareupdate/FirmwareUpdateWindow.h"
+#include "lookandfeel/TarvikLookAndFeel.h"
 #include "menu/MenuBar.h"
+#include "podcastercomms/DevicePollingOwner.h"
+#include "recordingspage/RecordingsPage.h"
+#include "segmentedcontrol/SegmentedControl.h"
+#include "soundboardpage/SoundboardPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The content of the main window: the wordmark, the page selector and the
-// two pages. The shell issue fills in its polling, pages and timers.
-class MainComponent : public juce::Component
+// The content of the main window: the wordmark, the page selector and the two
+// pages. It follows the console's presence and drives the hub's polling.
+class MainComponent : public juce::Component,
+                      public SegmentedControl::Listener,
+                      public DeviceManagerListener,
+                      public juce::MultiTimer,
+                      public juce::Button::Listener,
+                      public DevicePollingOwner
 {
 public:
     static constexpr int kLargeWidth = 320, kLargeHeight = 790;
     static constexpr int kSmallWidth = 280, kSmallHeight = 620;
+
+    enum TimerId
+    {
+        statusTimer = 0,
+        appearanceTimer = 1,
+        effectsTimer = 2
+    };
 
     explicit MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks* callbacks);
     ~MainComponent() override;
@@ -19,23 +41,76 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
-    // Sets this component's size from "Small Window Mode".
+    void segmentChanged(SegmentedControl* control, int index) override;
+    void deviceStatusChanged(juce::String statusText, bool connected) override;
+    void timerCallback(int timerId) override;
+    void buttonClicked(juce::Button*) override {}
+
+    // DevicePollingOwner: the status and effects polls.
+    void setDevicePolling(bool on) override;
+    bool isDevicePollingActive() const override { return isTimerRunning(statusTimer); }
+
     void applyWindowSizeMode();
-    // Rebuilds whatever depends on the appearance now in force.
     void applyTheme();
+    void setTooltipsEnabled(bool on);
+    void showEffectsWindow(bool show, bool remember);
 
     MenuBar& getMenuModel() { return menuModel; }
+    SegmentedControl& getPageSelector() { return pageSelector; }
+    SoundboardPage& getSoundboardPage() { return soundboardPage; }
+    RecordingsPage& getRecordingsPage() { return recordingsPage; }
+    DSPEditorWIndow& getEffectsWindow() { return effectsWindow; }
+    juce::Component& getWordmarkButton() { return wordmarkButton; }
+    bool hasTooltipWindow() const { return tooltipWindow != nullptr; }
+    juce::Component& getFirmwareUpdateWindow() { return firmwareUpdateWindow; }
 
-    // Polling of the console; the quit rule asks whether it runs.
-    bool isDevicePollingActive() const { return devicePollingActive; }
+    // Beta builds carry a "BETA" marker beside the wordmark.
+    void setShowsBetaMarker(bool show) { showsBetaMarker = show; repaint(); }
+
+    // The tooltip window: its own desktop window, shown after the mouse has
+    // rested 750 ms on a control with a tip.
+    class MyTooltipWindow : public juce::TooltipWindow
+    {
+    public:
+        static constexpr int kDelayMs = 750;
+
+        MyTooltipWindow();
+        ~MyTooltipWindow() override;
+
+        void showTipAt(juce::Point<int> screenPosition, const juce::String& tip);
+        void timerCallback() override;
+
+    private:
+        juce::Component* lastComponentUnderMouse = nullptr;
+        juce::String lastTipUnderMouse, tipShowing;
+        juce::Point<float> lastMousePosition;
+        int lastMouseClicks = 0, lastMouseWheelMoves = 0;
+        juce::uint32 lastChangeTime = 0, lastHideTime = 0;
+    };
 
 private:
     void rebuildWordmark();
+    void fadePage(juce::Component& page, bool show);
+    void applyAppearanceCheck();
+
+    static constexpr int kStatusIntervalMs = 200;
+    static constexpr int kAppearanceIntervalMs = 500;
+    static constexpr int kEffectsIntervalMs = 40;
+    static constexpr int kPageFadeMs = 100;
 
     ApplicationWithLifeCycleSupport::LifeCycleCallbacks* lifeCycleCallbacks;
-    juce::DrawableButton wordmarkButton{{}, juce::DrawableButton::ImageOnButtonBackground};
+    RecordingsPage recordingsPage;
+    SoundboardPage soundboardPage;
+    SegmentedControl pageSelector;
+    std::unique_ptr<TarvikLookAndFeel> mainLookAndFeel;
+    juce::ComponentAnimator pageAnimator;
+    juce::DrawableButton wordmarkButton { {}, juce::DrawableButton::ImageOnButtonBackground };
     MenuBar menuModel;
-    bool devicePollingActive = false;
+    DSPEditorWIndow effectsWindow;
+    FirmwareUpdateWindow firmwareUpdateWindow;
+    std::unique_ptr<MyTooltipWindow> tooltipWindow;
+    std::unique_ptr<SystemTheme> systemTheme;
+    bool showsBetaMarker = isBetaBuild();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

@@ -125,6 +125,8 @@ public:
     std::atomic<juce::uint8> presetApplied { 0 };
 
     int getPendingDeviceJobs() const { return deviceQueue.getNumJobs(); }
+    // Drops the device jobs that have not started; a running one finishes.
+    void dropWaitingDeviceJobs() { deviceQueue.removeWaiting(); }
 
     // The protocol in use; by default the presence monitor's. Tests may set their own.
     void setProtocol(ConsoleProtocol* protocol);

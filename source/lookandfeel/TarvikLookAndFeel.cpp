@@ -527,11 +527,21 @@ void TarvikLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window,
         // The wordmark starts right of the busy mark's place, so the two never overlap.
         const float left = float(kBusyMarkX + kBusyMarkWidth + 6);
         const float right = juce::jmin(float(titleSpaceX + titleSpaceW), left + float(kWordmarkMaxWidth));
-        const juce::Font bold("Arial", fontHeight, juce::Font::bold);
-        const juce::Font regular("Arial", fontHeight, juce::Font::plain);
+        const juce::String suffix = juce::String(" ") + kWordmarkSuffix;
+        juce::Font bold("Arial", fontHeight, juce::Font::bold);
+        juce::Font regular("Arial", fontHeight, juce::Font::plain);
+        // A narrow window gets a smaller wordmark rather than a cut-off one.
+        const float needed = bold.getStringWidthFloat(kMakerName) + regular.getStringWidthFloat(kProductName)
+                             + bold.getStringWidthFloat(suffix);
+        if (needed > right - left && needed > 0.0f)
+        {
+            const float scaled = juce::jmax(9.0f, fontHeight * (right - left) / needed);
+            bold.setHeight(scaled);
+            regular.setHeight(scaled);
+        }
         float x = drawRun(g, kMakerName, bold, text, left, h, right);
         x = drawRun(g, kProductName, regular, Palette::colour(2), x, h, right);
-        drawRun(g, juce::String(" ") + kWordmarkSuffix, bold, juce::Colour(kWordmarkSuffixColour), x, h, right);
+        drawRun(g, suffix, bold, juce::Colour(kWordmarkSuffixColour), x, h, right);
     }
 
     if (isConsoleBusy())

@@ -214,7 +214,16 @@ public:
 
         segments.setLabels({"Sounds", "Podcasts"});
         addAndMakeVisible(segments);
-        setSize(320, 600);
+
+        for (auto* tab : {"Gate", "EQ", "Comp", "Reverb"})
+            tabs.addTab(tab, Palette::colour(11), -1);
+        tabs.setCurrentTabIndex(1);
+        addAndMakeVisible(tabs);
+
+        scroll.setRangeLimits(0.0, 100.0);
+        scroll.setCurrentRange(30.0, 25.0);
+        addAndMakeVisible(scroll);
+        setSize(320, 640);
     }
 
     void paint(juce::Graphics& g) override { g.fillAll(Palette::panelBackground()); }
@@ -240,6 +249,8 @@ public:
         combo.setBounds(16, 320, 288, 30);
         vertical.setBounds(40, 370, 30, 180);
         rotary.setBounds(120, 400, 120, 120);
+        scroll.setBounds(292, 370, 12, 180);
+        tabs.setBounds(16, 580, 288, 40);
     }
 
     juce::TextButton plain, square, left, right, disabled;
@@ -248,6 +259,8 @@ public:
     juce::ComboBox combo;
     juce::Label name, caption;
     SegmentedControl segments;
+    juce::TabbedButtonBar tabs{juce::TabbedButtonBar::TabsAtTop};
+    juce::ScrollBar scroll{true};
 };
 
 juce::File screenshotFile(const juce::String& name)
@@ -320,6 +333,36 @@ TEST_P(Screenshots, SampleWindowAndProgressPanel)
         window.setVisible(true);
         TestSupport::pumpFor(100);
         EXPECT_TRUE(savePng(window.createComponentSnapshot(window.getLocalBounds()), screenshotFile("shell-sample-" + mode + ".png")));
+    }
+
+    {
+        juce::AlertWindow alert("Moravox", "Clear all sounds from this bank?", juce::MessageBoxIconType::NoIcon);
+        alert.addButton("OK", 1);
+        alert.addButton("Cancel", 0);
+        alert.setVisible(true);
+        TestSupport::pumpFor(50);
+        EXPECT_EQ(alert.getNumButtons(), 2);
+        EXPECT_TRUE(savePng(alert.createComponentSnapshot(alert.getLocalBounds()), screenshotFile("shell-alert-" + mode + ".png")));
+    }
+
+    {
+        const int before = juce::Desktop::getInstance().getNumComponents();
+        juce::PopupMenu menu;
+        menu.addSectionHeader("Soundboard");
+        menu.addItem(1, "Save Show...");
+        menu.addItem(2, "Load Show...", true, true);
+        menu.addItem(3, "Restore factory sounds", false);
+        menu.addSeparator();
+        juce::PopupMenu sub;
+        sub.addItem(10, "English");
+        menu.addSubMenu("Language", sub);
+        menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({60, 60, 1, 1}));
+        ASSERT_TRUE(TestSupport::pumpUntil([before] { return juce::Desktop::getInstance().getNumComponents() > before; }));
+        TestSupport::pumpFor(100);
+        auto* menuWindow = juce::Desktop::getInstance().getComponent(juce::Desktop::getInstance().getNumComponents() - 1);
+        EXPECT_TRUE(savePng(menuWindow->createComponentSnapshot(menuWindow->getLocalBounds()), screenshotFile("shell-menu-" + mode + ".png")));
+        juce::PopupMenu::dismissAllActiveMenus();
+        TestSupport::pumpFor(50);
     }
 
     // The progress panel over a main-window-sized window, part way through a job.

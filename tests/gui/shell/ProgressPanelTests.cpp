@@ -241,10 +241,11 @@ TEST_F(ProgressPanel, SecondJobReusesThePanelWithItsTitleAndAFreshEstimate)
     reportProgress(job, 0.0);
     EXPECT_EQ(panel().getStatusLabelText(), "Time remaining : Calculating..");
 
-    // Measured from this job's start: a stale estimate would keep "30 secs".
-    fakeNow += 30'000;
-    reportProgress(job, 0.25);
-    EXPECT_EQ(panel().getStatusLabelText(), "Time remaining : 01 min 30 secs");
+    // 29.5 s at 50 %: measured from the first job's start it would read 59 secs,
+    // and against the first job's last estimate (30 s) it would be kept unchanged.
+    fakeNow += 29'500;
+    reportProgress(job, 0.5);
+    EXPECT_EQ(panel().getStatusLabelText(), "Time remaining : 29 secs");
 
     // The earlier job's hide timer must not take the panel away from this one.
     TestSupport::pumpFor(300);

@@ -279,3 +279,32 @@ TEST_F(ProgressPanel, TitleSetFromTheJobThreadArrives)
     ASSERT_TRUE(TestSupport::pumpUntil([&] { return ! job.completions.empty(); }));
 }
 } // namespace
+
+namespace
+{
+TEST_F(ProgressPanel, FollowsTheWindowToItsSmallSize)
+{
+    {
+        SteeredJob job("Large");
+    }
+    window->setSize(280, 620);
+    SteeredJob job("Small");
+    EXPECT_EQ(panel().getBounds(), juce::Rectangle<int>(8, 620 / 2 - 125, 264, 250));
+}
+
+TEST(ProgressPanelWithoutMainWindow, FloatsOnItsOwnAndStillRunsTheJob)
+{
+    {
+        SteeredJob job("Early job");
+        auto* p = ProgressComponent::getSharedInstance();
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->isOnDesktop());
+        EXPECT_TRUE(p->isVisible());
+        job.finishNow = true;
+        EXPECT_TRUE(job.runThread());
+        EXPECT_EQ(job.completions, std::vector<bool>{false});
+    }
+    ProgressComponent::deleteSharedInstance();
+    TestSupport::pumpFor(20);
+}
+} // namespace

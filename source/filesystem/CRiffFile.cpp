@@ -87,7 +87,11 @@ bool CRiffFile::ReadChunkHeader()
             return false;
 
     const std::uint32_t id = juce::ByteOrder::littleEndianInt(header);
-    const std::int64_t size = juce::ByteOrder::littleEndianInt(header + 4);
+    std::int64_t size = juce::ByteOrder::littleEndianInt(header + 4);
+    // In the 64-bit forms the data chunk's true size stands in "ds64"; without
+    // it the scan would land inside the samples and never reach the chunks after them.
+    if (Is64BitForm() && id == FourCC::data && size == 0xFFFFFFFFll && dataSize > 0)
+        size = dataSize;
     if (! chunks.empty() && ! (position + size < chunks.back().end()))
         return false;
 

@@ -104,7 +104,18 @@ TarvikLookAndFeel::TarvikLookAndFeel()
     applyColourTable();
 }
 
-TarvikLookAndFeel::~TarvikLookAndFeel() = default;
+TarvikLookAndFeel::~TarvikLookAndFeel()
+{
+    // Windows must not go on drawing with a look and feel that is gone.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == this)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent(i))
+                c->sendLookAndFeelChange();
+    }
+}
 
 void TarvikLookAndFeel::setConsoleBusyProvider(BusyProvider provider)
 {
@@ -288,16 +299,23 @@ void TarvikLookAndFeel::drawTabButton(juce::TabBarButton& button, juce::Graphics
     auto fill = front ? Palette::panelBackground() : button.getTabBackgroundColour();
     if (! front && (isMouseOver || isMouseDown))
         fill = fill.contrasting(isMouseDown ? 0.12f : 0.06f);
-    g.setColour(fill);
-    g.fillRect(area);
 
+    // Rounded on the side away from the content; the front tab opens into the content.
+    const bool top = bar.getOrientation() == juce::TabbedButtonBar::TabsAtTop;
+    const bool bottom = bar.getOrientation() == juce::TabbedButtonBar::TabsAtBottom;
+    const auto shapeArea = area.reduced(0.5f, 0.0f).withTrimmedTop(top ? 0.5f : 0.0f);
+    juce::Path shape;
+    shape.addRoundedRectangle(shapeArea.getX(), shapeArea.getY(), shapeArea.getWidth(), shapeArea.getHeight(), 4.0f, 4.0f,
+                              top, top, bottom, bottom);
+    g.setColour(fill);
+    g.fillPath(shape);
     g.setColour(bar.findColour(juce::TabbedButtonBar::tabOutlineColourId));
-    g.drawRect(area, 1.0f);
+    g.strokePath(shape, juce::PathStrokeType(1.0f));
     if (front)
     {
-        // The front tab opens into the area below it.
         g.setColour(fill);
-        g.fillRect(area.withTop(area.getBottom() - 1.0f).reduced(1.0f, 0.0f));
+        const auto edge = top ? area.withTop(area.getBottom() - 1.0f) : area.withHeight(1.0f);
+        g.fillRect(edge.reduced(1.0f, 0.0f));
     }
 
     drawTabButtonText(button, g, isMouseOver, isMouseDown);
@@ -308,9 +326,10 @@ void TarvikLookAndFeel::drawTabButtonText(juce::TabBarButton& button, juce::Grap
     const auto area = button.getTextArea();
     auto& bar = button.getTabbedButtonBar();
     const bool front = button.isFrontTab();
-    auto colour = bar.findColour(front ? juce::TabbedButtonBar::frontTextColourId : juce::TabbedButtonBar::tabTextColourId);
-    if (! bar.isColourSpecified(front ? juce::TabbedButtonBar::frontTextColourId : juce::TabbedButtonBar::tabTextColourId))
-        colour = front ? titleBarText() : Palette::colour(2).withAlpha(0.7f);
+    const int colourId = front ? juce::TabbedButtonBar::frontTextColourId : juce::TabbedButtonBar::tabTextColourId;
+    auto colour = front ? titleBarText() : Palette::colour(2).withAlpha(0.7f);
+    if (bar.isColourSpecified(colourId) || isColourSpecified(colourId))
+        colour = bar.findColour(colourId);
     g.setColour(colour.withMultipliedAlpha(button.isEnabled() ? 1.0f : 0.5f));
     g.setFont(getFont(juce::jmin(16.0f, 0.6f * float(area.getHeight())), 0));
     g.drawFittedText(button.getButtonText().trim(), area, juce::Justification::centred, 1, 0.8f);
@@ -527,11 +546,21 @@ void TarvikLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window,
         // The wordmark starts right of the busy mark's place, so the two never overlap.
         const float left = float(kBusyMarkX + kBusyMarkWidth + 6);
         const float right = juce::jmin(float(titleSpaceX + titleSpaceW), left + float(kWordmarkMaxWidth));
-        const juce::Font bold("Arial", fontHeight, juce::Font::bold);
-        const juce::Font regular("Arial", fontHeight, juce::Font::plain);
+        const juce::String suffix = juce::String(" ") + kWordmarkSuffix;
+        juce::Font bold("Arial", fontHeight, juce::Font::bold);
+        juce::Font regular("Arial", fontHeight, juce::Font::plain);
+        // A narrow window gets a smaller wordmark rather than a cut-off one.
+        const float needed = bold.getStringWidthFloat(kMakerName) + regular.getStringWidthFloat(kProductName)
+                             + bold.getStringWidthFloat(suffix);
+        if (needed > right - left && needed > 0.0f)
+        {
+            const float scaled = juce::jmax(9.0f, fontHeight * (right - left) / needed);
+            bold.setHeight(scaled);
+            regular.setHeight(scaled);
+        }
         float x = drawRun(g, kMakerName, bold, text, left, h, right);
         x = drawRun(g, kProductName, regular, Palette::colour(2), x, h, right);
-        drawRun(g, juce::String(" ") + kWordmarkSuffix, bold, juce::Colour(kWordmarkSuffixColour), x, h, right);
+        drawRun(g, suffix, bold, juce::Colour(kWordmarkSuffixColour), x, h, right);
     }
 
     if (isConsoleBusy())
@@ -873,6 +902,15 @@ void TarvikLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectang
         g.setColour(colour.withMultipliedAlpha(0.7f));
         g.drawText(shortcutKeyText, r, juce::Justification::centredRight, true);
     }
+}
+
+void TarvikLookAndFeel::drawPopupMenuSectionHeader(juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                   const juce::String& sectionName)
+{
+    // The header colour of the table is black, which vanishes on the dark menu.
+    g.setFont(getFont(kPopupMenuFontHeight * 0.8f, 1));
+    g.setColour(Palette::colour(1));
+    g.drawFittedText(sectionName, area.reduced(10, 0).withTrimmedTop(4), juce::Justification::centredLeft, 1);
 }
 
 void TarvikLookAndFeel::getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int standardMenuItemHeight,

@@ -510,7 +510,10 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
         {
             loudness.gain = settings.loudnessTarget - loudness.integratedLoudness;
             if (loudness.gain + loudness.peak > kLimiterThresholdDb)
+            {
                 loudness.limiter = std::make_unique<LimiterStereoDspProcess>(recording.sampleRate);
+                loudness.limiterUsed = true;
+            }
         }
     }
 

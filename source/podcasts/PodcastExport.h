@@ -25,6 +25,7 @@ struct LoudnessResult
     double loudnessRange = 0.0;                                            // LU
     double gain = 0.0;                                                     // dB
     bool measured = false;
+    bool limiterUsed = false;
     std::unique_ptr<LimiterStereoDspProcess> limiter;
 };
 

@@ -42,6 +42,7 @@ ProgressComponent::ProgressComponent()
     cancelButton.addListener(this);
     addAndMakeVisible(cancelButton);
     addAndMakeVisible(progressBar);
+    shadower.setOwner(this);
 }
 
 ProgressComponent::~ProgressComponent()

@@ -86,6 +86,7 @@ private:
     double panelProgress = 0.0; // bound to the bar; written on the message thread only
     juce::ProgressBar progressBar{panelProgress};
     std::unique_ptr<juce::Drawable> icon;
+    juce::DropShadower shadower{juce::DropShadow(juce::Colours::black.withAlpha(0.45f), 14, {0, 4})};
     juce::Rectangle<int> iconArea;
     bool finished = false;
     TimeRemaining::Estimate estimate; // holds the start time and the last estimate

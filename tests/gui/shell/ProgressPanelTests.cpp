@@ -241,10 +241,11 @@ TEST_F(ProgressPanel, SecondJobReusesThePanelWithItsTitleAndAFreshEstimate)
     reportProgress(job, 0.0);
     EXPECT_EQ(panel().getStatusLabelText(), "Time remaining : Calculating..");
 
-    // Measured from this job's start: a stale estimate would keep "30 secs".
-    fakeNow += 30'000;
-    reportProgress(job, 0.25);
-    EXPECT_EQ(panel().getStatusLabelText(), "Time remaining : 01 min 30 secs");
+    // 29.5 s at 50 %: measured from the first job's start it would read 59 secs,
+    // and against the first job's last estimate (30 s) it would be kept unchanged.
+    fakeNow += 29'500;
+    reportProgress(job, 0.5);
+    EXPECT_EQ(panel().getStatusLabelText(), "Time remaining : 29 secs");
 
     // The earlier job's hide timer must not take the panel away from this one.
     TestSupport::pumpFor(300);
@@ -276,5 +277,34 @@ TEST_F(ProgressPanel, TitleSetFromTheJobThreadArrives)
     EXPECT_TRUE(TestSupport::pumpUntil([] { return panel().getTitleText() == "Updating Fonts"; }, 2000));
     job.finishNow = true;
     ASSERT_TRUE(TestSupport::pumpUntil([&] { return ! job.completions.empty(); }));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ProgressPanel, FollowsTheWindowToItsSmallSize)
+{
+    {
+        SteeredJob job("Large");
+    }
+    window->setSize(280, 620);
+    SteeredJob job("Small");
+    EXPECT_EQ(panel().getBounds(), juce::Rectangle<int>(8, 620 / 2 - 125, 264, 250));
+}
+
+TEST(ProgressPanelWithoutMainWindow, FloatsOnItsOwnAndStillRunsTheJob)
+{
+    {
+        SteeredJob job("Early job");
+        auto* p = ProgressComponent::getSharedInstance();
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->isOnDesktop());
+        EXPECT_TRUE(p->isVisible());
+        job.finishNow = true;
+        EXPECT_TRUE(job.runThread());
+        EXPECT_EQ(job.completions, std::vector<bool>{false});
+    }
+    ProgressComponent::deleteSharedInstance();
+    TestSupport::pumpFor(20);
 }
 } // namespace

@@ -1,0 +1,138 @@
+// A FAT card image mounted through fusefat, the way a card reader shows up.
+// Needs /dev/fuse, fusefat, mkfs.vfat and mtools; skipped where any is missing.
+
+#include "ExportTestSupport.h"
+
+#include <unistd.h>
+
+using namespace ExportTest;
+
+namespace
+{
+juce::String fuseUnavailableReason()
+{
+    if (! juce::File("/dev/fuse").exists())
+        return "no /dev/fuse";
+    if (access("/dev/fuse", R_OK | W_OK) != 0)
+        return "/dev/fuse not accessible";
+    for (const char* program : { "fusefat", "mkfs.vfat", "mcopy", "mmd", "fusermount3" })
+        if (! haveProgram(program))
+            return juce::String(program) + " not installed";
+    return {};
+}
+
+// Builds a FAT image holding TARVIK/PODCASTS with one recording.
+bool makeCardImage(const juce::File& image, const juce::File& work)
+{
+    const auto wav = work.getChildFile("REC0001A.WAV");
+    CardFixture::Recording r;
+    r.frames = 9600;
+    r.markers = { 100 };
+    if (! CardFixture::writeRecording(wav, r))
+        return false;
+    const auto path = image.getFullPathName();
+    return run({ "mkfs.vfat", "-C", path, "4096" }) == 0
+        && run({ "mmd", "-i", path, "::TARVIK" }) == 0
+        && run({ "mmd", "-i", path, "::TARVIK/PODCASTS" }) == 0
+        && run({ "mcopy", "-i", path, wav.getFullPathName(), "::TARVIK/PODCASTS/REC0001A.WAV" }) == 0;
+}
+
+class FuseMount
+{
+public:
+    FuseMount(const juce::File& image, const juce::File& mountPoint, bool readOnly) : point(mountPoint)
+    {
+        point.createDirectory();
+        juce::StringArray command { "fusefat" };
+        command.add(readOnly ? "-o" : "-o");
+        command.add(readOnly ? "ro" : "rw+");
+        command.add(image.getFullPathName());
+        command.add(point.getFullPathName());
+        mounted = run(command) == 0 && TestSupport::pumpUntil([this] { return isMounted(); }, 5000);
+    }
+    ~FuseMount() { unmount(); }
+
+    void unmount()
+    {
+        if (mounted)
+            run({ "fusermount3", "-u", point.getFullPathName() });
+        mounted = false;
+    }
+
+    bool isMounted() const
+    {
+        const auto text = juce::File("/proc/self/mounts").loadFileAsString();
+        return text.contains(" " + point.getFullPathName() + " ");
+    }
+
+    bool mounted = false;
+    juce::File point;
+};
+} // namespace
+
+TEST(FuseCard, DiscoveryFindsReadWriteAndReadOnlyCardsAndSeesMountChanges)
+{
+    const auto reason = fuseUnavailableReason();
+    if (reason.isNotEmpty())
+        GTEST_SKIP() << "FUSE card tests skipped: " << reason;
+
+    const auto work = TestSupport::makeTempFolder("fuse-card");
+    const auto image = work.getChildFile("card.img");
+    ASSERT_TRUE(makeCardImage(image, work));
+    const auto imageRo = work.getChildFile("card-ro.img");
+    ASSERT_TRUE(image.copyFileTo(imageRo));
+
+    int changes = 0;
+    MountedVolumeWatcher watcher([&changes] { ++changes; });
+    TestSupport::pumpFor(300);
+
+    FuseMount rw(image, work.getChildFile("mnt-rw"), false);
+    if (! rw.mounted)
+        GTEST_SKIP() << "FUSE card tests skipped: fusefat could not mount here";
+    EXPECT_TRUE(TestSupport::pumpUntil([&changes] { return changes > 0; }, 5000)) << "mounting fires the callback";
+
+    FuseMount ro(imageRo, work.getChildFile("mnt-ro"), true);
+    ASSERT_TRUE(ro.mounted);
+
+    LinuxMountedVolumes system;
+    const auto volumes = system.getVolumes();
+    const MountedVolume* rwVolume = nullptr;
+    const MountedVolume* roVolume = nullptr;
+    for (const auto& v : volumes)
+    {
+        if (v.root == rw.point)
+            rwVolume = &v;
+        if (v.root == ro.point)
+            roVolume = &v;
+    }
+    ASSERT_NE(rwVolume, nullptr) << "a FUSE FAT mount counts as removable";
+    ASSERT_NE(roVolume, nullptr);
+    EXPECT_FALSE(rwVolume->readOnly);
+    EXPECT_TRUE(roVolume->readOnly);
+
+    // Only the two cards, whatever else the machine has mounted.
+    auto cards = std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { rw.point, ro.point });
+    RecordingsCatalogue catalogue(cards);
+    forgetUserData();
+    catalogue.refresh();
+    ASSERT_EQ(catalogue.getRecordings().size(), 2u) << "8.3 capitals found";
+    int readOnlyCount = 0;
+    for (const auto& recording : catalogue.getRecordings())
+    {
+        EXPECT_EQ(recording.totalFrames, 9600u);
+        readOnlyCount += recording.readOnlyVolume ? 1 : 0;
+    }
+    EXPECT_EQ(readOnlyCount, 1);
+
+    for (const auto& recording : catalogue.getRecordings())
+        if (recording.readOnlyVolume)
+        {
+            EXPECT_EQ(catalogue.deleteRecording(recording), RecordingsCatalogue::DeleteResult::writeProtected);
+            EXPECT_TRUE(juce::File(recording.files[0]).existsAsFile());
+        }
+    EXPECT_EQ(catalogue.getRecordings().size(), 2u) << "the entry stays after a refused delete";
+
+    const int before = changes;
+    ro.unmount();
+    EXPECT_TRUE(TestSupport::pumpUntil([&] { return changes > before; }, 5000)) << "unmounting fires the callback";
+}

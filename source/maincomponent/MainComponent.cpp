@@ -35,8 +35,9 @@ MainComponent::MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks
     addAndMakeVisible(wordmarkButton);
     rebuildWordmark();
     // The "BETA" marker is painted beneath the wordmark, so the button stays see-through.
-    wordmarkButton.setColour(juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);
-    wordmarkButton.setColour(juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
+    // (An image-on-background button takes the text button's colour ids.)
+    wordmarkButton.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    wordmarkButton.setColour(juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
 
     TarvikLookAndFeel::setConsoleBusyProvider([] {
         auto* hub = PodcastComms::getInstanceWithoutCreating();

@@ -1,6 +1,7 @@
 #include "application/MainWindow.h"
 #include "appearance/Palette.h"
 #include "settings/Settings.h"
+#include "threadwithprogress/ThreadWithProgress.h"
 
 #include "support/TestSupport.h"
 
@@ -90,4 +91,51 @@ TEST_F(MainWindowTest, RemembersItsPlaceForTheSameSizeOnly)
     Settings::getInstance()->setSmallWindowMode(true);
     BellhavenApp::MainWindow small("Moravox", &callbacks);
     EXPECT_EQ(small.getPosition(), juce::Point<int>(0, 0));
+}
+
+namespace
+{
+// A job that sits at 40 % until it is told to stop.
+class ParkedJob : public ThreadWithProgress
+{
+public:
+    ParkedJob() : ThreadWithProgress("Exporting Interview 12") {}
+    void run() override
+    {
+        setProgress(0.4);
+        while (! threadShouldExit())
+            sleep(10);
+    }
+};
+} // namespace
+
+TEST_F(MainWindowTest, ProgressPanelLiesOverTheWindowDuringAJob)
+{
+    for (bool dark : { false, true })
+    {
+        // The appearance check follows the setting, so the setting decides.
+        Settings::getInstance()->setLightDarkMode(dark ? "DarkMode" : "LightMode");
+        Palette::setDarkMode(dark);
+        BellhavenApp::MainWindow window("Moravox", &callbacks);
+        window.getMainComponent().applyTheme();
+        // The presence monitor's first report (no console) closes modal panels: let it pass.
+        TestSupport::pumpFor(400);
+        auto job = std::make_unique<ParkedJob>();
+        job->launchThread();
+        ASSERT_TRUE(TestSupport::pumpUntil([] {
+            auto* panel = ProgressComponent::getSharedInstance();
+            return panel != nullptr && panel->isShowing();
+        }));
+        TestSupport::pumpFor(300);
+        auto* panel = ProgressComponent::getSharedInstance();
+        ASSERT_TRUE(panel->isVisible());
+        EXPECT_TRUE(window.getBounds().contains(panel->getScreenBounds()));
+        saveScreenshot(window, dark ? "main-window-progress-dark" : "main-window-progress-light");
+
+        job->signalThreadShouldExit();
+        ASSERT_TRUE(TestSupport::pumpUntil([&] { return ! job->isThreadRunning(); }));
+        TestSupport::pumpFor(300);
+        job.reset();
+        ProgressComponent::deleteSharedInstance();
+    }
 }

@@ -10,6 +10,7 @@
 #include <ebur128.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -325,6 +326,68 @@ bool writeWavFiles(const juce::File& folder, const RecordingInfo& recording, con
 
 // ---- MP3 outputs -------------------------------------------------------------
 
+// LAME is the slow part of an MP3 export and the outputs are independent, so
+// a second thread takes outputs off the same block while this one does.
+class ParallelOutputs : private juce::Thread
+{
+public:
+    ParallelOutputs() : juce::Thread("MP3 Encoder")
+    {
+        if (juce::SystemStats::getNumCpus() > 1)
+            startThread();
+    }
+
+    ~ParallelOutputs() override
+    {
+        signalThreadShouldExit();
+        start.signal();
+        stopThread(5000);
+    }
+
+    // Calls task(i) for every i in [0, count) and returns when all have run.
+    void forEach(int count, const std::function<void(int)>& task)
+    {
+        if (! isThreadRunning())
+        {
+            for (int i = 0; i < count; ++i)
+                task(i);
+            return;
+        }
+        currentTask = &task;
+        total = count;
+        next.store(0);
+        start.signal();
+        work();
+        finished.wait();
+    }
+
+private:
+    void work()
+    {
+        for (int i = next.fetch_add(1); i < total; i = next.fetch_add(1))
+            (*currentTask)(i);
+    }
+
+    void run() override
+    {
+        for (;;)
+        {
+            start.wait();
+            if (threadShouldExit())
+                return;
+            work();
+            finished.signal();
+        }
+    }
+
+    // Set before start is signalled and read only until finished is: the events order them.
+    const std::function<void(int)>* currentTask = nullptr;
+    int total = 0;
+    std::atomic<int> next { 0 };
+    juce::WaitableEvent start;
+    juce::WaitableEvent finished;
+};
+
 bool writeMp3Files(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
                    const std::vector<ExportTrack>& tracks, const ExportSettings& settings, LoudnessResult& loudness,
                    const ExportControl& control)
@@ -350,6 +413,8 @@ bool writeMp3Files(const juce::File& folder, const RecordingInfo& recording, con
 
     const auto offsets = trackOffsets(tracks);
     const double g = std::pow(10.0, loudness.gain / 20.0);
+    ParallelOutputs encoders;
+    std::vector<char> encoded(tracks.size(), 1);
     std::uint64_t done = 0;
     for (size_t f = 0; f < static_cast<size_t>(recording.files.size()); ++f)
     {
@@ -367,11 +432,13 @@ bool writeMp3Files(const juce::File& folder, const RecordingInfo& recording, con
             if (! source.readBlock(n))
                 return false;
             const int frameBytes = source.getFrameBytes();
-            for (size_t t = 0; t < tracks.size(); ++t)
+            // Each output is converted and encoded by whichever thread takes it;
+            // output 0 (gain, limiter) is only ever in one thread's hands per block.
+            encoders.forEach(static_cast<int>(tracks.size()), [&](int t)
             {
-                auto& buffer = outputs[t]->getBuffer();
-                const int channels = tracks[t].channels;
-                const std::uint8_t* in = source.data() + offsets[t];
+                auto& buffer = outputs[static_cast<size_t>(t)]->getBuffer();
+                const int channels = tracks[static_cast<size_t>(t)].channels;
+                const std::uint8_t* in = source.data() + offsets[static_cast<size_t>(t)];
                 for (int i = 0; i < n; ++i, in += frameBytes)
                     toDoubles(in, channels, buffer.data() + i * channels);
                 if (t == 0 && loudness.gain != 0.0)
@@ -381,9 +448,11 @@ bool writeMp3Files(const juce::File& folder, const RecordingInfo& recording, con
                     if (loudness.limiter != nullptr)
                         loudness.limiter->processStereo(buffer.data(), n);
                 }
-                if (! outputs[t]->encode(buffer.data(), n))
-                    return false;
-            }
+                if (! outputs[static_cast<size_t>(t)]->encode(buffer.data(), n))
+                    encoded[static_cast<size_t>(t)] = 0;
+            });
+            if (std::find(encoded.begin(), encoded.end(), 0) != encoded.end())
+                return false;
             left -= static_cast<std::uint32_t>(n);
             done += static_cast<std::uint64_t>(n);
             reportProgress(control, done, recording.totalFrames);

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Export benchmark: moravox-export against ffmpeg doing the same work on a
+# generated 14-channel recording, at 5 and 10 minutes.
+#   WAV: split into the nine outputs as 24-bit WAV, no loudness processing.
+#   MP3: measure the stereo mix (EBU R 128 with true peak), then write the
+#        normalised, limited mix and the other eight outputs as 128 kbit/s MP3.
+#        ffmpeg runs twice: at LAME's default quality and at quality 2, which
+#        is what moravox-export uses.
+# Prints wall time, CPU time (user + system) and peak resident memory.
+#
+# Usage: run-export-bench.sh [BUILD_DIR] [WORK_DIR]
+# WORK_DIR needs about 5 GB free; it is removed afterwards unless KEEP=1.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build}"
+work="${2:-$(mktemp -d /tmp/moravox-export-bench.XXXXXX)}"
+minutes_list="${MINUTES:-5 10}"
+
+cmake -S "$root" -B "$build" >/dev/null
+cmake --build "$build" -j2 --target moravox-export card-fixture export-bench-measure >/dev/null
+
+exporter="$build/tools/moravox-export/moravox-export"
+fixture="$build/tools/card-fixture/card-fixture"
+measure="$build/bench/export/export-bench-measure"
+command -v ffmpeg >/dev/null || { echo "ffmpeg is needed (scripts/install-deps.sh)"; exit 1; }
+
+cleanup() { if [ "${KEEP:-0}" != "1" ]; then rm -rf "$work"; fi; }
+trap cleanup EXIT
+mkdir -p "$work"
+
+# A private settings file whose "Custom" preset is WAV without normalisation;
+# "Anchor" is MP3 128 kbit/s at -16 LUFS.
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME/Tarvik"
+cat > "$XDG_CONFIG_HOME/Tarvik/MORAVOX.settings" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+
+<PROPERTIES>
+  <VALUE name="ExportOptions">
+    <CustomPlatform Format="1" WavFormat="3" mp3Bitrate="128" mp3SampleRate="48000" Loudness="1" CurrentPlatformID="9"/>
+  </VALUE>
+</PROPERTIES>
+XML
+
+# Runs a command under the measuring helper; prints "<wall> <cpu> <peak KiB>".
+measured() {
+  local log="$work/measure.log"
+  "$measure" "$@" >"$work/stdout.log" 2>"$log" || { cat "$log" "$work/stdout.log" >&2; return 1; }
+  sed -n 's/^seconds=\([0-9.]*\) cpu=\([0-9.]*\) peak_kib=\([0-9]*\)$/\1 \2 \3/p' "$log" | tail -1
+}
+
+sum() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+split_graph() {
+  local extra="$1"
+  echo "[0:a]asplit=9[a0][a1][a2][a3][a4][a5][a6][a7][a8];[a0]pan=stereo|c0=c0|c1=c1${extra}[o0];[a1]pan=mono|c0=c2[o1];[a2]pan=mono|c0=c3[o2];[a3]pan=mono|c0=c4[o3];[a4]pan=mono|c0=c5[o4];[a5]pan=stereo|c0=c6|c1=c7[o5];[a6]pan=stereo|c0=c8|c1=c9[o6];[a7]pan=stereo|c0=c10|c1=c11[o7];[a8]pan=stereo|c0=c12|c1=c13[o8]"
+}
+
+printf "%-8s %-34s %9s %9s %9s\n" "length" "run" "wall s" "cpu s" "peak MiB"
+for minutes in $minutes_list; do
+  card="$work/card-$minutes"
+  "$fixture" recording "$card" --channels 14 --seconds $((minutes * 60)) --sine --level -20 --markers 48000,96000
+  source_wav="$(ls "$card"/TARVIK/PODCASTS/*.WAV | head -1)"
+  out="$work/out"
+
+  # WAV split.
+  rm -rf "$out"; mkdir -p "$out"
+  read -r ours_wall ours_cpu ours_peak < <(measured "$exporter" export "$card" 0 "$out/ours" Bench --platform Custom)
+  wav_maps=()
+  for i in 0 1 2 3 4 5 6 7 8; do wav_maps+=(-map "[o$i]" -c:a pcm_s24le "$out/ff$i.wav"); done
+  read -r ff_wall ff_cpu ff_peak < <(measured ffmpeg -v error -y -i "$source_wav" -filter_complex "$(split_graph "")" "${wav_maps[@]}")
+  printf "%-8s %-34s %9s %9s %9s\n" "${minutes} min" "WAV: moravox-export" "$ours_wall" "$ours_cpu" "$(mib "$ours_peak")"
+  printf "%-8s %-34s %9s %9s %9s\n" "${minutes} min" "WAV: ffmpeg" "$ff_wall" "$ff_cpu" "$(mib "$ff_peak")"
+  printf "%-8s %-34s %9s\n" "${minutes} min" "WAV speed-up (wall, cpu)" "$(ratio "$ff_wall" "$ours_wall")x $(ratio "$ff_cpu" "$ours_cpu")x"
+
+  # Normalised MP3.
+  rm -rf "$out"; mkdir -p "$out"
+  read -r mp3_wall mp3_cpu mp3_peak < <(measured "$exporter" export "$card" 0 "$out/ours" Bench --platform Anchor)
+  gain="$(sed -n 's/.*gain=\([-0-9.]*\).*/\1/p' "$work/stdout.log")"
+  read -r meter_wall meter_cpu meter_peak < <(measured ffmpeg -hide_banner -nostats -y -i "$source_wav" \
+      -filter_complex "[0:a]pan=stereo|c0=c0|c1=c1,ebur128=peak=true" -f null -)
+  limiter=",volume=${gain}dB,alimiter=limit=0.891:level=false"
+  for quality in default 2; do
+    mp3_maps=()
+    for i in 0 1 2 3 4 5 6 7 8; do
+      mp3_maps+=(-map "[o$i]" -c:a libmp3lame -b:a 128k)
+      if [ "$quality" != default ]; then mp3_maps+=(-compression_level "$quality"); fi
+      mp3_maps+=("$out/ff$i.mp3")
+    done
+    read -r enc_wall enc_cpu enc_peak < <(measured ffmpeg -v error -y -i "$source_wav" -filter_complex "$(split_graph "$limiter")" "${mp3_maps[@]}")
+    total_wall="$(sum "$meter_wall" "$enc_wall")"
+    total_cpu="$(sum "$meter_cpu" "$enc_cpu")"
+    peak=$(( meter_peak > enc_peak ? meter_peak : enc_peak ))
+    printf "%-8s %-34s %9s %9s %9s\n" "${minutes} min" "MP3: ffmpeg (quality $quality)" "$total_wall" "$total_cpu" "$(mib "$peak")"
+    printf "%-8s %-34s %9s\n" "${minutes} min" "MP3 speed-up vs quality $quality" "$(ratio "$total_wall" "$mp3_wall")x $(ratio "$total_cpu" "$mp3_cpu")x"
+  done
+  printf "%-8s %-34s %9s %9s %9s\n" "${minutes} min" "MP3: moravox-export (quality 2)" "$mp3_wall" "$mp3_cpu" "$(mib "$mp3_peak")"
+  rm -rf "$card" "$out"
+done
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs"

@@ -1,0 +1,44 @@
+#include "exportjob/DeinterleavePodcastThread.h"
+
+#include "appearance/Palette.h"
+#include "podcasts/PodcastExport.h"
+#include "utils/TransferFileCleanUp.h"
+
+#include <BinaryData.h>
+
+namespace AudioUtils
+{
+DeinterleavePodcastThread::DeinterleavePodcastThread(const juce::File& destination, const RecordingInfo& info,
+                                                     const juce::String& name)
+    : ThreadWithProgress(name), folder(destination), recording(info), baseName(name)
+{
+    TransferFileCleanUp::getInstance()->clear();
+    setIcon(createIcon(Palette::isDarkMode()));
+}
+
+DeinterleavePodcastThread::~DeinterleavePodcastThread()
+{
+    stopThread(kStopTimeoutMs);
+}
+
+std::unique_ptr<juce::Drawable> DeinterleavePodcastThread::createIcon(bool darkBackground)
+{
+    auto icon = juce::Drawable::createFromImageData(BinaryData::podcast_svg, BinaryData::podcast_svgSize);
+    if (icon != nullptr)
+    {
+        const auto background = juce::Colour(darkBackground ? 0xff262626 : 0xffebebeb);
+        icon->replaceColour(juce::Colours::black, background.contrasting(1.0f));
+    }
+    return icon;
+}
+
+void DeinterleavePodcastThread::run()
+{
+    setStatusMessage({});
+    setShowTimeRemaining(true);
+    juce::Logger::writeToLog("Deinterleave " + recording.name + " to folder " + folder.getFullPathName());
+    success = PodcastExport::exportRecording(folder, *this, recording, baseName,
+                              [this](float percent) { setProgress(double(percent) / 100.0); });
+}
+
+} // namespace AudioUtils

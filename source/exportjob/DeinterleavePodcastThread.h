@@ -1,0 +1,30 @@
+#pragma once
+
+#include "podcasts/RecordingInfo.h"
+#include "threadwithprogress/ThreadWithProgress.h"
+
+namespace AudioUtils
+{
+// Exports one recording from the console's card, one file per track, behind
+// the progress panel. A cancelled export leaves no files behind.
+class DeinterleavePodcastThread : public ThreadWithProgress
+{
+public:
+    DeinterleavePodcastThread(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName);
+    ~DeinterleavePodcastThread() override;
+
+    // The base class deletes the files of a cancelled export before threadComplete.
+    void run() override;
+
+    bool succeeded() const { return success.load(); }
+
+    // The podcast icon with its black redrawn to stand out on the panel.
+    static std::unique_ptr<juce::Drawable> createIcon(bool darkBackground);
+
+private:
+    std::atomic<bool> success { false };
+    const juce::File folder;
+    const RecordingInfo recording;
+    const juce::String baseName;
+};
+} // namespace AudioUtils

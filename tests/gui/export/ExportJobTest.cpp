@@ -1,0 +1,72 @@
+// The export job behind the progress panel: a finished export keeps its
+// files, a cancelled one leaves none.
+
+#include "exportjob/DeinterleavePodcastThread.h"
+#include "podcasts/CardFixtureWriter.h"
+#include "podcasts/MountedVolumes.h"
+#include "podcasts/RecordingsCatalogue.h"
+#include "threadwithprogress/ProgressComponent.h"
+#include "utils/TransferFileCleanUp.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+RecordingInfo writeAndFind(const juce::File& card, std::uint32_t frames)
+{
+    CardFixture::Recording recording;
+    recording.channels = 14;
+    recording.frames = frames;
+    recording.markers = { 1000 };
+    EXPECT_TRUE(CardFixture::writeRecording(CardFixture::podcastFolder(card).getChildFile("REC0001A.WAV"), recording));
+
+    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { card }));
+    catalogue.refresh();
+    EXPECT_EQ(catalogue.getRecordings().size(), 1u);
+    return catalogue.getRecordings().empty() ? RecordingInfo {} : catalogue.getRecordings().front();
+}
+
+juce::Array<juce::File> exported(const juce::File& folder)
+{
+    return folder.findChildFiles(juce::File::findFiles, false, "*");
+}
+} // namespace
+
+TEST(ExportJob, AFinishedExportKeepsEveryTrack)
+{
+    const auto card = TestSupport::makeTempFolder("card");
+    const auto out = TestSupport::makeTempFolder("out");
+    const auto recording = writeAndFind(card, 48000);
+
+    AudioUtils::DeinterleavePodcastThread job(out, recording, "Episode 7");
+    EXPECT_TRUE(job.runThread());
+    EXPECT_TRUE(job.succeeded());
+    EXPECT_EQ(exported(out).size(), 9) << "nine outputs of a 14-channel recording";
+    EXPECT_TRUE(TransferFileCleanUp::getInstance()->getFiles().isEmpty());
+    TestSupport::pumpFor(200);
+    ProgressComponent::deleteSharedInstance();
+}
+
+TEST(ExportJob, CancellingDeletesWhatWasWritten)
+{
+    const auto card = TestSupport::makeTempFolder("card");
+    const auto out = TestSupport::makeTempFolder("out");
+    const auto recording = writeAndFind(card, 48000 * 60);
+
+    AudioUtils::DeinterleavePodcastThread job(out, recording, "Long Episode");
+    job.launchThread();
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return exported(out).size() > 0 || ! job.isThreadRunning(); }, 20000));
+    ASSERT_TRUE(job.isThreadRunning()) << "the export should still be running";
+
+    auto* panel = ProgressComponent::getSharedInstance();
+    ASSERT_NE(panel, nullptr);
+    panel->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return ! job.isThreadRunning() && job.wasCancelled(); }, 10000));
+    TestSupport::pumpFor(200);
+
+    EXPECT_FALSE(job.succeeded());
+    EXPECT_TRUE(exported(out).isEmpty()) << "every file the export created is gone";
+    ProgressComponent::deleteSharedInstance();
+}

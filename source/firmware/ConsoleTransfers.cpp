@@ -148,11 +148,16 @@ bool ConsoleProtocol::fetchSound(int pad, const juce::File& targetFile, const Pr
     if (! writer.isOpen())
         return false;
 
-    if (! startSoundReadout())
+    // A download that does not finish leaves no half-written file behind.
+    auto fail = [&writer, &targetFile]
     {
         writer.close();
+        targetFile.deleteFile();
         return false;
-    }
+    };
+
+    if (! startSoundReadout())
+        return fail();
 
     const juce::uint32 count = (total + kBlockBytes - 1) / kBlockBytes;
     juce::uint32 remaining = total;
@@ -165,25 +170,23 @@ bool ConsoleProtocol::fetchSound(int pad, const juce::File& targetFile, const Pr
             const juce::ScopedLock sl(ioLock);
             received = AwaitHidReport3(block);
         }
-        if (! received)
-        {
-            writer.close();
-            return false;
-        }
+        if (! received || ! writer.append(block, juce::jmin(remaining, juce::uint32(kBlockBytes))))
+            return fail();
 
-        writer.append(block, juce::jmin(remaining, juce::uint32(kBlockBytes)));
         if (progress)
             progress(int(juce::uint64(i) * 100 / count));
         remaining -= juce::jmin(remaining, juce::uint32(kBlockBytes));
 
         if (shouldStop())
-        {
-            writer.close();
-            return false;
-        }
+            return fail();
     }
 
-    return writer.close();
+    if (! writer.close())
+    {
+        targetFile.deleteFile();
+        return false;
+    }
+    return true;
 }
 
 bool ConsoleProtocol::readSettingsImage(const juce::File& targetFile)

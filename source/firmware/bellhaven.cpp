@@ -104,7 +104,13 @@ bool ConsoleProtocol::probeConsole()
     int answered = 0;
     for (auto id : { ConsoleIds::kFirstProductId, ConsoleIds::kSecondProductId })
     {
-        if (openHidDevice(id, device, false) != hidScanNone)
+        const int found = openHidDevice(id, device, false);
+        // Our open interface gone but another one there: the console was
+        // replugged between two polls. Count this poll as a removal, so the
+        // next one connects afresh instead of keeping a dead handle.
+        if (found == hidScanOther && device.isOpen())
+            break;
+        if (found != hidScanNone)
         {
             answered = id;
             break;

@@ -186,7 +186,7 @@ TEST_F(DeviceTest, CancelledUpdateReportsFailureAndMonitorsAgain)
     EXPECT_NE(manager().deviceThread, nullptr);
 }
 
-TEST(FirmwareVersion, ComparisonWithTheImage)
+TEST(DeviceFirmwareVersion, ComparisonWithTheImage)
 {
     struct Case
     {
@@ -214,7 +214,7 @@ TEST(FirmwareVersion, ComparisonWithTheImage)
             << int(c.image.patch) << " extra " << int(c.image.extra) << (c.beta ? " (beta)" : "");
 }
 
-TEST(FirmwareVersion, EmbeddedImageIsVersion212Extra12)
+TEST(DeviceFirmwareVersion, EmbeddedImageIsVersion212Extra12)
 {
     ConsoleProtocol protocol;
     EXPECT_EQ(protocol.getImageVersion(), (VersionRecord { 2, 1, 2, 12 }));

@@ -67,3 +67,16 @@ TEST_F(DeviceTest, StoppingTheMonitorClosesTheDevice)
     EXPECT_EQ(manager().deviceThread, nullptr);
     EXPECT_FALSE(protocol().isOpen());
 }
+
+TEST_F(DeviceTest, ReplugBetweenTwoPollsIsARemovalAndAnArrival)
+{
+    connectConsole();
+    console->plugIn(); // a new node at once, quicker than the monitor polls
+    ASSERT_TRUE(TestSupport::pumpUntil([this] { return listener.calls.size() == 3; }, 2000));
+    EXPECT_EQ(listener.calls, std::vector<bool>({ true, false, true }));
+
+    juce::uint8 status = 0;
+    bool ok = false;
+    onWorker([&] { ok = protocol().readStatus(status); });
+    EXPECT_TRUE(ok) << "the new interface is the one in use";
+}

@@ -231,6 +231,7 @@ TEST_F(DeviceTest, FetchFailsForAnEmptyPadAZeroSizeAndAMissingBlock)
     onWorker([&] { ok = protocol().fetchSound(3, folder.getChildFile("3.wav"), {}); });
     EXPECT_FALSE(ok);
     EXPECT_TRUE(diagnostics.get().contains("AwaitHidReport3 failed"));
+    EXPECT_FALSE(folder.getChildFile("3.wav").exists()) << "no half-written file is left";
 }
 
 TEST_F(DeviceTest, SettingsImageTravelsByteExactBothWays)

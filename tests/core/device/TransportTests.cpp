@@ -1,6 +1,7 @@
 #include "DeviceTestFixture.h"
 
 #include "firmware/ConsoleIds.h"
+#include "firmware/HidapiBackend.h"
 #include "firmware/ReportDescriptor.h"
 
 namespace
@@ -17,7 +18,7 @@ const std::uint8_t kDescriptor[] = {
 };
 } // namespace
 
-TEST(ReportDescriptor, LengthsAreTheLongestReportOfEachKindPlusItsIdentifier)
+TEST(DeviceReportDescriptor, LengthsAreTheLongestReportOfEachKindPlusItsIdentifier)
 {
     const auto lengths = parseReportLengths(kDescriptor, sizeof(kDescriptor));
     EXPECT_EQ(lengths.output, 10u); // report 2: 9 bytes; report 3: 6 bytes
@@ -102,4 +103,13 @@ TEST_F(DeviceTest, ReadTimesOutAfterTwoSecondsAndFailsAtOnceWhenUnplugged)
     EXPECT_TRUE(device.lastReadWasError());
     EXPECT_FALSE(device.writeReport(5, data, 64));
     EXPECT_LT(millisecondsSince(start), 50);
+}
+
+TEST(DeviceHidapiBackend, FindsNoConsoleOnThisMachineAndNoDescriptorForAMissingNode)
+{
+    // Only the platform layer's failure paths can run without the hardware.
+    HidapiBackend backend;
+    EXPECT_TRUE(backend.enumerate(ConsoleIds::kVendorId, ConsoleIds::kBootloaderProductId).empty());
+    EXPECT_EQ(backend.open("/dev/hidraw-missing"), nullptr);
+    EXPECT_TRUE(HidapiBackend::readReportDescriptor("/dev/hidraw-missing").empty());
 }

@@ -5,7 +5,40 @@
 #include "VirtualConsole.h"
 
 #include "application/BellhavenApp.h"
+#include "devicemanager/DeviceManager.h"
 #include "firmware/HidTransport.h"
+
+#include <cmath>
+
+namespace
+{
+// A short tone on the first bank's pads, so that sizes, checksums and
+// downloads have something to show.
+void loadDemoSounds(VirtualConsole& console)
+{
+    constexpr int kRate = 48000;
+    for (int pad = 0; pad < 8; ++pad)
+    {
+        auto state = console.getPad(pad);
+        state.channels = 2;
+        state.frames = juce::uint32(kRate / 2 + pad * 4800);
+        state.tag = "Demo tone " + juce::String(pad + 1);
+        state.samples.resize(size_t(state.frames) * 4);
+        const double frequency = 220.0 * std::pow(2.0, pad / 12.0);
+        for (juce::uint32 f = 0; f < state.frames; ++f)
+        {
+            const double fade = 1.0 - double(f) / state.frames;
+            const auto v = juce::uint16(juce::int16(12000.0 * fade * std::sin(2.0 * juce::MathConstants<double>::pi * frequency * f / kRate)));
+            for (int c = 0; c < 2; ++c)
+            {
+                state.samples[size_t(f) * 4 + size_t(c) * 2] = juce::uint8(v & 0xFF);
+                state.samples[size_t(f) * 4 + size_t(c) * 2 + 1] = juce::uint8(v >> 8);
+            }
+        }
+        console.setPad(pad, state);
+    }
+}
+} // namespace
 
 class DemoApp : public BellhavenApp
 {
@@ -13,10 +46,17 @@ public:
     void initialise(const juce::String& commandLine) override
     {
         console = std::make_shared<VirtualConsole>();
-        console->plugIn(VirtualConsole::Identity::firstProduct);
+        loadDemoSounds(*console);
         console->setAudioPlaying(true);
+        console->plugIn(VirtualConsole::Identity::firstProduct);
         HidTransport::setBackend(console);
+
         BellhavenApp::initialise(commandLine);
+
+        // The main component starts the monitor once it exists; until then the demo does.
+        auto* manager = DeviceManager::getInstance();
+        if (manager->deviceThread == nullptr)
+            manager->startMonitoring();
     }
 
 private:

@@ -853,6 +853,7 @@ void VirtualConsole::handleDataBlock(const juce::uint8* payload, std::size_t len
             fontReceived.insert(fontReceived.end(), payload, payload + take);
             if (fontReceived.size() >= fontExpected)
             {
+                lastFontBlock.assign(payload, payload + std::min<std::size_t>(length, blockSize));
                 receiving = Receiving::nothing;
                 finishFontsLocked();
                 pushAck('P', fontsOk ? 'A' : 'E');
@@ -1157,6 +1158,12 @@ juce::uint32 VirtualConsole::getFontBytesReceived() const
 {
     std::lock_guard<std::mutex> guard(lock);
     return juce::uint32(fontReceived.size());
+}
+
+std::vector<juce::uint8> VirtualConsole::getLastFontBlock() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return lastFontBlock;
 }
 
 void VirtualConsole::setEraseObserver(std::function<void(int page)> observer)

@@ -138,6 +138,8 @@ public:
     void setReleaseAfterFlash(juce::uint16 release);
     bool fontsValid() const;
     juce::uint32 getFontBytesReceived() const;
+    // The last font block exactly as it arrived, padding included.
+    std::vector<juce::uint8> getLastFontBlock() const;
     // Called in the host's writing thread when an erase arrives (before it is answered).
     void setEraseObserver(std::function<void(int page)> observer);
 
@@ -251,7 +253,7 @@ private:
     int soundPad = -1;
     juce::uint32 soundBytesExpected = 0, soundBytesReceived = 0;
     int readoutPad = -1;
-    std::vector<juce::uint8> fontHeader, fontReceived;
+    std::vector<juce::uint8> fontHeader, fontReceived, lastFontBlock;
     juce::uint32 fontExpected = 0;
     bool fontsOk = false;
 

@@ -122,6 +122,10 @@ TEST_F(DeviceTest, FontUploadIsCheckedByTheConsole)
     EXPECT_TRUE(console->fontsValid());
     // 1373 blocks of 2048: the last one carries 1532 bytes and 516 zeros.
     EXPECT_EQ(console->getFontBytesReceived(), juce::uint32(BinaryData::fonts_binSize));
+    const auto last = console->getLastFontBlock();
+    ASSERT_EQ(last.size(), 2048u);
+    EXPECT_EQ(std::memcmp(last.data(), BinaryData::fonts_bin + 1372 * 2048, 1532), 0);
+    EXPECT_TRUE(std::all_of(last.begin() + 1532, last.end(), [](juce::uint8 b) { return b == 0; }));
 
     // A corrupted copy is refused on its last block.
     std::vector<juce::uint8> corrupted(BinaryData::fonts_bin, BinaryData::fonts_bin + BinaryData::fonts_binSize);

@@ -291,3 +291,31 @@ TEST_F(DeviceTest, SettingsWriteIsNotStartedForAnOddSizeOrABadFile)
     EXPECT_FALSE(ok);
     EXPECT_EQ(startedWrites(), 0);
 }
+
+TEST_F(DeviceTest, CancelledFetchFollowedByEndSoundReadoutLeavesTheNextFetchClean)
+{
+    connectConsole();
+    const auto pad = padWithSound(console->getPad(40), 2, 20000);
+    console->setPad(40, pad);
+    const auto folder = TestSupport::makeTempFolder("fetch-cancel");
+    bool ok = true;
+
+    JobThread job([&]
+                  {
+                      ok = protocol().fetchSound(40, folder.getChildFile("cancelled.wav"),
+                                                 [](int) { juce::Thread::getCurrentThread()->signalThreadShouldExit(); });
+                  });
+    job.startThread();
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return ! job.isThreadRunning(); }, 5000));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(folder.getChildFile("cancelled.wav").exists());
+
+    // The hub's clean-up after a cancel, then a whole download.
+    const auto file = folder.getChildFile("again.wav");
+    onWorker([&] { ok = protocol().endSoundReadout() && protocol().fetchSound(40, file, {}); });
+    ASSERT_TRUE(ok);
+    juce::MemoryBlock bytes;
+    file.loadFileAsData(bytes);
+    ASSERT_EQ(bytes.getSize(), 44u + 20000u);
+    EXPECT_EQ(std::memcmp(static_cast<const char*>(bytes.getData()) + 44, pad.samples.data(), 20000), 0);
+}

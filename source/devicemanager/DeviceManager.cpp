@@ -70,6 +70,9 @@ bool DeviceManager::startMonitoring()
 
 void DeviceManager::startFirmwareUpdate()
 {
+    // A connection change still waiting to be told would otherwise be read as
+    // the end of the update that is starting.
+    cancelPendingUpdate();
     mode = HidDeviceThread::firmwareUpdate;
     updateFinished = 0;
     stopDeviceThread();

@@ -232,15 +232,18 @@ bool ConsoleProtocol::awaitReport(int kind, juce::uint8 wanted, juce::uint8* out
     const int askBytes = kind == awaitReply ? kRequestBytes : kind == awaitBlock ? kBlockBytes : kBootCommandBytes;
     const auto start = juce::Time::getMillisecondCounter();
 
+    auto giveUp = [&]
+    {
+        if (out != nullptr)
+            std::memset(out, 0, size_t(outBytes));
+        debugPrint("%s", failures[kind]);
+        return false;
+    };
+
     for (;;)
     {
         if (juce::Time::getMillisecondCounter() - start > juce::uint32(kAwaitDeadlineMs))
-        {
-            if (out != nullptr)
-                std::memset(out, 0, size_t(outBytes));
-            debugPrint("%s", failures[kind]);
-            return false;
-        }
+            return giveUp();
 
         std::memset(receiveBuffer, 0, sizeof(receiveBuffer));
         juce::uint8 id = 0;
@@ -248,12 +251,7 @@ bool ConsoleProtocol::awaitReport(int kind, juce::uint8 wanted, juce::uint8* out
         {
             // A device that has gone away will not answer: no point spinning to the deadline.
             if (device.lastReadWasError())
-            {
-                if (out != nullptr)
-                    std::memset(out, 0, size_t(outBytes));
-                debugPrint("%s", failures[kind]);
-                return false;
-            }
+                return giveUp();
             continue;
         }
 

@@ -190,6 +190,19 @@ TEST_F(DeviceTest, CancelledUpdateReportsFailureAndMonitorsAgain)
     EXPECT_NE(manager().deviceThread, nullptr);
 }
 
+TEST_F(DeviceTest, ConnectionChangeNotYetToldDoesNotEndAnUpdateJustStarted)
+{
+    connectConsole();
+    console->unplug();
+    juce::Thread::sleep(400); // the monitor notices; its wake-up waits for the message loop
+    manager().startFirmwareUpdate();
+    TestSupport::pumpFor(400);
+    EXPECT_EQ(manager().mode.load(), 2);
+    EXPECT_EQ(manager().updateFinished.load(), 0);
+    ASSERT_NE(manager().deviceThread, nullptr);
+    EXPECT_TRUE(manager().deviceThread->isThreadRunning());
+}
+
 TEST(DeviceFirmwareVersion, ComparisonWithTheImage)
 {
     struct Case

@@ -6,7 +6,8 @@
 #        normalised, limited mix and the other eight outputs as 128 kbit/s MP3.
 #        ffmpeg runs twice: at LAME's default quality and at quality 2, which
 #        is what moravox-export uses.
-# Prints wall time, CPU time (user + system) and peak resident memory.
+# Prints wall time, CPU time (user + system) and peak resident memory. Source
+# files are in the page cache for every run (both tools read the same file).
 #
 # Usage: run-export-bench.sh [BUILD_DIR] [WORK_DIR]
 # WORK_DIR needs about 5 GB free; it is removed afterwards unless KEEP=1.
@@ -43,8 +44,11 @@ cat > "$XDG_CONFIG_HOME/Tarvik/MORAVOX.settings" <<'XML'
 XML
 
 # Runs a command under the measuring helper; prints "<wall> <cpu> <peak KiB>".
+# Dirty pages of the previous step are flushed first, so no run pays for
+# another's write-back.
 measured() {
   local log="$work/measure.log"
+  sync
   "$measure" "$@" >"$work/stdout.log" 2>"$log" || { cat "$log" "$work/stdout.log" >&2; return 1; }
   sed -n 's/^seconds=\([0-9.]*\) cpu=\([0-9.]*\) peak_kib=\([0-9]*\)$/\1 \2 \3/p' "$log" | tail -1
 }

@@ -37,6 +37,8 @@ bool Mp3Output::open(const juce::File& target, int channelCount, const Parameter
     jassert(! file.existsAsFile());
     if (! file.create())
         return false;
+    // Listed at once, so a cancel removes it even when the encoder never started.
+    TransferFileCleanUp::getInstance()->add(file);
 
     stream = std::make_unique<juce::FileOutputStream>(file, kOutputBufferBytes);
     if (! stream->openedOk())
@@ -66,8 +68,6 @@ bool Mp3Output::open(const juce::File& target, int channelCount, const Parameter
     jassert(initResult >= 0);
     if (initResult < 0)
         return false;
-
-    TransferFileCleanUp::getInstance()->add(file);
 
     const size_t tagBytes = lame_get_id3v2_tag(encoder, nullptr, 0);
     if (tagBytes > 0)

@@ -49,7 +49,8 @@ int listRecordings(const juce::File& root)
     for (size_t i = 0; i < recordings.size(); ++i)
     {
         const auto& r = recordings[i];
-        std::cout << i << '\t' << r.name << '\t' << r.displayDate << '\t' << r.channels << '\t'
+        // A user's name could hold a tab or a line break; either would break the columns.
+        std::cout << i << '\t' << r.name.replaceCharacters("\t\r\n", "   ") << '\t' << r.displayDate << '\t' << r.channels << '\t'
                   << r.durationSeconds << '\t' << r.totalFrames << '\t' << r.getTotalMarkers() << '\n';
     }
     std::cout.flush();

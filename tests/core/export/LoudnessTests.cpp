@@ -282,3 +282,22 @@ TEST(ExportOptionsModel, PresetsQueriesAndStoredForm)
     settings->exportOptions = ExportOptions();
     settings->saveExportOptions();
 }
+
+TEST(ExportOptionsModel, SettingsReadsTheStoredOptionsWhenCreated)
+{
+    auto* before = Settings::getInstance();
+    before->getUserSettings()->setValue(SettingsKeys::exportOptions, "<CustomPlatform Loudness=\"-20\" CurrentPlatformID=\"3\"/>");
+    before->getUserSettings()->saveIfNeeded();
+    Settings::deleteInstance();
+
+    auto* settings = Settings::getInstance();
+    EXPECT_EQ(settings->exportOptions.currentPlatformIndex, 3);
+    EXPECT_EQ(settings->exportOptions.findCustomPlatform().loudness, -20);
+    EXPECT_EQ(settings->exportOptions.findCustomPlatform().format, ExportOptions::formatWav);
+
+    settings->getUserSettings()->removeValue(SettingsKeys::exportOptions);
+    settings->getUserSettings()->saveIfNeeded();
+    Settings::deleteInstance();
+    EXPECT_EQ(Settings::getInstance()->exportOptions.currentPlatformIndex, 0) << "absent: the built-in defaults";
+    EXPECT_EQ(Settings::getInstance()->exportOptions.findCustomPlatform().format, ExportOptions::formatMp3);
+}

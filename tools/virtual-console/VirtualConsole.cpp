@@ -368,8 +368,7 @@ void VirtualConsole::clearFaults()
 int VirtualConsole::connectionWrite(juce::uint64 from, const std::uint8_t* report, std::size_t length)
 {
     const auto cpuStart = threadCpuNanoseconds();
-    std::function<void(int)> observer;
-    int observedPage = 0;
+    WriteObserver observer;
     {
         std::lock_guard<std::mutex> guard(lock);
         if (from != session || ! plugged || length == 0)
@@ -386,16 +385,12 @@ int VirtualConsole::connectionWrite(juce::uint64 from, const std::uint8_t* repor
             return -1;
         }
 
-        if (report[0] == reportBootCommand && length > 3 && report[1] == 'E' && identity == Identity::bootloader)
-        {
-            observer = eraseObserver;
-            observedPage = report[2] | report[3] << 8;
-        }
+        observer = writeObserver;
     }
 
     // Outside the lock, so the observer may look at anything it likes.
     if (observer)
-        observer(observedPage);
+        observer(report, length);
 
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -1166,10 +1161,10 @@ std::vector<juce::uint8> VirtualConsole::getLastFontBlock() const
     return lastFontBlock;
 }
 
-void VirtualConsole::setEraseObserver(std::function<void(int page)> observer)
+void VirtualConsole::setWriteObserver(WriteObserver observer)
 {
     std::lock_guard<std::mutex> guard(lock);
-    eraseObserver = std::move(observer);
+    writeObserver = std::move(observer);
 }
 
 std::vector<VirtualConsole::Request> VirtualConsole::getRequests() const

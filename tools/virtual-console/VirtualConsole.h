@@ -140,8 +140,10 @@ public:
     juce::uint32 getFontBytesReceived() const;
     // The last font block exactly as it arrived, padding included.
     std::vector<juce::uint8> getLastFontBlock() const;
-    // Called in the host's writing thread when an erase arrives (before it is answered).
-    void setEraseObserver(std::function<void(int page)> observer);
+    // Called in the host's writing thread with every report the host writes,
+    // before the console acts on it.
+    using WriteObserver = std::function<void(const juce::uint8* report, size_t length)>;
+    void setWriteObserver(WriteObserver observer);
 
     //==============================================================================
     // What the host sent.
@@ -262,7 +264,7 @@ private:
     std::vector<juce::uint8> flashImage;
     std::set<int> pagesErased, pagesComplete;
     int chunksReceived = 0;
-    std::function<void(int)> eraseObserver;
+    WriteObserver writeObserver;
 
     std::vector<Request> requests;
     int hostWrites = 0;

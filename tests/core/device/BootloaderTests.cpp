@@ -8,37 +8,39 @@
 
 namespace
 {
-// Samples a progress value as fast as it can and keeps every change.
-class ProgressRecorder
+// Keeps every change of a progress value, looked at each time the host writes
+// a report (progress moves between writes) and when the monitor reports.
+class ProgressLog
 {
 public:
-    explicit ProgressRecorder(std::atomic<int>& progressToWatch) : progress(progressToWatch)
+    explicit ProgressLog(std::atomic<int>& progressToWatch) : progress(progressToWatch) {}
+
+    void look()
     {
-        thread = std::thread([this]
-                             {
-                                 int last = progress.load() - 1000;
-                                 while (! stop)
-                                 {
-                                     const int now = progress.load();
-                                     if (now != last)
-                                         values.push_back(last = now);
-                                     std::this_thread::yield();
-                                 }
-                             });
+        std::lock_guard<std::mutex> guard(mutex);
+        const int now = progress.load();
+        if (values.empty() || values.back() != now)
+            values.push_back(now);
     }
 
-    std::vector<int> finish()
+    std::vector<int> get()
     {
-        stop = true;
-        thread.join();
+        std::lock_guard<std::mutex> guard(mutex);
         return values;
     }
 
 private:
     std::atomic<int>& progress;
-    std::atomic<bool> stop { false };
-    std::vector<int> values; // sampler thread until finish
-    std::thread thread;
+    std::mutex mutex;
+    std::vector<int> values;
+};
+
+// Looks at the progress when the monitor ends the update, before monitoring restarts.
+struct ProgressAtReport : DeviceManagerListener
+{
+    explicit ProgressAtReport(ProgressLog& logToUse) : log(logToUse) {}
+    void deviceStatusChanged(juce::String, bool) override { log.look(); }
+    ProgressLog& log;
 };
 
 bool rises(std::vector<int>::const_iterator begin, std::vector<int>::const_iterator end)
@@ -53,9 +55,10 @@ TEST_F(DeviceTest, FlashingWithFourChunksPerPageWritesTheWholeImage)
     console->setChunksPerPage(4);
     std::atomic<int> progress { -1 };
     std::atomic<int> progressAtPage127 { -1 };
-    console->setEraseObserver([&](int page)
+    console->setWriteObserver([&](const juce::uint8* report, size_t)
                               {
-                                  if (page == 127)
+                                  const bool erase = report[0] == ConsoleProtocol::reportBootCommand && report[1] == 'E';
+                                  if (erase && (report[2] | report[3] << 8) == 127)
                                       progressAtPage127 = progress.load();
                               });
     DiagnosticCapture diagnostics;
@@ -141,17 +144,18 @@ TEST_F(DeviceTest, FontUploadIsCheckedByTheConsole)
 TEST_F(DeviceTest, WholeUpdateGoesFromNormalOperationThroughTheBootloaderAndBack)
 {
     console->setFirmwareRelease(0x0211);
-    console->setLatencyMicroseconds(100); // slow enough for every progress step to be seen
     connectConsole();
     EXPECT_TRUE(protocol().isFirmwareOutdated());
 
-    std::vector<int> values;
-    {
-        ProgressRecorder recorder(manager().updateProgress);
-        manager().startFirmwareUpdate();
-        ASSERT_TRUE(TestSupport::pumpUntil([this] { return manager().updateFinished.load() != 0; }, 30000));
-        values = recorder.finish();
-    }
+    ProgressLog log(manager().updateProgress);
+    ProgressAtReport atReport(log);
+    console->setWriteObserver([&log](const juce::uint8*, size_t) { log.look(); });
+    manager().addListener(&atReport);
+    manager().startFirmwareUpdate();
+    ASSERT_TRUE(TestSupport::pumpUntil([this] { return manager().updateFinished.load() != 0; }, 30000));
+    manager().removeListener(&atReport);
+    console->setWriteObserver({});
+    const auto values = log.get();
     EXPECT_EQ(manager().updateSucceeded.load(), 1);
     EXPECT_EQ(manager().mode.load(), 1);
 
@@ -166,9 +170,9 @@ TEST_F(DeviceTest, WholeUpdateGoesFromNormalOperationThroughTheBootloaderAndBack
     const auto fontsEnd = std::find(flashEnd + 1, values.end(), 100);
     ASSERT_NE(fontsEnd, values.end());
     EXPECT_TRUE(rises(flashEnd + 1, fontsEnd + 1));
-    EXPECT_GT(fontsEnd - flashEnd, 10) << "font progress is reported block by block";
-    // Monitoring starts again afterwards and writes its own -1.
-    EXPECT_TRUE(std::all_of(fontsEnd + 1, values.end(), [](int v) { return v == -1; }));
+    EXPECT_EQ(fontsEnd - flashEnd, 101) << "font progress is reported block by block";
+    EXPECT_EQ(flashEnd - values.begin(), 101) << "-1 and every percentage of the flash";
+    EXPECT_EQ(fontsEnd + 1, values.end());
 
     // Back in normal operation under the new version, reported as connected.
     ASSERT_TRUE(TestSupport::pumpUntil([this] { return listener.count(true) == 2; }, 3000));

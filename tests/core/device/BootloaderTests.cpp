@@ -172,7 +172,8 @@ TEST_F(DeviceTest, WholeUpdateGoesFromNormalOperationThroughTheBootloaderAndBack
     EXPECT_TRUE(rises(flashEnd + 1, fontsEnd + 1));
     EXPECT_EQ(fontsEnd - flashEnd, 101) << "font progress is reported block by block";
     EXPECT_EQ(flashEnd - values.begin(), 101) << "-1 and every percentage of the flash";
-    EXPECT_EQ(fontsEnd + 1, values.end());
+    // Monitoring starts again afterwards and writes its own -1.
+    EXPECT_TRUE(std::all_of(fontsEnd + 1, values.end(), [](int v) { return v == -1; }));
 
     // Back in normal operation under the new version, reported as connected.
     ASSERT_TRUE(TestSupport::pumpUntil([this] { return listener.count(true) == 2; }, 3000));

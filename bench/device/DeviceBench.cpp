@@ -137,9 +137,22 @@ int main()
                                  }));
     }
 
+    // With the cable pulled, before the monitor has noticed: every exchange must fail at once.
+    console->unplug();
+    constexpr int kUnpluggedExchanges = 100;
+    const auto unpluggedStart = juce::Time::getMillisecondCounterHiRes();
+    int failed = 0;
+    for (int i = 0; i < kUnpluggedExchanges; ++i)
+    {
+        juce::uint8 status = 0;
+        failed += protocol.readStatus(status) ? 0 : 1;
+    }
+    const double unpluggedMs = (juce::Time::getMillisecondCounterHiRes() - unpluggedStart) / kUnpluggedExchanges;
+
     std::printf("Device link against the virtual console, zero latency (median of %d and %d runs)\n",
                 kSoundboardRuns, kUploadRuns);
     report("full soundboard read", soundboard, "exchanges");
     report("1 MB sound upload", upload, "writes");
+    std::printf("%-22s %6d failed     %.4f ms each\n", "unplugged exchange", failed, unpluggedMs);
     return 0;
 }

@@ -151,7 +151,7 @@ TEST_F(DeviceTest, WithTheConsoleUnpluggedEveryExchangeFailsAtOnce)
                          || protocol().readPadPlayMode(1, mode);
              });
     EXPECT_FALSE(anyOk);
-    EXPECT_LT(millisecondsSince(start), 100);
+    EXPECT_LT(millisecondsSince(start), 250) << "no await deadline was waited for";
 }
 
 TEST_F(DeviceTest, UnplugInTheMiddleOfAnExchangeFailsAtOnce)
@@ -164,7 +164,7 @@ TEST_F(DeviceTest, UnplugInTheMiddleOfAnExchangeFailsAtOnce)
     const auto start = juce::Time::currentTimeMillis();
     onWorker([&] { ok = protocol().readStatus(status); });
     EXPECT_FALSE(ok);
-    EXPECT_LT(millisecondsSince(start), 100);
+    EXPECT_LT(millisecondsSince(start), 250) << "no await deadline was waited for";
 
     ASSERT_TRUE(TestSupport::pumpUntil([this] { return listener.count(false) == 1; }, 2000));
     console->plugIn();

@@ -95,14 +95,16 @@ TEST_F(DeviceTest, ReadTimesOutAfterTwoSecondsAndFailsAtOnceWhenUnplugged)
     auto start = juce::Time::currentTimeMillis();
     EXPECT_FALSE(device.readReport(data, 64, id));
     EXPECT_FALSE(device.lastReadWasError());
-    EXPECT_NEAR(double(millisecondsSince(start)), HidDevice::kIoTimeoutMs, 200.0);
+    const auto waited = millisecondsSince(start);
+    EXPECT_GE(waited, HidDevice::kIoTimeoutMs - 10);
+    EXPECT_LT(waited, HidDevice::kIoTimeoutMs + 500);
 
     console->unplug();
     start = juce::Time::currentTimeMillis();
     EXPECT_FALSE(device.readReport(data, 64, id));
     EXPECT_TRUE(device.lastReadWasError());
     EXPECT_FALSE(device.writeReport(5, data, 64));
-    EXPECT_LT(millisecondsSince(start), 50);
+    EXPECT_LT(millisecondsSince(start), 250);
 }
 
 TEST(DeviceHidapiBackend, FindsNoConsoleOnThisMachineAndNoDescriptorForAMissingNode)

@@ -201,10 +201,10 @@ bool copyFrames(const RecordingInfo& recording, size_t f, std::uint32_t offset, 
     SourceBlockReader source;
     if (! source.open(recording.files[static_cast<int>(f)], offset, PodcastExport::kBlockFrames))
         return false;
-    if (source.getFrameBytes() != trackOffsets(tracks).back() + tracks.back().channels * kBytesPerSample)
+    const auto offsets = trackOffsets(tracks);
+    if (source.getFrameBytes() != offsets.back() + tracks.back().channels * kBytesPerSample)
         return false;
 
-    const auto offsets = trackOffsets(tracks);
     std::vector<std::vector<std::uint8_t>> outputs;
     for (const auto& track : tracks)
         outputs.emplace_back(static_cast<size_t>(track.channels * kBytesPerSample * PodcastExport::kBlockFrames));
@@ -327,7 +327,10 @@ bool writeWavFiles(const juce::File& folder, const RecordingInfo& recording, con
 // ---- MP3 outputs -------------------------------------------------------------
 
 // LAME is the slow part of an MP3 export and the outputs are independent, so
-// a second thread takes outputs off the same block while this one does.
+// a second thread takes outputs off the same batch while this one does. A
+// batch of eight blocks keeps the hand-overs (and the idle tail of each) rare.
+constexpr int kEncodeBatchFrames = 8 * PodcastExport::kBlockFrames;
+
 class ParallelOutputs : private juce::Thread
 {
 public:
@@ -419,7 +422,7 @@ bool writeMp3Files(const juce::File& folder, const RecordingInfo& recording, con
     for (size_t f = 0; f < static_cast<size_t>(recording.files.size()); ++f)
     {
         SourceBlockReader source;
-        if (! source.open(recording.files[static_cast<int>(f)], 0, PodcastExport::kBlockFrames))
+        if (! source.open(recording.files[static_cast<int>(f)], 0, kEncodeBatchFrames))
             return false;
         if (source.getFrameBytes() != offsets.back() + tracks.back().channels * kBytesPerSample)
             return false;
@@ -428,33 +431,41 @@ bool writeMp3Files(const juce::File& folder, const RecordingInfo& recording, con
         {
             if (stopRequested(control))
                 return false;
-            const int n = static_cast<int>(std::min<std::uint32_t>(left, PodcastExport::kBlockFrames));
-            if (! source.readBlock(n))
+            const int batch = static_cast<int>(std::min<std::uint32_t>(left, kEncodeBatchFrames));
+            if (! source.readBlock(batch))
                 return false;
             const int frameBytes = source.getFrameBytes();
-            // Each output is converted and encoded by whichever thread takes it;
-            // output 0 (gain, limiter) is only ever in one thread's hands per block.
+            // Each output takes the whole batch, 1,024 frames at a time, on whichever
+            // thread picks it up; so output 0's gain and limiter still run in order.
             encoders.forEach(static_cast<int>(tracks.size()), [&](int t)
             {
-                auto& buffer = outputs[static_cast<size_t>(t)]->getBuffer();
+                auto& output = *outputs[static_cast<size_t>(t)];
+                auto& buffer = output.getBuffer();
                 const int channels = tracks[static_cast<size_t>(t)].channels;
                 const std::uint8_t* in = source.data() + offsets[static_cast<size_t>(t)];
-                for (int i = 0; i < n; ++i, in += frameBytes)
-                    toDoubles(in, channels, buffer.data() + i * channels);
-                if (t == 0 && loudness.gain != 0.0)
+                for (int start = 0; start < batch; start += PodcastExport::kBlockFrames)
                 {
-                    for (int i = 0; i < n * channels; ++i)
-                        buffer[static_cast<size_t>(i)] *= g;
-                    if (loudness.limiter != nullptr)
-                        loudness.limiter->processStereo(buffer.data(), n);
+                    const int n = std::min(PodcastExport::kBlockFrames, batch - start);
+                    for (int i = 0; i < n; ++i, in += frameBytes)
+                        toDoubles(in, channels, buffer.data() + i * channels);
+                    if (t == 0 && loudness.gain != 0.0)
+                    {
+                        for (int i = 0; i < n * channels; ++i)
+                            buffer[static_cast<size_t>(i)] *= g;
+                        if (loudness.limiter != nullptr)
+                            loudness.limiter->processStereo(buffer.data(), n);
+                    }
+                    if (! output.encode(buffer.data(), n))
+                    {
+                        encoded[static_cast<size_t>(t)] = 0;
+                        return;
+                    }
                 }
-                if (! outputs[static_cast<size_t>(t)]->encode(buffer.data(), n))
-                    encoded[static_cast<size_t>(t)] = 0;
             });
             if (std::find(encoded.begin(), encoded.end(), 0) != encoded.end())
                 return false;
-            left -= static_cast<std::uint32_t>(n);
-            done += static_cast<std::uint64_t>(n);
+            left -= static_cast<std::uint32_t>(batch);
+            done += static_cast<std::uint64_t>(batch);
             reportProgress(control, done, recording.totalFrames);
         }
     }

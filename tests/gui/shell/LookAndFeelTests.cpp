@@ -395,5 +395,5 @@ TEST_P(Screenshots, SampleWindowAndProgressPanel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearance, Screenshots, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? std::string("Dark") : std::string("Light"); });
+                         [](const auto& paramInfo) { return paramInfo.param ? std::string("Dark") : std::string("Light"); });
 } // namespace

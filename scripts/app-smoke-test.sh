@@ -15,10 +15,12 @@ trap cleanup EXIT
 "$app" &
 pid=$!
 
-# The application's own window: class "Moravox" and our process id.
+# The main window: class "Moravox", our process id, on screen (the effects
+# window exists from the start but stays unmapped).
 find_window() {
   local id
   for id in $(xwininfo -root -tree 2>/dev/null | awk '/\("Moravox" "Moravox"\)/ {print $1}'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable" || continue
     if xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$"; then
       echo "$id"; return 0
     fi

@@ -7,6 +7,7 @@
 #include "firmware/HidTransport.h"
 #include "podcastercomms/PodcastComms.h"
 
+#include "support/ConsoleStack.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -87,24 +88,17 @@ class PodcastCommsTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        console = std::make_shared<VirtualConsole>();
+        console = TestSupport::connectVirtualConsole();
         for (int i = 0; i < VirtualConsole::kPads; ++i)
             console->setPad(i, distinctivePad(i));
         for (int b = 0; b < VirtualConsole::kBanks; ++b)
             console->setBankName(b, "Bank " + juce::String::charToString(juce::juce_wchar('A' + b)));
         console->setBankIndicator(5);
         console->plugIn(VirtualConsole::Identity::firstProduct);
-        HidTransport::setBackend(console);
         DeviceManager::getInstance()->startMonitoring();
     }
 
-    static void TearDownTestSuite()
-    {
-        PodcastComms::deleteInstance();
-        DeviceManager::deleteInstance();
-        HidTransport::setBackend(nullptr);
-        console.reset();
-    }
+    static void TearDownTestSuite() { TestSupport::releaseConsoleStack(console); }
 
     void SetUp() override
     {

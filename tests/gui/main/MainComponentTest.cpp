@@ -8,6 +8,7 @@
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
 
+#include "support/ConsoleStack.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +20,10 @@ class MainComponentTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        console = std::make_shared<VirtualConsole>();
-        HidTransport::setBackend(console);
+        console = TestSupport::connectVirtualConsole();
     }
 
-    static void TearDownTestSuite()
-    {
-        PodcastComms::deleteInstance();
-        DeviceManager::deleteInstance();
-        HidTransport::setBackend(nullptr);
-        console.reset();
-    }
+    static void TearDownTestSuite() { TestSupport::releaseConsoleStack(console); }
 
     void SetUp() override
     {

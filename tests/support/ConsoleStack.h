@@ -1,0 +1,30 @@
+#pragma once
+
+#include "VirtualConsole.h"
+
+#include "devicemanager/DeviceManager.h"
+#include "firmware/HidTransport.h"
+#include "podcastercomms/PodcastComms.h"
+
+#include <memory>
+
+namespace TestSupport
+{
+// Puts a virtual console on the cable in place of hidapi.
+inline std::shared_ptr<VirtualConsole> connectVirtualConsole()
+{
+    auto console = std::make_shared<VirtualConsole>();
+    HidTransport::setBackend(console);
+    return console;
+}
+
+// Ends the hub and the presence monitor (in the application's shutdown
+// order) and takes the console off the cable.
+inline void releaseConsoleStack(std::shared_ptr<VirtualConsole>& console)
+{
+    PodcastComms::deleteInstance();
+    DeviceManager::deleteInstance();
+    HidTransport::setBackend(nullptr);
+    console.reset();
+}
+} // namespace TestSupport

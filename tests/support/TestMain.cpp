@@ -6,14 +6,18 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/TestSupport.h"
+
 #include <cstdlib>
+
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
     // Keep the user's real settings out of reach of every test.
     const auto configHome = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                 .getChildFile("moravox-tests-config")
-                                .getNonexistentChildFile("run", {}, false);
+                                .getChildFile("run-" + juce::String(getpid()));
     configHome.createDirectory();
     setenv("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
 
@@ -27,5 +31,6 @@ int main(int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
     configHome.deleteRecursively();
+    TestSupport::removeTempFolders();
     return result;
 }

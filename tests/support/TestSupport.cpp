@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <unistd.h>
+
 namespace TestSupport
 {
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
@@ -21,14 +23,28 @@ void pumpFor(int milliseconds)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
 }
 
-juce::File makeTempFolder(const juce::String& name)
+namespace
+{
+// One folder per test process, so programs running side by side never meet.
+juce::File tempRoot()
 {
     static const juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                        .getChildFile("moravox-tests")
-                                       .getNonexistentChildFile(juce::String(juce::Time::currentTimeMillis()), {}, false);
-    auto folder = root.getNonexistentChildFile(name, {}, false);
+                                       .getChildFile("run-" + juce::String(getpid()));
+    return root;
+}
+} // namespace
+
+juce::File makeTempFolder(const juce::String& name)
+{
+    auto folder = tempRoot().getNonexistentChildFile(name, {}, false);
     folder.createDirectory();
     return folder;
+}
+
+void removeTempFolders()
+{
+    tempRoot().deleteRecursively();
 }
 
 juce::File outputFolder()

@@ -15,6 +15,7 @@ void pumpFor(int milliseconds);
 
 // A fresh, empty folder for one test; removed when the process ends.
 juce::File makeTempFolder(const juce::String& name);
+void removeTempFolders();
 
 // Where a test puts files it wants to keep for a person to look at.
 juce::File outputFolder();

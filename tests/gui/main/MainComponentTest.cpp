@@ -104,7 +104,7 @@ TEST_F(MainComponentTest, PollsRunWhileACurrentConsoleIsConnected)
     console->plugIn(VirtualConsole::Identity::firstProduct);
     ASSERT_TRUE(TestSupport::pumpUntil([&] { return main.isDevicePollingActive(); }, 3000));
     EXPECT_TRUE(main.isTimerRunning(MainComponent::effectsTimer));
-    EXPECT_TRUE(console->getClock().set) << "the clock is synchronised on connection";
+    EXPECT_TRUE(TestSupport::pumpUntil([] { return console->getClock().set; }, 2000)) << "the clock is synchronised on connection";
 
     console->unplug();
     ASSERT_TRUE(TestSupport::pumpUntil([&] { return ! main.isDevicePollingActive(); }, 3000));

@@ -358,8 +358,10 @@ TEST_P(Screenshots, SampleWindowAndProgressPanel)
         menu.addSubMenu("Language", sub);
         menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({60, 60, 1, 1}));
         ASSERT_TRUE(TestSupport::pumpUntil([before] { return juce::Desktop::getInstance().getNumComponents() > before; }));
+        juce::Component::SafePointer<juce::Component> menuWindow =
+            juce::Desktop::getInstance().getComponent(juce::Desktop::getInstance().getNumComponents() - 1);
         TestSupport::pumpFor(100);
-        auto* menuWindow = juce::Desktop::getInstance().getComponent(juce::Desktop::getInstance().getNumComponents() - 1);
+        ASSERT_NE(menuWindow.getComponent(), nullptr) << "the menu closed before its picture was taken";
         EXPECT_TRUE(savePng(menuWindow->createComponentSnapshot(menuWindow->getLocalBounds()), screenshotFile("shell-menu-" + mode + ".png")));
         juce::PopupMenu::dismissAllActiveMenus();
         TestSupport::pumpFor(50);

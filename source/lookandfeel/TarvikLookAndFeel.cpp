@@ -87,7 +87,7 @@ float drawRun(juce::Graphics& g, const juce::String& text, const juce::Font& fon
 class TarvikCaret : public juce::CaretComponent
 {
 public:
-    explicit TarvikCaret(juce::Component* owner) : juce::CaretComponent(owner) {}
+    explicit TarvikCaret(juce::Component* keyFocusOwner) : juce::CaretComponent(keyFocusOwner) {}
 
     void paint(juce::Graphics& g) override
     {

@@ -51,10 +51,17 @@ void EffectsRecord::setMeters(const MeterValues& values)
         setMeter(i, values[(size_t) i]);
 }
 
+MeterValues metersFromReplyFields(const std::array<juce::int16, (size_t) kMeterReplyFields>& fields)
+{
+    return { fields[0], fields[1], fields[2], fields[3], fields[4], fields[2] };
+}
+
 MeterValues decodeMeterReply(const juce::uint8* replyMeterFields)
 {
-    const auto field = [replyMeterFields](int n) { return readLittleEndian16(replyMeterFields + 2 * n); };
-    return { field(0), field(1), field(2), field(3), field(4), field(2) };
+    std::array<juce::int16, (size_t) kMeterReplyFields> fields {};
+    for (int n = 0; n < kMeterReplyFields; ++n)
+        fields[(size_t) n] = readLittleEndian16(replyMeterFields + 2 * n);
+    return metersFromReplyFields(fields);
 }
 
 int getParameterValue(const EffectsBlock& block, int index)

@@ -48,7 +48,10 @@ static_assert(offsetof(EffectsRecord, meterBytes) == kEffectsBlockBytes, "the me
 // fields right after the block (reply bytes 48..57); the record keeps six, the
 // third field serving as both value 2 and value 5. Pass the reply's byte 48.
 inline constexpr size_t kMeterReplyBytes = 10;
+inline constexpr int kMeterReplyFields = 5;
 MeterValues decodeMeterReply(const juce::uint8* replyMeterFields);
+// The same from the five fields already decoded.
+MeterValues metersFromReplyFields(const std::array<juce::int16, (size_t) kMeterReplyFields>& fields);
 
 // Meters of a record nobody has measured yet: silent levels, no gain reduction.
 inline constexpr MeterValues kSilentMeters { -1000, -1000, 0, -1000, -1000, 0 };

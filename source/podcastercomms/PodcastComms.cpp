@@ -325,10 +325,7 @@ void PodcastComms::readChannelEffects(int channel)
         if (! c.readEffectsBlock(channel, block, wireMeters))
             return;
 
-        // Six meters from five reply fields: the third one serves twice.
-        const MeterValues meters { wireMeters[0], wireMeters[1], wireMeters[2],
-                                   wireMeters[3], wireMeters[4], wireMeters[2] };
-        effects.storeMeters(channel, meters);
+        effects.storeMeters(channel, metersFromReplyFields(wireMeters));
 
         // While the user edits, the console's copy is older than ours.
         if (editInProgress.load() != 0)

@@ -12,6 +12,16 @@ namespace
 constexpr juce::uint8 kAccepted = 'A';
 constexpr juce::uint8 kRefused = 'N';
 constexpr juce::uint8 kError = 'E';
+
+// Bytes 2..3 of a 'V' or 'I' acknowledgement: minor and patch nibbles, then major.
+// The extra number is not part of the answer and keeps its value.
+VersionRecord withAcknowledgedVersion(VersionRecord v, const juce::uint8* ack)
+{
+    v.major = ack[3];
+    v.minor = juce::uint8(ack[2] >> 4);
+    v.patch = juce::uint8(ack[2] & 0x0F);
+    return v;
+}
 } // namespace
 
 void ConsoleProtocol::setFirmwareImage(const void* data, size_t length, const std::array<juce::uint8, 3>& version)
@@ -48,13 +58,7 @@ bool ConsoleProtocol::GetFwVersion()
     }
 
     if (receiveBuffer[1] == kAccepted)
-    {
-        auto v = firmwareVersion.load();
-        v.major = receiveBuffer[3];
-        v.minor = juce::uint8(receiveBuffer[2] >> 4);
-        v.patch = juce::uint8(receiveBuffer[2] & 0x0F);
-        firmwareVersion = v;
-    }
+        firmwareVersion = withAcknowledgedVersion(firmwareVersion.load(), receiveBuffer);
     else if (receiveBuffer[1] == kError)
     {
         firmwareVersion = VersionRecord::unknown();
@@ -70,13 +74,7 @@ bool ConsoleProtocol::GetBootloaderInfo()
         return false;
 
     if (receiveBuffer[1] == kAccepted)
-    {
-        auto v = bootloaderVersion.load();
-        v.major = receiveBuffer[3];
-        v.minor = juce::uint8(receiveBuffer[2] >> 4);
-        v.patch = juce::uint8(receiveBuffer[2] & 0x0F);
-        bootloaderVersion = v;
-    }
+        bootloaderVersion = withAcknowledgedVersion(bootloaderVersion.load(), receiveBuffer);
     blockSize = juce::uint16(receiveBuffer[4] | receiveBuffer[5] << 8);
     return true;
 }

@@ -104,6 +104,23 @@ bool HidDevice::readReport(juce::uint8* data, int length, juce::uint8& reportId)
     return true;
 }
 
+void HidDevice::discardPendingReports()
+{
+    if (connection == nullptr || inputReportLength == 0)
+        return;
+
+    // Bounded, so a console that floods reports cannot hold the caller here.
+    constexpr int kMostReportsDiscarded = 256;
+    readBuffer.resize(size_t(inputReportLength));
+    for (int i = 0; i < kMostReportsDiscarded; ++i)
+    {
+        const int received = connection->read(readBuffer.data(), readBuffer.size(), 0);
+        if (received <= 0)
+            return;
+        debugPrint("discarded stale report %d", int(readBuffer[0]));
+    }
+}
+
 void HidTransport::setBackend(std::shared_ptr<HidBackend> backend)
 {
     std::lock_guard<std::mutex> lock(backendMutex);

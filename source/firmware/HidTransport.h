@@ -30,6 +30,11 @@ public:
     bool writeReport(juce::uint8 reportId, const juce::uint8* data, int length);
     bool readReport(juce::uint8* data, int length, juce::uint8& reportId);
 
+    // Throws away input reports already waiting, without waiting for more.
+    // Replies carry no sequence number, so a reply that arrived after its
+    // asker gave up can only be told apart by arriving before the next request.
+    void discardPendingReports();
+
     // The last read failed with an error rather than a timeout: on hidraw that
     // means the interface has gone away and will not answer again.
     bool lastReadWasError() const noexcept { return readError; }

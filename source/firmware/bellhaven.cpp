@@ -276,6 +276,9 @@ bool ConsoleProtocol::AwaitHidReport1(juce::uint8 letter) { return awaitReport(a
 
 bool ConsoleProtocol::attempt(juce::uint8 direction, const juce::uint8* header, juce::uint8* data)
 {
+    // Anything already waiting answers an earlier request; left there it would
+    // be taken as this request's reply, and every later reply would shift by one.
+    device.discardPendingReports();
     if (! sendRequestData(header))
         return false;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace
 {
@@ -235,7 +236,7 @@ void VirtualConsole::unplugLocked()
     plugged = false;
     ++session;
     input.clear();
-    heldReply.clear();
+    lateReplyMs = 0;
     receiving = Receiving::nothing;
     inputArrived.notify_all();
 }
@@ -314,10 +315,10 @@ void VirtualConsole::dropReports(juce::uint8 reportId, int count, int skip)
     drops[reportId] = { skip, count };
 }
 
-void VirtualConsole::holdNextReply()
+void VirtualConsole::delayNextReply(int milliseconds)
 {
     std::lock_guard<std::mutex> guard(lock);
-    holdReply = true;
+    lateReplyMs = milliseconds;
 }
 
 void VirtualConsole::injectBeforeNextReply(juce::uint8 reportId)
@@ -355,8 +356,7 @@ void VirtualConsole::clearFaults()
 {
     std::lock_guard<std::mutex> guard(lock);
     drops.clear();
-    holdReply = false;
-    heldReply.clear();
+    lateReplyMs = 0;
     injectReportId = 0;
     refusedPage = 0;
     writeFailCount = writeFailSkip = 0;
@@ -434,7 +434,8 @@ int VirtualConsole::connectionRead(juce::uint64 from, std::uint8_t* buffer, std:
     }
 }
 
-void VirtualConsole::pushReport(juce::uint8 id, const juce::uint8* payload, std::size_t length)
+void VirtualConsole::pushReport(juce::uint8 id, const juce::uint8* payload, std::size_t length,
+                                std::chrono::milliseconds lateBy)
 {
     auto drop = drops.find(id);
     if (drop != drops.end())
@@ -451,7 +452,7 @@ void VirtualConsole::pushReport(juce::uint8 id, const juce::uint8* payload, std:
     }
 
     Pending pending;
-    pending.due = std::chrono::steady_clock::now() + latency;
+    pending.due = std::chrono::steady_clock::now() + latency + lateBy;
     if (! input.empty())
         pending.due = std::max(pending.due, input.back().due);
     pending.report.resize(length + 1);
@@ -470,13 +471,8 @@ void VirtualConsole::pushReply(const juce::uint8* reply)
         std::vector<juce::uint8> junk(id == reportConsoleBlock ? kBlockBytes : kRequestBytes, 0xEE);
         pushReport(id, junk.data(), junk.size());
     }
-    if (holdReply)
-    {
-        holdReply = false;
-        heldReply.assign(reply, reply + kRequestBytes);
-        return;
-    }
-    pushReport(reportReply, reply, kRequestBytes);
+    const auto lateBy = std::chrono::milliseconds(std::exchange(lateReplyMs, 0));
+    pushReport(reportReply, reply, kRequestBytes, lateBy);
 }
 
 void VirtualConsole::pushAck(juce::uint8 letter, juce::uint8 status, std::initializer_list<juce::uint8> extra)
@@ -508,12 +504,6 @@ void VirtualConsole::processLocked(const std::uint8_t* report, std::size_t lengt
 
     if (id == reportRequest && payloadLength >= size_t(kRequestBytes))
     {
-        // A reply held back by the late-reply fault turns up now, after the next request.
-        if (! heldReply.empty())
-        {
-            pushReport(reportReply, heldReply.data(), heldReply.size());
-            heldReply.clear();
-        }
         handleRequestReport(payload);
     }
     else if (id == reportDataBlock)
@@ -961,24 +951,26 @@ void VirtualConsole::fillMeters(int wireChannel, juce::uint8* reply) const
 {
     // Levels in tenths of a decibel: silence while nothing plays, otherwise a
     // level that breathes and a compressor that pulls it down as it rises.
-    if (! audioPlaying)
+    std::array<juce::int16, 5> fields { -1000, -1000, 0, -1000, -1000 };
+    if (audioPlaying)
     {
-        putInt16(reply + 48, -1000);
-        putInt16(reply + 50, -1000);
-        putInt16(reply + 52, 0);
-        putInt16(reply + 54, -1000);
-        putInt16(reply + 56, -1000);
-        return;
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - playStart).count();
+        const double swing = std::sin(2.0 * juce::MathConstants<double>::pi * 0.8 * t + wireChannel);
+        const int level = int(-180 + 80 * swing);
+        const int reduction = level > -150 ? -(level + 150) / 3 : 0;
+        fields = { juce::int16(level), juce::int16(level + reduction), juce::int16(reduction),
+                   juce::int16(level - 30), juce::int16(level + reduction + 20) };
     }
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - playStart).count();
-    const double swing = std::sin(2.0 * juce::MathConstants<double>::pi * 0.8 * t + wireChannel);
-    const int level = int(-180 + 80 * swing);
-    const int reduction = level > -150 ? -(level + 150) / 3 : 0;
-    putInt16(reply + 48, level);
-    putInt16(reply + 50, level + reduction);
-    putInt16(reply + 52, reduction);
-    putInt16(reply + 54, level - 30);
-    putInt16(reply + 56, level + reduction + 20);
+    for (size_t i = 0; i < fields.size(); ++i)
+        putInt16(reply + 48 + 2 * int(i), fields[i]);
+    metersSent[wireChannel] = fields;
+}
+
+std::array<juce::int16, 5> VirtualConsole::lastMetersSent(int wireChannel) const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    const auto found = metersSent.find(wireChannel);
+    return found != metersSent.end() ? found->second : std::array<juce::int16, 5> {};
 }
 
 juce::uint32 VirtualConsole::usedBytesLocked() const

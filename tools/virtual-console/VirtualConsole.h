@@ -96,7 +96,7 @@ public:
     //==============================================================================
     // Faults, each for the next matching reports only.
     void dropReports(juce::uint8 reportId, int count, int skip = 0); // a reply that never comes
-    void holdNextReply();                                            // arrives after the next request
+    void delayNextReply(int milliseconds);                           // a late reply: its asker may have given up
     void injectBeforeNextReply(juce::uint8 reportId);                // an unexpected report first
     void refuseEraseAtPage(int page);                                // 'N'; 0 = never
     void failWrites(int count, int skip = 0);                        // host writes that fail
@@ -122,6 +122,8 @@ public:
     bool isInPodcastTransferMode() const;
     juce::uint8 peekStatus() const;
     void setAudioPlaying(bool playing);
+    // The five meter fields of the last effects reply for this wire channel.
+    std::array<juce::int16, 5> lastMetersSent(int wireChannel) const;
     std::array<juce::uint8, 48> getEffectsBlock(int wireChannel) const;
     Clock getClock() const;
 
@@ -193,7 +195,8 @@ private:
     void handleDataBlock(const juce::uint8* payload, std::size_t length);
     void handleBootCommand(const juce::uint8* payload);
     void handleImageChunk(const juce::uint8* payload);
-    void pushReport(juce::uint8 id, const juce::uint8* payload, std::size_t length);
+    void pushReport(juce::uint8 id, const juce::uint8* payload, std::size_t length,
+                    std::chrono::milliseconds lateBy = std::chrono::milliseconds(0));
     void pushReply(const juce::uint8* reply);
     void pushAck(juce::uint8 letter, juce::uint8 status, std::initializer_list<juce::uint8> extra = {});
     void soundboardChangedLocked() { soundboardChanged = true; }
@@ -228,8 +231,7 @@ private:
     std::chrono::microseconds latency { 0 };
 
     std::map<juce::uint8, std::pair<int, int>> drops; // report id -> (skip, count)
-    bool holdReply = false;
-    std::vector<juce::uint8> heldReply;
+    int lateReplyMs = 0;
     int injectReportId = 0;
     int refusedPage = 0;
     int writeFailSkip = 0, writeFailCount = 0;
@@ -244,6 +246,7 @@ private:
     bool effectsEditMode = false;
     bool podcastTransferMode = false;
     bool audioPlaying = false;
+    mutable std::map<int, std::array<juce::int16, 5>> metersSent; // wire channel -> fields
     Clocktime playStart {};
     std::array<Effects, kEffectsChannels> effects;
     Clock clock;

@@ -86,16 +86,19 @@ TEST_F(DeviceTest, OtherReportsWhileAReplyIsAwaitedAreDiscarded)
     EXPECT_EQ(console->getRequests().size(), 1u);
 }
 
-TEST_F(DeviceTest, LateReplyIsTakenByTheNextRequest)
+TEST_F(DeviceTest, LateReplyIsDiscardedAndLaterRequestsGetTheirOwnAnswers)
 {
-    // Replies carry nothing that ties them to their request: one that arrives
-    // after its asker gave up is taken as the answer to whatever is asked next.
+    // A reply that comes after its asker gave up must not be taken as the
+    // answer to the next request, or every later reply shifts by one.
     connectConsole();
     console->setBankIndicator(3);
-    auto pad = console->getPad(0);
-    pad.playMode = 2;
-    console->setPad(0, pad);
-    console->holdNextReply();
+    for (int pad = 0; pad < 8; ++pad)
+    {
+        auto p = console->getPad(pad);
+        p.playMode = pad % 6;
+        p.name = "Pad " + juce::String(pad);
+        console->setPad(pad, p);
+    }
 
     juce::uint8 header[64] {};
     const juce::uint32 magic = ConsoleProtocol::kMagic;
@@ -104,17 +107,37 @@ TEST_F(DeviceTest, LateReplyIsTakenByTheNextRequest)
     header[5] = ConsoleProtocol::categoryData;
     header[6] = 1;
     header[8] = ConsoleProtocol::itemPadPlayMode;
+    console->delayNextReply(20);
 
-    int indicator = -1;
-    bool ok = false;
+    juce::StringArray wrong;
     onWorker([&]
              {
-                 protocol().sendRequestData(header); // nobody waits for this one
-                 ok = protocol().readBankIndicator(indicator);
+                 auto& link = protocol();
+                 link.sendRequestData(header); // its asker has given up
+                 juce::Thread::sleep(60);      // the reply is now waiting unread
+
+                 for (int round = 0; round < 4; ++round)
+                 {
+                     const int pad = round * 2;
+                     int indicator = -1, mode = -1;
+                     juce::String name;
+                     juce::uint32 free = 0;
+                     if (! link.readBankIndicator(indicator) || indicator != 3)
+                         wrong.add("indicator " + juce::String(indicator));
+                     if (! link.readPadPlayMode(pad, mode) || mode != pad % 6)
+                         wrong.add("mode of pad " + juce::String(pad) + " " + juce::String(mode));
+                     if (! link.writePadName(pad + 1, "Renamed " + juce::String(round)))
+                         wrong.add("write name " + juce::String(round));
+                     if (! link.readPadName(pad, name) || name != "Pad " + juce::String(pad))
+                         wrong.add("name of pad " + juce::String(pad) + " '" + name + "'");
+                     if (! link.readFreeMemory(free) || free != console->getFreeMemory())
+                         wrong.add("free memory " + juce::String(free));
+                 }
              });
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(indicator, 2) << "the bank indicator request took the play mode's late reply";
-    EXPECT_EQ(console->getRequests().size(), 2u);
+
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.joinIntoString(", ");
+    for (int round = 0; round < 4; ++round)
+        EXPECT_EQ(console->getPad(round * 2 + 1).name, "Renamed " + juce::String(round));
 }
 
 TEST_F(DeviceTest, RequestWithABadMagicGetsNoReply)

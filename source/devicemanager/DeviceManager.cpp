@@ -1,11 +1,42 @@
 #include "devicemanager/DeviceManager.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 JUCE_IMPLEMENT_SINGLETON(DeviceManager)
 
 DeviceManager::DeviceManager() : protocol(std::make_unique<ConsoleProtocol>()) {}
 
+namespace
+{
+std::mutex protocolClientsMutex;
+std::vector<ProtocolClient*> protocolClients; // guarded by protocolClientsMutex
+} // namespace
+
+void DeviceManager::addProtocolClient(ProtocolClient* client)
+{
+    std::lock_guard<std::mutex> lock(protocolClientsMutex);
+    if (std::find(protocolClients.begin(), protocolClients.end(), client) == protocolClients.end())
+        protocolClients.push_back(client);
+}
+
+void DeviceManager::removeProtocolClient(ProtocolClient* client)
+{
+    std::lock_guard<std::mutex> lock(protocolClientsMutex);
+    protocolClients.erase(std::remove(protocolClients.begin(), protocolClients.end(), client), protocolClients.end());
+}
+
 DeviceManager::~DeviceManager()
 {
+    std::vector<ProtocolClient*> clients;
+    {
+        std::lock_guard<std::mutex> lock(protocolClientsMutex);
+        clients = protocolClients;
+    }
+    for (auto* client : clients)
+        client->protocolClosing();
+
     cancelPendingUpdate();
     stopDeviceThread();
     clearSingletonInstance();

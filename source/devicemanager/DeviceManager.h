@@ -15,6 +15,16 @@ public:
     virtual void deviceStatusChanged(juce::String /*statusText*/, bool /*connected*/) {}
 };
 
+// Something that uses the protocol object from threads of its own (the hub's
+// queues). It is told to stop before the protocol object is deleted, whichever
+// of the two singletons was created first.
+class ProtocolClient
+{
+public:
+    virtual ~ProtocolClient() = default;
+    virtual void protocolClosing() = 0;
+};
+
 // The presence monitor: owns the protocol object and the device thread, and
 // tells its listeners on the message thread when the console comes or goes.
 class DeviceManager : public juce::DeletedAtShutdown, public HidDeviceThreadListener, public juce::AsyncUpdater
@@ -26,6 +36,10 @@ public:
     ~DeviceManager() override;
 
     JUCE_DECLARE_SINGLETON(DeviceManager, false)
+
+    // Registration does not need an instance: clients may exist before the monitor.
+    static void addProtocolClient(ProtocolClient* client);
+    static void removeProtocolClient(ProtocolClient* client);
 
     void addListener(DeviceManagerListener* listener);
     void removeListener(DeviceManagerListener* listener);

@@ -6,14 +6,23 @@
 
 JUCE_IMPLEMENT_SINGLETON(PodcastComms)
 
-PodcastComms::PodcastComms() = default;
+PodcastComms::PodcastComms() { DeviceManager::addProtocolClient(this); }
 
 PodcastComms::~PodcastComms()
 {
+    DeviceManager::removeProtocolClient(this);
+    // Jobs use the hub's members: none may run while they are being destroyed.
+    protocolClosing();
     cancelPendingUpdate();
     for (int id = kEditTimerId; id < EffectsChannels::numChannels; ++id)
         stopTimer(id);
     clearSingletonInstance();
+}
+
+void PodcastComms::protocolClosing()
+{
+    deviceQueue.stop();
+    effectsQueue.stop();
 }
 
 //==============================================================================

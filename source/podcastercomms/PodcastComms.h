@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devicemanager/DeviceManager.h"
 #include "effects/EffectsModel.h"
 #include "podcastercomms/DevicePollingOwner.h"
 #include "podcastercomms/SerialJobQueue.h"
@@ -16,7 +17,10 @@ class ConsoleProtocol;
 // everyday traffic. Operations are called on the message thread and return at
 // once; the console work runs on two worker queues, and listeners hear of
 // changes on the message thread.
-class PodcastComms : public juce::DeletedAtShutdown, public juce::AsyncUpdater, public juce::MultiTimer
+class PodcastComms : public juce::DeletedAtShutdown,
+                     public juce::AsyncUpdater,
+                     public juce::MultiTimer,
+                     private ProtocolClient
 {
 public:
     class Listener
@@ -135,6 +139,8 @@ public:
     void timerCallback(int timerId) override;
 
 private:
+    void protocolClosing() override;
+
     ConsoleProtocol* protocol() const;
     void queueDevice(std::function<void(ConsoleProtocol&)> job);
     void queueDeviceIfConnected(std::function<void(ConsoleProtocol&)> job);

@@ -6,7 +6,9 @@ SerialJobQueue::SerialJobQueue(const juce::String& name, juce::Thread::Priority 
     startThread(threadPriority);
 }
 
-SerialJobQueue::~SerialJobQueue()
+SerialJobQueue::~SerialJobQueue() { stop(); }
+
+void SerialJobQueue::stop()
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -15,6 +17,8 @@ SerialJobQueue::~SerialJobQueue()
     }
     wakeWorker.notify_all();
     stopThread(-1);
+    std::lock_guard<std::mutex> lock(mutex);
+    idle.notify_all();
 }
 
 void SerialJobQueue::add(Job job)

@@ -15,7 +15,10 @@ public:
     using Job = std::function<void()>;
 
     SerialJobQueue(const juce::String& name, juce::Thread::Priority threadPriority);
-    ~SerialJobQueue() override; // drops waiting jobs and waits for the running one
+    ~SerialJobQueue() override; // stops
+
+    // Drops waiting jobs, waits for the running one and takes no more.
+    void stop();
 
     void add(Job job);
     // Drops every job that has not started; returns how many were dropped.

@@ -18,12 +18,13 @@ inline std::shared_ptr<VirtualConsole> connectVirtualConsole()
     return console;
 }
 
-// Ends the hub and the presence monitor (in the application's shutdown
-// order) and takes the console off the cable.
+// Ends the presence monitor and the hub in the application's shutdown order
+// (the reverse of creation: the hub is made first) and takes the console off
+// the cable.
 inline void releaseConsoleStack(std::shared_ptr<VirtualConsole>& console)
 {
-    PodcastComms::deleteInstance();
     DeviceManager::deleteInstance();
+    PodcastComms::deleteInstance();
     HidTransport::setBackend(nullptr);
     console.reset();
 }

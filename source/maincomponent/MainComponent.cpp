@@ -258,13 +258,24 @@ MainComponent::MyTooltipWindow::~MyTooltipWindow() = default;
 
 void MainComponent::MyTooltipWindow::showTipAt(juce::Point<int> screenPosition, const juce::String& tip)
 {
-    const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(screenPosition) != nullptr
-                          ? juce::Desktop::getInstance().getDisplays().getDisplayForPoint(screenPosition)->userArea
-                          : juce::Rectangle<int>();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(screenPosition);
+    const auto area = display != nullptr ? display->userArea : juce::Rectangle<int>();
     tipShowing = tip;
     setBounds(getLookAndFeel().getTooltipBounds(tip, screenPosition, area));
+    // Without a parent this is a window of its own: it only shows once it is on the desktop.
+    if (! isOnDesktop())
+        addToDesktop(juce::ComponentPeer::windowHasDropShadow | juce::ComponentPeer::windowIsTemporary
+                     | juce::ComponentPeer::windowIgnoresKeyPresses | juce::ComponentPeer::windowIgnoresMouseClicks);
     setVisible(true);
     setAlwaysOnTop(true);
+    toFront(false);
+    repaint();
+}
+
+// The base class paints a text of its own that showTipAt never sets.
+void MainComponent::MyTooltipWindow::paint(juce::Graphics& g)
+{
+    getLookAndFeel().drawTooltip(g, tipShowing, getWidth(), getHeight());
 }
 
 void MainComponent::MyTooltipWindow::timerCallback()

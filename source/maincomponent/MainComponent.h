@@ -79,6 +79,9 @@ public:
 
         void showTipAt(juce::Point<int> screenPosition, const juce::String& tip);
         void timerCallback() override;
+        void paint(juce::Graphics& g) override;
+
+        const juce::String& getTipShowing() const { return tipShowing; }
 
     private:
         juce::Component* lastComponentUnderMouse = nullptr;

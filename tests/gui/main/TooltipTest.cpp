@@ -1,0 +1,75 @@
+// The application's tooltip window, driven by the pointer as a person moves it.
+
+#include "maincomponent/MainComponent.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void sendMouse(juce::Component& target, juce::Point<int> local, juce::ModifierKeys buttons)
+{
+    auto* peer = target.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto inPeer = peer->getComponent().getLocalPoint(&target, local).toFloat();
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::Time::currentTimeMillis());
+}
+
+// True when the image holds pixels of two clearly different brightnesses.
+bool hasPaintedText(const juce::Image& image)
+{
+    float darkest = 1.0f, brightest = 0.0f;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const float b = image.getPixelAt(x, y).getPerceivedBrightness();
+            darkest = std::min(darkest, b);
+            brightest = std::max(brightest, b);
+        }
+    return brightest - darkest > 0.3f;
+}
+} // namespace
+
+TEST(TooltipWindow, HoveredControlShowsItsTipAfterTheDelayAndAClickHidesIt)
+{
+    juce::TextButton button("Hover me");
+    button.setTooltip("Save the show to a file");
+    button.setBounds(0, 0, 200, 60);
+    juce::DocumentWindow window("tips", juce::Colours::grey, 0);
+    window.setContentNonOwned(&button, true);
+    window.setTopLeftPosition(100, 100);
+    window.setVisible(true);
+    window.toFront(true);
+
+    MainComponent::MyTooltipWindow tips;
+    tips.setMillisecondsBeforeTipAppears(MainComponent::MyTooltipWindow::kDelayMs);
+    TestSupport::pumpFor(100);
+
+    const juce::Point<int> spot(100, 30);
+    juce::Desktop::setMousePosition(button.localPointToGlobal(spot));
+    sendMouse(button, spot, {});
+    TestSupport::pumpFor(500);
+    EXPECT_FALSE(tips.isVisible()) << "a tip waits for the mouse to rest 750 ms";
+
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return tips.isVisible(); }, 2000));
+    EXPECT_TRUE(tips.isOnDesktop()) << "a tip window without a parent must be on the desktop to be seen";
+    EXPECT_EQ(tips.getTipShowing(), "Save the show to a file");
+    EXPECT_GT(tips.getWidth(), 20);
+    const auto image = tips.createComponentSnapshot(tips.getLocalBounds());
+    EXPECT_TRUE(hasPaintedText(image)) << "the tip's text is painted";
+    juce::File(MORAVOX_SCREENSHOT_DIR).createDirectory();
+    juce::File shot = juce::File(MORAVOX_SCREENSHOT_DIR).getChildFile("tooltip.png");
+    shot.deleteFile();
+    juce::FileOutputStream out(shot);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+
+    sendMouse(button, spot, juce::ModifierKeys::leftButtonModifier);
+    sendMouse(button, spot, {});
+    EXPECT_TRUE(TestSupport::pumpUntil([&] { return ! tips.isVisible(); }, 500)) << "a click hides the tip";
+    EXPECT_FALSE(tips.isOnDesktop());
+
+    window.clearContentComponent();
+}

@@ -40,18 +40,16 @@ void BellhavenApp::MainWindow::placeWindow()
 
     // The saved state includes the title bar, so it is compared with the
     // window's height rather than the content's.
-    switch (decideWindowPlacement(saved, getHeight(), usableHeight))
+    auto& settings = *Settings::getInstance();
+    switch (decideWindowPlacement(saved, getHeight(), usableHeight, settings.getSmallWindowMode()))
     {
         case WindowPlacement::restoreSaved:
             restoreWindowStateFromString(saved);
             return;
-        case WindowPlacement::flipSizeTopLeft:
-        {
-            auto& settings = *Settings::getInstance();
-            settings.setSmallWindowMode(! settings.getSmallWindowMode());
+        case WindowPlacement::smallTopLeft:
+            settings.setSmallWindowMode(true);
             mainComponent->applyWindowSizeMode();
             break;
-        }
         case WindowPlacement::topLeft:
             break;
     }

@@ -24,11 +24,12 @@ int savedHeight(const juce::String& savedState)
 }
 } // namespace
 
-WindowPlacement decideWindowPlacement(const juce::String& savedState, int windowHeight, int usableHeight)
+WindowPlacement decideWindowPlacement(const juce::String& savedState, int windowHeight, int usableHeight,
+                                      bool isSmallWindow)
 {
     if (savedState.isNotEmpty() && savedHeight(savedState) == windowHeight)
         return WindowPlacement::restoreSaved;
-    if (usableHeight - kDisplayMargin < windowHeight)
-        return WindowPlacement::flipSizeTopLeft;
+    if (usableHeight - kDisplayMargin < windowHeight && ! isSmallWindow)
+        return WindowPlacement::smallTopLeft;
     return WindowPlacement::topLeft;
 }

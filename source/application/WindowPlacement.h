@@ -7,9 +7,12 @@ enum class WindowPlacement
 {
     restoreSaved,     // the saved "WinPos" belongs to this window size
     topLeft,          // no usable saved position
-    flipSizeTopLeft   // the window does not fit the display: switch size, then top left
+    smallTopLeft      // the large window does not fit the display: switch to small, then top left
 };
 
 // savedState is the stored window-state text; windowHeight the height the
 // window has now (title bar included), usableHeight the main display's.
-WindowPlacement decideWindowPlacement(const juce::String& savedState, int windowHeight, int usableHeight);
+// A window that is already small stays small even when it does not fit:
+// switching to large would only make it fit less.
+WindowPlacement decideWindowPlacement(const juce::String& savedState, int windowHeight, int usableHeight,
+                                      bool isSmallWindow);

@@ -81,29 +81,33 @@ TEST(Appearance, DecisionFromSettingsAndSystem)
         EXPECT_EQ(decideDarkMode(c.support, c.mode, c.system), c.expected) << c.mode << " support " << c.support;
 }
 
-TEST(WindowPlacement, SavedStateOnlyForTheSameWindowHeight)
+TEST(WindowPlacement, SavedStateOnlyForTheSameWindowHeightAndOnlyLargeWindowsSwitchToSmall)
 {
     struct Case
     {
         const char* saved;
         int windowHeight, usableHeight;
+        bool small;
         WindowPlacement expected;
     };
     const Case cases[] = {
-        {"100 50 320 816", 816, 1080, WindowPlacement::restoreSaved},
-        {"fs 100 50 320 816", 816, 1080, WindowPlacement::restoreSaved},
-        {"-40 50 320 816 frame 0 0 0 0", 816, 1080, WindowPlacement::restoreSaved},
-        {"100 50 280 646", 816, 1080, WindowPlacement::topLeft},        // the other window size
-        {"", 816, 1080, WindowPlacement::topLeft},
-        {"garbage", 816, 1080, WindowPlacement::topLeft},
-        {"1 2 3", 816, 1080, WindowPlacement::topLeft},
-        {"", 816, 845, WindowPlacement::flipSizeTopLeft},                // 845 - 30 < 816
-        {"", 816, 846, WindowPlacement::topLeft},                        // 846 - 30 == 816 fits
-        {"100 50 280 646", 816, 700, WindowPlacement::flipSizeTopLeft},
+        {"100 50 320 816", 816, 1080, false, WindowPlacement::restoreSaved},
+        {"fs 100 50 320 816", 816, 1080, false, WindowPlacement::restoreSaved},
+        {"-40 50 320 816 frame 0 0 0 0", 816, 1080, false, WindowPlacement::restoreSaved},
+        {"100 50 280 646", 816, 1080, false, WindowPlacement::topLeft},        // the other window size
+        {"", 816, 1080, false, WindowPlacement::topLeft},
+        {"garbage", 816, 1080, false, WindowPlacement::topLeft},
+        {"1 2 3", 816, 1080, false, WindowPlacement::topLeft},
+        {"", 816, 845, false, WindowPlacement::smallTopLeft},                  // 845 - 30 < 816
+        {"", 816, 846, false, WindowPlacement::topLeft},                       // 846 - 30 == 816 fits
+        {"100 50 280 646", 816, 700, false, WindowPlacement::smallTopLeft},
+        // Already small on a display too short even for that: stays small, never flips back to large.
+        {"", 646, 600, true, WindowPlacement::topLeft},
+        {"100 50 320 816", 646, 600, true, WindowPlacement::topLeft},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(decideWindowPlacement(c.saved, c.windowHeight, c.usableHeight), c.expected)
-            << "'" << c.saved << "' in " << c.usableHeight;
+        EXPECT_EQ(decideWindowPlacement(c.saved, c.windowHeight, c.usableHeight, c.small), c.expected)
+            << "'" << c.saved << "' in " << c.usableHeight << (c.small ? " small" : " large");
 }
 
 TEST(AppInfo, NameVersionAndBeta)

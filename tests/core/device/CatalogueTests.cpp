@@ -126,8 +126,8 @@ TEST_F(DeviceTest, ClockEffectsModesAndStatusTravelAsTheConsoleExpects)
     EXPECT_EQ(requests[2].parameters[1], 8);
     EXPECT_EQ(readBack, block);
     EXPECT_EQ(console->getEffectsBlock(8), block);
+    EXPECT_EQ(meters, console->lastMetersSent(8)) << "the meters are the five fields the console sent";
     EXPECT_GT(meters[0], -1000) << "meters move while audio plays";
-    EXPECT_LE(meters[2], 0);
     EXPECT_EQ(requests[3].category, 1);
     EXPECT_EQ(requests[3].command, 5);
     EXPECT_TRUE(console->isInPodcastTransferMode());

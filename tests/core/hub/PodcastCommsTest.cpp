@@ -147,7 +147,8 @@ TEST_F(PodcastCommsTest, OnConnectionTheWholeSoundboardIsMirroredFieldByField)
         EXPECT_EQ(pad.hasSound(), expected.channels > 0);
         if (expected.channels > 0)
         {
-            EXPECT_EQ(pad.soundKey, makeSoundKey(console->soundCrc(i), juce::uint32(pad.jingleSize)));
+            const auto consoleBytes = juce::uint32(expected.samples.size());
+            EXPECT_EQ(pad.soundKey, makeSoundKey(console->soundCrc(i), consoleBytes));
         }
     }
     for (int b = 0; b < VirtualConsole::kBanks; ++b)
@@ -294,4 +295,19 @@ TEST_F(PodcastCommsTest, ClearAllBanksResetsTheModelBeforeTheConsoleHearsOfIt)
     ASSERT_TRUE(TestSupport::pumpUntil([this] { return ! listener.soundboard.empty(); }));
     hub().waitForPendingJobs();
     EXPECT_EQ(console->getPad(4).name, "");
+}
+
+TEST_F(PodcastCommsTest, EffectsPollStoresTheSixMetersFromTheFiveFieldsSent)
+{
+    console->setAudioPlaying(true);
+    hub().selectedChannel = kChannel;
+    hub().pollEffects();
+    // The read runs on the effects queue.
+    ASSERT_TRUE(TestSupport::pumpUntil([] { return hub().effects.getMeters(kChannel)[0] != -1000; }, 2000));
+    console->setAudioPlaying(false);
+
+    const auto sent = console->lastMetersSent(kChannel);
+    // The sixth value repeats the gain reduction field.
+    const MeterValues expected { sent[0], sent[1], sent[2], sent[3], sent[4], sent[2] };
+    EXPECT_EQ(hub().effects.getMeters(kChannel), expected);
 }

@@ -24,6 +24,8 @@ packages=(
   libgtest-dev googletest xvfb xauth x11-utils x11-apps
   ffmpeg sox libsndfile1-dev sndfile-programs
   fuse3 fusefat dosfstools mtools
+  # the desktop package and its test
+  dpkg-dev
   # the application's typefaces are made from these
   fonts-noto-core fonts-noto-cjk python3-fonttools fontconfig
 )

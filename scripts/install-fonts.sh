@@ -4,15 +4,24 @@
 # files found through fonts.conf's <dir> entries and lists FreeType's family
 # name, so each face is extracted to its own file with name IDs 1/2/4/6 set and
 # the typographic names (16/17/21/22) dropped.
+#
+#   install-fonts.sh          install system-wide and refresh fontconfig
+#   install-fonts.sh --to DIR only write the four files to DIR (packaging)
 set -euo pipefail
 
 dest=/usr/local/share/fonts/tarvik
+stage_only=0
+if [ "${1:-}" = "--to" ]; then
+  [ -n "${2:-}" ] || { echo "usage: $0 [--to DIR]" >&2; exit 2; }
+  dest="$2"
+  stage_only=1
+fi
 names=("TARVIK Noto Sans Hindi R" "TARVIK Noto Sans Hindi B" "TARVIK Noto Sans CJK SC R" "TARVIK Noto Sans CJK SC B")
 files=(TarvikNotoSansHindi-R.ttf TarvikNotoSansHindi-B.ttf TarvikNotoSansCJKSC-R.otf TarvikNotoSansCJKSC-B.otf)
 
 all_present=1
 for f in "${files[@]}"; do [ -s "$dest/$f" ] || all_present=0; done
-if [ "$all_present" = 1 ] && fc-list : family | grep "TARVIK Noto Sans CJK SC B" >/dev/null; then
+if [ "$all_present" = 1 ] && { [ "$stage_only" = 1 ] || fc-list : family | grep "TARVIK Noto Sans CJK SC B" >/dev/null; }; then
   exit 0
 fi
 
@@ -63,6 +72,7 @@ rename(TTFont(deva_b), "TARVIK Noto Sans Hindi B", dest + "/TarvikNotoSansHindi-
 rename(sc_face(cjk_r), "TARVIK Noto Sans CJK SC R", dest + "/TarvikNotoSansCJKSC-R.otf")
 rename(sc_face(cjk_b), "TARVIK Noto Sans CJK SC B", dest + "/TarvikNotoSansCJKSC-B.otf")
 PY
+[ "$stage_only" = 1 ] && exit 0
 fc-cache -f "$dest" >/dev/null
 for n in "${names[@]}"; do
   fc-list : family | grep -x "$n" >/dev/null || { echo "typeface not visible to fontconfig: $n" >&2; exit 1; }

@@ -237,6 +237,18 @@ TEST_F(LanguageSelectorTest, ScreenshotsOfTheSelectorAndTheMainWindowInJapaneseG
                 TestSupport::pumpFor(300);
                 EXPECT_EQ(window.getMainComponent().getPageSelector().getLabels()[0], TRANS("Sounds"));
                 saveScreenshot(window, "main-window-" + suffix);
+
+                // The longest confirmation the application asks, as the menu shows it.
+                juce::AlertWindow alert("", TRANS("Are you sure you want to quit the application? You will need "
+                                                  "to restart to change the language"),
+                                        juce::MessageBoxIconType::NoIcon);
+                alert.addButton(TRANS("OK"), 1);
+                alert.addButton(TRANS("Cancel"), 0);
+                alert.centreAroundComponent(&window, alert.getWidth(), alert.getHeight());
+                alert.setVisible(true);
+                TestSupport::pumpFor(100);
+                EXPECT_LE(alert.getWidth(), 600) << code;
+                saveScreenshot(alert, "alert-quit-to-change-language-" + suffix);
             }
         }
 }

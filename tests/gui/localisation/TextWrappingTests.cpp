@@ -83,11 +83,11 @@ TEST_P(TextWrapping, EveryLineOfTheFirmwarePromptFitsItsBox)
         EXPECT_FALSE(closing.containsChar(line[0])) << line;
 }
 
-TEST_P(TextWrapping, TextWithSpacesBreaksWhereJuceWouldBreakIt)
+// Languages written with spaces between words.
+using SpacedTextWrapping = TextWrapping;
+
+TEST_P(SpacedTextWrapping, BreaksWhereJuceWouldBreakIt)
 {
-    const juce::String code(GetParam());
-    if (code == "jp" || code == "zh")
-        GTEST_SKIP() << "written without spaces between words";
     const auto text = firmwarePrompt();
 
     juce::TextLayout ours, juces;
@@ -99,6 +99,7 @@ TEST_P(TextWrapping, TextWithSpacesBreaksWhereJuceWouldBreakIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(LongestTexts, TextWrapping, ::testing::Values("jp", "zh", "ko", "de", "fr", "en"));
+INSTANTIATE_TEST_SUITE_P(LongestTexts, SpacedTextWrapping, ::testing::Values("ko", "de", "fr", "en"));
 
 TEST(TextWrappingFault, JucesOwnLayoutOverflowsWithJapanese)
 {

@@ -83,8 +83,9 @@ void LanguageSelector::buttonClicked(juce::Button* button)
         return;
     }
 
-    if (toggles.contains(static_cast<juce::ToggleButton*>(button)) && button->getToggleState())
-        Settings::getInstance()->getUserSettings()->setValue(SettingsKeys::displayLanguage, button->getName());
+    for (auto* toggle : toggles)
+        if (toggle == button && toggle->getToggleState())
+            Settings::getInstance()->getUserSettings()->setValue(SettingsKeys::displayLanguage, toggle->getName());
 }
 
 juce::ToggleButton* LanguageSelector::getToggle(const juce::String& code) const

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the application on the current X display, waits for its main window,
-# checks its size and saves a screenshot, then closes it.
+# checks its size and saves a screenshot, then closes it. The main window is
+# 322 x 818: content 320 x 790 inside a 1-pixel border and the 26-pixel title bar.
 set -euo pipefail
 app="$1"; out="$2"
 mkdir -p "$out"
@@ -15,31 +16,39 @@ trap cleanup EXIT
 "$app" &
 pid=$!
 
-# The main window: class "Moravox", our process id, on screen (the effects
-# window exists from the start but stays unmapped).
+# A window of class "Moravox", our process id, on screen (the effects window
+# exists from the start but stays unmapped), of the given size.
 find_window() {
-  local id
+  local id size="$1"
   for id in $(xwininfo -root -tree 2>/dev/null | awk '/\("Moravox" "Moravox"\)/ {print $1}'); do
     xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable" || continue
-    if xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$"; then
+    if xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$" \
+       && xwininfo -id "$id" | awk -v want="$size" '/Width:/ {w=$2} /Height:/ {h=$2} END {exit !(w "x" h == want)}'; then
       echo "$id"; return 0
     fi
   done
   return 1
 }
 
-win=""
-for _ in $(seq 1 150); do
-  win=$(find_window) && break
-  kill -0 "$pid" 2>/dev/null || { echo "the application exited early"; exit 1; }
-  sleep 0.1
-done
-[ -n "$win" ] || { echo "no main window appeared"; exit 1; }
-sleep 1
-geometry=$(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
-echo "main window $win: $geometry"
-xwd -id "$win" -out "$out/app-main-window.xwd" && ffmpeg -loglevel error -y -i "$out/app-main-window.xwd" "$out/app-main-window.png" || true
+wait_for_window() {
+  local id
+  for _ in $(seq 1 150); do
+    id=$(find_window "$1") && { echo "$id"; return 0; }
+    kill -0 "$pid" 2>/dev/null || { echo "the application exited early" >&2; return 1; }
+    sleep 0.1
+  done
+  return 1
+}
 
-# Content 320 x 790 inside a 1-pixel border and the 26-pixel title bar.
-[ "$geometry" = "322x818" ] || { echo "expected a 322x818 window (content 320x790), got $geometry"; exit 1; }
+# A fresh settings folder is a first run: the language selector (300 x 440,
+# native title bar) comes first; OK keeps the default, English.
+dialog=$(wait_for_window 300x440) || { echo "no language selector appeared"; exit 1; }
+sleep 0.5
+xwd -id "$dialog" -out "$out/app-language-selector.xwd" && ffmpeg -loglevel error -y -i "$out/app-language-selector.xwd" "$out/app-language-selector.png" || true
+xdotool mousemove --window "$dialog" 150 402 click 1
+
+win=$(wait_for_window 322x818) || { echo "no 322x818 main window (content 320x790) appeared after the language selector"; exit 1; }
+sleep 1
+echo "main window $win: 322x818"
+xwd -id "$win" -out "$out/app-main-window.xwd" && ffmpeg -loglevel error -y -i "$out/app-main-window.xwd" "$out/app-main-window.png" || true
 echo "app smoke test passed"

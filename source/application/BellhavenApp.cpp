@@ -4,6 +4,7 @@
 #include "appearance/AppearanceMode.h"
 #include "common/AppInfo.h"
 #include "devicemanager/DeviceManager.h"
+#include "languageselector/LanguageSelector.h"
 #include "settings/Settings.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 
@@ -29,19 +30,13 @@ void BellhavenApp::initialise(const juce::String&)
         return;
     }
 
-    auto& settings = *Settings::getInstance();
+    Settings::getInstance(); // the first singleton the application creates
 
     auto systemTheme = SystemTheme::createDesktopTheme();
     applyAppearanceFromSettings(*systemTheme);
 
-    // First run: the language selector arrives with localisation; until then
-    // the flag is read and cleared so it is asked only once.
-    auto* userSettings = settings.getUserSettings();
-    userSettings->getBoolValue(SettingsKeys::firstRun, true);
-    userSettings->setValue(SettingsKeys::firstRun, juce::String());
-
-    const juce::String language = settings.getDisplayLanguage();
-    setFontLanguage(language);
+    runFirstRunLanguageStep();
+    applyStoredLanguage();
 
     mainWindow = std::make_unique<MainWindow>(getApplicationName(), &lifeCycleCallbacks);
 }

@@ -102,6 +102,9 @@ public:
 TarvikLookAndFeel::TarvikLookAndFeel()
 {
     applyColourTable();
+    // Text drawn with a plain juce::Font (a text editor, a stock dialog) uses
+    // the language's typeface too, so no script falls back to empty boxes.
+    setDefaultSansSerifTypefaceName(typefaceName(getFontLanguage(), 0));
 }
 
 TarvikLookAndFeel::~TarvikLookAndFeel()

@@ -292,7 +292,8 @@ const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* RecordingsList::fi
 
 juce::String RecordingsList::describeLoudnessShort(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
 {
-    return juce::String(s.integratedLoudness, 1) + " > " + juce::String(s.integratedLoudness + s.gain, 1) + " LUFS";
+    return juce::String(s.integratedLoudness, 1) + juce::String(juce::CharPointer_UTF8(" \xe2\x86\x92 "))
+         + juce::String(s.integratedLoudness + s.gain, 1) + " LUFS";
 }
 
 juce::String RecordingsList::describeLoudness(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
@@ -491,7 +492,8 @@ void RecordingsList::RowComponent::paint(juce::Graphics& g)
 void RecordingsList::RowComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    nameLabel.setBounds(20, 3, w, h / 3 - 2);
+    // Narrower than the row, so a long name ends in an ellipsis inside it.
+    nameLabel.setBounds(20, 3, juce::jmax(0, w - 28), h / 3 - 2);
     infoLabel.setBounds(22, h / 3 + 1, w - 4, h / 3 - 2);
     dateLabel.setBounds(22, 2 * h / 3 + 1, w - 4, h / 3 - 2);
     loudnessLabel.setBounds(w / 2, 2 * h / 3 + 1, w / 2 - 10, h / 3 - 2);

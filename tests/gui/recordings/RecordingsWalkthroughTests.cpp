@@ -113,7 +113,7 @@ TEST_F(RecordingsWalkthrough, PodcastsMenuPlatformExportAndTheLoudnessLine)
     EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles), 9);
     EXPECT_TRUE(main->isDevicePollingActive()) << "polling resumes after the export";
     const auto line = list.getRow(0)->getLoudnessText();
-    EXPECT_TRUE(line.endsWith("> -14.0 LUFS")) << line;
+    EXPECT_TRUE(line.endsWith(" -14.0 LUFS") && line.startsWith("-")) << line;
     TestSupport::pumpFor(300);
     EXPECT_TRUE(savePng(window->createComponentSnapshot(window->getLocalBounds()), "recordings-walkthrough-loudness.png"));
 }

@@ -466,9 +466,8 @@ void RecordingsList::RowComponent::mouseDown(const juce::MouseEvent&)
     auto menu = std::make_unique<PodcastMenuCallout>(*this, recording.name);
     auto* menuPointer = menu.get();
     owner.menuOpened(menuPointer);
-    auto* top = getTopLevelComponent();
-    const auto area = top->getLocalArea(this, getLocalBounds());
-    juce::CallOutBox::launchAsynchronously(std::move(menu), area, top);
+    // On the desktop: the menu is wider than the small window.
+    juce::CallOutBox::launchAsynchronously(std::move(menu), getScreenBounds(), nullptr);
     repaint();
 }
 

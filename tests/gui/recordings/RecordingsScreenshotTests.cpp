@@ -54,6 +54,15 @@ protected:
         EXPECT_TRUE(savePng(window->createComponentSnapshot(window->getLocalBounds()), name(what)));
     }
 
+    // The menu is a window of its own on the desktop.
+    void shootMenu(PodcastMenuCallout& menu, const juce::String& what)
+    {
+        TestSupport::pumpFor(80);
+        auto* box = menu.findParentComponentOfClass<juce::CallOutBox>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(savePng(box->createComponentSnapshot(box->getLocalBounds()), name(what)));
+    }
+
     std::unique_ptr<AppearanceScope> appearance;
     juce::File card;
     FakeDialogs* dialogs = nullptr;
@@ -100,10 +109,10 @@ TEST_P(RecordingsScreenshots, EmptyListMenuExportAndLoudness)
     click(menu->optionsPanel.expandButton);
     ASSERT_TRUE(TestSupport::pumpUntil([&] { return menu->getHeight() == PodcastMenuCallout::kExpandedHeight; }, 1000))
         << "the expand button makes room for the advanced rows";
-    shoot("menu-expanded");
+    shootMenu(*menu, "menu-expanded");
     click(menu->optionsPanel.expandButton);
     EXPECT_EQ(menu->getHeight(), PodcastMenuCallout::kHeight);
-    shoot("menu");
+    shootMenu(*menu, "menu");
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     TestSupport::pumpFor(100);
 

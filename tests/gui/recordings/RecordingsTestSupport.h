@@ -89,6 +89,8 @@ inline void mouseAt(juce::Component& target, juce::Point<int> local, bool down)
     ASSERT_NE(peer, nullptr) << "the component must be on screen";
     const auto position = peer->getComponent().getLocalPoint(&target, local).toFloat();
     const auto mods = down ? juce::ModifierKeys().withFlags(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+    // The platform layer keeps the current modifiers before it hands an event on.
+    juce::ModifierKeys::currentModifiers = mods;
     static juce::int64 time = juce::Time::currentTimeMillis();
     time += 400; // no double clicks between separate presses
     peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, mods,
@@ -120,8 +122,12 @@ inline void pressKey(juce::Component& target, const juce::KeyPress& key)
 // Clicks a row and waits for its menu to be on screen.
 inline PodcastMenuCallout* openMenu(RecordingsList& list, int row)
 {
-    auto* component = list.getRow(row);
-    if (component == nullptr)
+    RecordingsList::RowComponent* component = nullptr;
+    TestSupport::pumpUntil([&] {
+        component = list.getRow(row);
+        return component != nullptr && component->isShowing() && component->getPeer() != nullptr;
+    }, 2000);
+    if (component == nullptr || component->getPeer() == nullptr)
         return nullptr;
     click(*component);
     PodcastMenuCallout* menu = nullptr;

@@ -72,6 +72,19 @@ protected:
 };
 
 std::shared_ptr<VirtualConsole> RecordingsWalkthrough::console;
+
+// A pop-up menu's item, found by the text it offers to accessibility clients.
+juce::Component* findMenuItem(juce::Component& menu, const juce::String& text)
+{
+    for (auto* child : menu.getChildren())
+    {
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
+            return child;
+        if (auto* found = findMenuItem(*child, text))
+            return found;
+    }
+    return nullptr;
+}
 } // namespace
 
 TEST_F(RecordingsWalkthrough, PodcastsMenuPlatformExportAndTheLoudnessLine)
@@ -98,8 +111,16 @@ TEST_F(RecordingsWalkthrough, PodcastsMenuPlatformExportAndTheLoudnessLine)
         popup = juce::ModalComponentManager::getInstance()->getModalComponent(0);
         return popup != nullptr && popup != menu->findParentComponentOfClass<juce::CallOutBox>();
     }, 2000)) << "the pop-up opens";
-    pressKey(*popup, juce::KeyPress(juce::KeyPress::downKey));
-    pressKey(*popup, juce::KeyPress(juce::KeyPress::returnKey));
+    auto* spotify = findMenuItem(*popup, "Spotify");
+    ASSERT_NE(spotify, nullptr);
+    // A pop-up watches the pointer and its button on a 20 Hz timer and ignores
+    // a release just after it opened, so this press is slower.
+    const auto centre = spotify->getLocalBounds().getCentre();
+    mouseAt(*spotify, centre, false);
+    TestSupport::pumpFor(400);
+    mouseAt(*spotify, centre, true);
+    TestSupport::pumpFor(200);
+    mouseAt(*spotify, centre, false);
     ASSERT_TRUE(TestSupport::pumpUntil([&] { return platform.getText() == "Spotify"; }, 2000)) << platform.getText();
     EXPECT_EQ(Settings::getInstance()->exportOptions.getFormatText(), "WAV");
     EXPECT_EQ(menu->formatLabel.getText(), "WAV");

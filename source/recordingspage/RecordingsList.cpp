@@ -37,6 +37,7 @@ public:
     {
         RecordingsCatalogue::CardScan scan;
         bool read = false; // false: the paths were as known, nothing was read
+        int generation = 0;
     };
 
     Scanner(std::shared_ptr<MountedVolumeSource> source, std::function<void()> whenReady)
@@ -56,6 +57,8 @@ public:
     {
         const juce::ScopedLock sl(lock);
         volumes = std::move(source);
+        ++generation; // a scan of the old source still under way is not taken
+        hasResult = false;
     }
 
     void request(bool readAll, const juce::StringArray& known)
@@ -80,8 +83,10 @@ public:
         const juce::ScopedLock sl(lock);
         if (! hasResult)
             return false;
-        out = std::move(result);
         hasResult = false;
+        if (result.generation != generation)
+            return false;
+        out = std::move(result);
         return true;
     }
 
@@ -92,6 +97,7 @@ public:
             bool readAll = false;
             juce::StringArray known;
             std::shared_ptr<MountedVolumeSource> source;
+            int scanGeneration = 0;
             {
                 const juce::ScopedLock sl(lock);
                 if (pending)
@@ -99,6 +105,7 @@ public:
                     readAll = pendingReadAll;
                     known = knownPaths;
                     source = volumes;
+                    scanGeneration = generation;
                     pending = pendingReadAll = false;
                     working = true;
                 }
@@ -110,6 +117,7 @@ public:
             }
 
             Result fresh;
+            fresh.generation = scanGeneration;
             fresh.scan = RecordingsCatalogue::readCards(*source, false);
             if (readAll || fresh.scan.paths != known)
             {
@@ -120,7 +128,7 @@ public:
                 const juce::ScopedLock sl(lock);
                 // A newer result replaces one the list has not taken yet, but a
                 // read one is never replaced by one that read nothing.
-                if (! (hasResult && result.read && ! fresh.read))
+                if (! (hasResult && result.read && ! fresh.read && result.generation == fresh.generation))
                     result = std::move(fresh);
                 hasResult = true;
                 working = false;
@@ -132,6 +140,7 @@ public:
 private:
     juce::CriticalSection lock;
     std::shared_ptr<MountedVolumeSource> volumes; // guarded by lock
+    int generation = 0;                           // guarded by lock; counts setVolumes calls
     bool pending = false, pendingReadAll = false, working = false, hasResult = false; // guarded by lock
     juce::StringArray knownPaths; // guarded by lock
     Result result;                // guarded by lock

@@ -3,6 +3,7 @@
 
 #include "RecordingsTestSupport.h"
 
+#include "podcastercomms/PodcastComms.h"
 #include "recordingspage/PodcastExportLauncher.h"
 #include "utils/TransferFileCleanUp.h"
 
@@ -319,4 +320,45 @@ TEST_F(RecordingsPageTest, CancellingAnExportDeletesItsFilesAndAFailedOneSaysSo)
     ASSERT_TRUE(TestSupport::pumpUntil([&] { return finished; }, 20000));
     EXPECT_FALSE(outcome.succeeded);
     EXPECT_EQ(dialogs->messages, juce::StringArray { "Error downloading podcast" });
+}
+
+namespace
+{
+// The main component's side of device polling, as the drive-change check reads it.
+class PollingOwner : public DevicePollingOwner
+{
+public:
+    void setDevicePolling(bool on) override { polling = on; }
+    bool isDevicePollingActive() const override { return polling; }
+    bool polling = true;
+};
+} // namespace
+
+TEST_F(RecordingsPageTest, ADriveChangeRescansAndClosesTheMenuOnlyWhilePolling)
+{
+    writeToCard(card, "E0001A.WAV", recordingOn(1, 8));
+    show();
+    page->startRescanning();
+    ASSERT_TRUE(listsWithin(1, 2000));
+    page->stopRescanning(); // only the drive change may rescan here
+    auto& list = page->getList();
+
+    PollingOwner owner;
+    auto* hub = PodcastComms::getInstance();
+    auto* previousOwner = hub->mainComponent.exchange(&owner);
+
+    owner.polling = false;
+    ASSERT_NE(openMenu(list, 0), nullptr);
+    writeToCard(card, "E0002A.WAV", recordingOn(2, 8));
+    list.mountedVolumeListChanged();
+    TestSupport::pumpFor(300);
+    EXPECT_NE(list.getOpenMenu(), nullptr) << "ignored while polling is paused, as during an export";
+    EXPECT_EQ(list.getRecordings().size(), 1u);
+
+    owner.polling = true;
+    list.mountedVolumeListChanged();
+    EXPECT_TRUE(TestSupport::pumpUntil([&] { return list.getOpenMenu() == nullptr; }, 1000)) << "the open menu closes";
+    EXPECT_TRUE(listsWithin(2, 2000));
+
+    hub->mainComponent = previousOwner;
 }

@@ -1,6 +1,7 @@
 #include "recordingspage/PodcastExportLauncher.h"
 
 #include "podcastercomms/PodcastComms.h"
+#include "podcasts/PodcastExport.h"
 #include "settings/Settings.h"
 
 namespace
@@ -33,7 +34,11 @@ juce::File startFolder()
 void exportPodcast(const RecordingInfo& recording, RecordingsDialogs& dialogs, std::function<void(const Outcome&)> done)
 {
     setDevicePolling(false);
-    const auto start = startFolder().getChildFile(recording.name);
+    // A user's name may hold a slash or be "..": it names a file, never a path.
+    auto fileName = PodcastExport::sanitiseName(recording.name);
+    if (fileName.containsOnly("."))
+        fileName = "Podcast";
+    const auto start = startFolder().getChildFile(fileName);
     dialogs.chooseFileToSave(start, filePattern(), [recording, &dialogs, done](const juce::File& chosen) {
         Outcome outcome;
         if (chosen != juce::File())

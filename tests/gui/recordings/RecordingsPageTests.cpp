@@ -252,6 +252,15 @@ TEST_F(RecordingsPageTest, ExportThroughThePageWritesTheFilesAndClosingTheDialog
     EXPECT_TRUE(dialogs->messages.isEmpty());
     EXPECT_EQ(list.getOpenMenu(), nullptr);
 
+    // A name is a file name in the dialog, never a path.
+    list.getRow(0)->setName("../Show 1/2");
+    ASSERT_NE(openMenu(list, 0), nullptr);
+    click(list.getOpenMenu()->exportButton);
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return dialogs->saveDialogs == 2; }, 2000));
+    EXPECT_EQ(dialogs->lastStart.getFileName(), ".._Show 1_2");
+    EXPECT_EQ(dialogs->lastStart.getParentDirectory(), PodcastExportLauncher::startFolder());
+    TestSupport::pumpFor(200);
+
     // Now with a file.
     dialogs->saveAs = out.getChildFile("Show 12.wav");
     ASSERT_NE(openMenu(list, 0), nullptr);

@@ -174,3 +174,16 @@ TEST_F(RecordingsWalkthrough, TransferModeSwitchAsksAndSendsTheCommands)
     EXPECT_EQ(dialogs->questions.back().message, "Are you sure you would like to leave Podcast Transfer Mode?");
     console->setBusy(false);
 }
+
+TEST_F(RecordingsWalkthrough, TheSwitchIsOffUnderTheSecondIdentityAndGoneWithTheConsole)
+{
+    auto& toggle = main->getRecordingsPage().getTransferModeSwitch();
+    console->plugIn(VirtualConsole::Identity::secondProduct);
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return main->isDevicePollingActive(); }, 5000));
+    showPodcasts();
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return toggle.isShowing(); }, 3000));
+    EXPECT_FALSE(toggle.getToggleState());
+
+    console->unplug();
+    EXPECT_TRUE(TestSupport::pumpUntil([&] { return ! toggle.isVisible(); }, 3000));
+}

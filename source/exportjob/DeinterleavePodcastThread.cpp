@@ -6,6 +6,8 @@
 
 #include <BinaryData.h>
 
+#include <cmath>
+
 namespace AudioUtils
 {
 DeinterleavePodcastThread::DeinterleavePodcastThread(const juce::File& destination, const RecordingInfo& info,
@@ -37,8 +39,17 @@ void DeinterleavePodcastThread::run()
     setStatusMessage({});
     setShowTimeRemaining(true);
     juce::Logger::writeToLog("Deinterleave " + recording.name + " to folder " + folder.getFullPathName());
-    success = PodcastExport::exportRecording(folder, *this, recording, baseName,
-                              [this](float percent) { setProgress(double(percent) / 100.0); });
+    ExportControl control;
+    control.shouldStop = [this] { return threadShouldExit(); };
+    control.progress = [this](float percent) { setProgress(double(percent) / 100.0); };
+    LoudnessResult result;
+    success = PodcastExport::exportRecording(folder, recording, baseName, ExportSettings::fromSettings(), control, &result);
+    loudness.measured = result.measured && ! std::isinf(result.integratedLoudness);
+    loudness.integratedLoudness = result.integratedLoudness;
+    loudness.peak = result.peak;
+    loudness.loudnessRange = result.loudnessRange;
+    loudness.gain = result.gain;
+    loudness.limited = result.limiterUsed;
 }
 
 } // namespace AudioUtils

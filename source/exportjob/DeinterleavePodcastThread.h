@@ -18,6 +18,18 @@ public:
 
     bool succeeded() const { return success.load(); }
 
+    // What the loudness stage measured and did to the mix; read once the job has ended.
+    struct LoudnessSummary
+    {
+        bool measured = false;
+        double integratedLoudness = 0.0; // LUFS, before
+        double peak = 0.0;               // dBTP, before
+        double loudnessRange = 0.0;      // LU
+        double gain = 0.0;               // dB applied to the mix
+        bool limited = false;
+    };
+    LoudnessSummary getLoudness() const { return loudness; }
+
     // The podcast icon with its black redrawn to stand out on the panel.
     static std::unique_ptr<juce::Drawable> createIcon(bool darkBackground);
 
@@ -26,5 +38,6 @@ private:
     const juce::File folder;
     const RecordingInfo recording;
     const juce::String baseName;
+    LoudnessSummary loudness; // written by run() only, read after the job has ended
 };
 } // namespace AudioUtils

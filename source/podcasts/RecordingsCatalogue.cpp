@@ -36,13 +36,17 @@ juce::File RecordingsCatalogue::findPodcastFolder(const juce::File& root)
     return findChildFolderIgnoringCase(tarvik, "PODCASTS");
 }
 
-void RecordingsCatalogue::scanRecordingFiles(juce::StringArray& paths)
+std::vector<MountedVolume> RecordingsCatalogue::sortedVolumes(MountedVolumeSource& source)
 {
-    lastVolumes = volumes->getVolumes();
-    std::sort(lastVolumes.begin(), lastVolumes.end(),
-              [](const MountedVolume& a, const MountedVolume& b) { return a.name < b.name; });
+    auto found = source.getVolumes();
+    std::sort(found.begin(), found.end(), [](const MountedVolume& a, const MountedVolume& b) { return a.name < b.name; });
+    return found;
+}
 
-    for (const auto& volume : lastVolumes)
+bool RecordingsCatalogue::listRecordingFiles(const std::vector<MountedVolume>& found, juce::StringArray& paths)
+{
+    bool any = false;
+    for (const auto& volume : found)
     {
         if (volume.name == kSystemDriveName)
             continue;
@@ -54,11 +58,19 @@ void RecordingsCatalogue::scanRecordingFiles(juce::StringArray& paths)
             if (! entry.getFile().getFileName().endsWithIgnoreCase(".wav"))
                 continue;
             paths.add(entry.getFile().getFullPathName());
-            listIsCurrent = true;
+            any = true;
         }
     }
     paths.sort(false);
     paths.removeDuplicates(false);
+    return any;
+}
+
+void RecordingsCatalogue::scanRecordingFiles(juce::StringArray& paths)
+{
+    lastVolumes = sortedVolumes(*volumes);
+    if (listRecordingFiles(lastVolumes, paths))
+        listIsCurrent = true;
 }
 
 bool RecordingsCatalogue::continuesRecording(const RecordingInfo& previous, const RecordingInfo& next)
@@ -69,30 +81,25 @@ bool RecordingsCatalogue::continuesRecording(const RecordingInfo& previous, cons
         && next.partIndex == previous.partIndex + 1;
 }
 
-void RecordingsCatalogue::refresh()
+std::vector<RecordingInfo> RecordingsCatalogue::readRecordings(const juce::StringArray& paths,
+                                                                const std::vector<MountedVolume>& found)
 {
-    if (listIsCurrent)
-        return;
-
-    recordings.clear();
-    scannedPaths.clear();
-    scanRecordingFiles(scannedPaths);
-
+    std::vector<RecordingInfo> result;
     RecordingInfo previous;
     bool havePrevious = false;
-    for (const auto& path : scannedPaths)
+    for (const auto& path : paths)
     {
         RecordingInfo info;
         if (! juce::File(path).existsAsFile() || ! RecordingReader::readRecordingInfo(path, info))
             continue;
 
-        for (const auto& volume : lastVolumes)
+        for (const auto& volume : found)
             if (juce::File(path).isAChildOf(volume.root))
                 info.readOnlyVolume = volume.readOnly;
 
-        if (havePrevious && ! recordings.empty() && continuesRecording(previous, info))
+        if (havePrevious && ! result.empty() && continuesRecording(previous, info))
         {
-            auto& last = recordings.back();
+            auto& last = result.back();
             last.files.add(path);
             last.markersPerFile.push_back(info.markersPerFile.front());
             last.startFramePerFile.push_back(last.totalFrames);
@@ -103,11 +110,36 @@ void RecordingsCatalogue::refresh()
         }
         else if (info.partIndex == 0)
         {
-            recordings.push_back(info);
+            result.push_back(info);
         }
         previous = info;
         havePrevious = true;
     }
+    return result;
+}
+
+RecordingsCatalogue::CardScan RecordingsCatalogue::readCards(MountedVolumeSource& source, bool readRecordingsToo)
+{
+    CardScan scan;
+    const auto found = sortedVolumes(source);
+    listRecordingFiles(found, scan.paths);
+    if (readRecordingsToo)
+        scan.recordings = readRecordings(scan.paths, found);
+    return scan;
+}
+
+void RecordingsCatalogue::refresh()
+{
+    if (listIsCurrent)
+        return;
+    adoptScan(readCards(*volumes, true));
+}
+
+void RecordingsCatalogue::adoptScan(CardScan scan)
+{
+    scannedPaths = std::move(scan.paths);
+    recordings = std::move(scan.recordings);
+    listIsCurrent = ! scannedPaths.isEmpty();
 
     std::stable_sort(recordings.begin(), recordings.end(),
                      [](const RecordingInfo& a, const RecordingInfo& b) { return a.creationTime > b.creationTime; });
@@ -118,6 +150,16 @@ void RecordingsCatalogue::refresh()
 
     Settings::getInstance()->addNewPodcastData(recordings);
     Settings::getInstance()->loadPodcastData(recordings);
+}
+
+void RecordingsCatalogue::reportPathChanges(const juce::StringArray& before, const juce::StringArray& after)
+{
+    for (const auto& path : before)
+        if (! after.contains(path))
+            std::cout << "Deleted: " << path << std::endl;
+    for (const auto& path : after)
+        if (! before.contains(path))
+            std::cout << "Added: " << path << std::endl;
 }
 
 void RecordingsCatalogue::loadUserData()
@@ -144,12 +186,7 @@ bool RecordingsCatalogue::timerCallback()
     juce::StringArray fresh;
     scanRecordingFiles(fresh);
 
-    for (const auto& path : scannedPaths)
-        if (! fresh.contains(path))
-            std::cout << "Deleted: " << path << std::endl;
-    for (const auto& path : fresh)
-        if (! scannedPaths.contains(path))
-            std::cout << "Added: " << path << std::endl;
+    reportPathChanges(scannedPaths, fresh);
 
     if (fresh == scannedPaths)
         return false;
@@ -172,7 +209,7 @@ RecordingsCatalogue::DeleteResult RecordingsCatalogue::deleteRecording(const Rec
             return DeleteResult::writeProtected;
     }
     const auto found = std::find_if(recordings.begin(), recordings.end(),
-                                    [&](const RecordingInfo& r) { return r.name == recording.name; });
+                                    [&](const RecordingInfo& r) { return r.files == recording.files; });
     if (found != recordings.end())
         recordings.erase(found);
     return DeleteResult::deleted;

@@ -21,6 +21,21 @@ public:
     // Rebuilds the recordings unless listIsCurrent, then numbers new
     // recordings and applies the stored names and colours.
     void refresh();
+
+    // What a look at the cards found, before naming and user data.
+    struct CardScan
+    {
+        juce::StringArray paths;               // as scanRecordingFiles lists them
+        std::vector<RecordingInfo> recordings; // joined over their parts; empty unless read
+    };
+    // Lists the cards and, when readRecordings, reads and joins the recordings.
+    // Touches neither this object nor the settings, so a page can run it on a
+    // thread of its own: a card over a slow reader must not stall the window.
+    static CardScan readCards(MountedVolumeSource& source, bool readRecordings);
+    // Takes a scan made elsewhere as refresh would take its own. Message thread.
+    void adoptScan(CardScan scan);
+    // The "Deleted:" and "Added:" lines between two path lists.
+    static void reportPathChanges(const juce::StringArray& before, const juce::StringArray& after);
     void invalidate() { listIsCurrent = false; }
     void loadUserData();
 
@@ -34,7 +49,8 @@ public:
         deleted,
         writeProtected // "Error deleting podcast - is card write protected?"
     };
-    // Deletes the files in order, stopping at the first that cannot go.
+    // Deletes the files in order, stopping at the first that cannot go, then
+    // drops the entry holding those files (two recordings may share a name).
     DeleteResult deleteRecording(const RecordingInfo& recording);
 
     std::vector<RecordingInfo>& getRecordings() { return recordings; }
@@ -48,6 +64,11 @@ public:
     static bool continuesRecording(const RecordingInfo& previous, const RecordingInfo& next);
 
 private:
+    static std::vector<MountedVolume> sortedVolumes(MountedVolumeSource& source);
+    static bool listRecordingFiles(const std::vector<MountedVolume>& volumes, juce::StringArray& paths);
+    static std::vector<RecordingInfo> readRecordings(const juce::StringArray& paths,
+                                                     const std::vector<MountedVolume>& volumes);
+
     std::shared_ptr<MountedVolumeSource> volumes;
     std::vector<RecordingInfo> recordings;
     std::vector<MountedVolume> lastVolumes; // of the last scan, for the read-only flags

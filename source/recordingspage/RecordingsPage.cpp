@@ -1,24 +1,141 @@
 #include "recordingspage/RecordingsPage.h"
 
 #include "appearance/Palette.h"
+#include "devicemanager/DeviceManager.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+constexpr int kSwitchOffsetX = 50, kSwitchY = 1, kSwitchWidth = 38, kSwitchHeight = 22;
+constexpr int kLabelWidth = 200, kLabelHeight = 24;
+
+ConsoleProtocol* consoleProtocol()
+{
+    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    return manager != nullptr ? manager->protocol.get() : nullptr;
+}
+} // namespace
 
 RecordingsPage::RecordingsPage()
+    : RecordingsPage(std::make_shared<LinuxMountedVolumes>(), std::make_unique<SystemRecordingsDialogs>())
+{
+}
+
+RecordingsPage::RecordingsPage(std::shared_ptr<MountedVolumeSource> volumes, std::unique_ptr<RecordingsDialogs> dialogsToUse)
+    : dialogs(std::move(dialogsToUse)), list(std::move(volumes), *dialogs)
 {
     setName("RecordingsPage");
     setComponentID("RecordingsPage");
+
+    transferModeSwitch.setComponentID("IOSStyle");
+    transferModeSwitch.addListener(this);
+    addChildComponent(transferModeSwitch);
+
+    transferModeLabel.setText(TRANS("Podcast Transfer Mode"), juce::dontSendNotification);
+    transferModeLabel.setJustificationType(juce::Justification::centredRight);
+    transferModeLabel.setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    addAndMakeVisible(transferModeLabel);
+
+    addChildComponent(list);
+    list.addChangeListener(this);
+    PodcastComms::getInstance()->addListener(this);
+    lookAndFeelChanged();
+    updateSwitch();
+}
+
+RecordingsPage::~RecordingsPage()
+{
+    if (auto* hub = PodcastComms::getInstanceWithoutCreating())
+        hub->removeListener(this);
+    list.removeChangeListener(this);
+    transferModeSwitch.removeListener(this);
+}
+
+void RecordingsPage::setDialogs(std::unique_ptr<RecordingsDialogs> newDialogs)
+{
+    dialogs = std::move(newDialogs);
+    list.setDialogs(*dialogs);
+}
+
+void RecordingsPage::lookAndFeelChanged()
+{
+    emptyPicture = juce::Drawable::createFromImageData(BinaryData::no_recordings_svg, BinaryData::no_recordings_svgSize);
+    if (emptyPicture != nullptr)
+        emptyPicture->replaceColour(juce::Colours::black, Palette::colour(2).withMultipliedAlpha(0.6f));
+    transferModeLabel.setColour(juce::Label::textColourId, Palette::colour(2));
+    repaint();
+}
+
+juce::Rectangle<float> RecordingsPage::getEmptyPictureArea() const
+{
+    const int w = getWidth(), h = getHeight();
+    const int s = h / 6;
+    return juce::Rectangle<int>(w / 2 - s / 2, h / 2 - s - s / 2, s, s).toFloat();
 }
 
 void RecordingsPage::paint(juce::Graphics& g)
 {
     g.fillAll(Palette::panelBackground());
+    if (emptyPicture != nullptr && ! list.isVisible())
+        emptyPicture->drawWithin(g, getEmptyPictureArea(), juce::RectanglePlacement::centred, 1.0f);
+}
+
+void RecordingsPage::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    list.setBounds(0, kListTop, w, juce::jmax(0, h - kListTop));
+    transferModeSwitch.setBounds(w / 2 + kSwitchOffsetX, kSwitchY, kSwitchWidth, kSwitchHeight);
+    transferModeLabel.setBounds(transferModeSwitch.getX() - kLabelWidth, transferModeSwitch.getY(), kLabelWidth, kLabelHeight);
 }
 
 void RecordingsPage::startRescanning()
 {
-    rescanning = true;
+    list.startRescanning();
 }
 
 void RecordingsPage::stopRescanning()
 {
-    rescanning = false;
+    list.stopRescanning();
+}
+
+void RecordingsPage::soundboardChanged(bool)
+{
+    updateSwitch();
+}
+
+void RecordingsPage::updateSwitch()
+{
+    auto* protocol = consoleProtocol();
+    const bool present = protocol != nullptr && protocol->isConnected() && ! protocol->isFirmwareOutdated();
+    transferModeSwitch.setVisible(present);
+    transferModeLabel.setVisible(present);
+    if (! present)
+        return;
+    const auto* hub = PodcastComms::getInstanceWithoutCreating();
+    const bool busy = hub != nullptr && hub->consoleBusy.load() != 0;
+    transferModeSwitch.setToggleState(protocol->isFirstProduct.load() != 0 && ! busy, juce::dontSendNotification);
+}
+
+void RecordingsPage::buttonClicked(juce::Button* button)
+{
+    if (button != &transferModeSwitch)
+        return;
+    // The click has already flipped the switch; off means into transfer mode.
+    const bool enter = ! transferModeSwitch.getToggleState();
+    const auto question = enter ? TRANS("Are you sure you would like to switch to Podcast Transfer Mode?")
+                                : TRANS("Are you sure you would like to leave Podcast Transfer Mode?");
+    juce::Component::SafePointer<RecordingsPage> self(this);
+    dialogs->askOkCancel(question, TRANS("OK"), TRANS("Cancel"), [self, enter](bool ok) {
+        if (! ok || self == nullptr)
+            return;
+        auto* hub = PodcastComms::getInstance();
+        if (auto* owner = hub->mainComponent.load())
+            owner->setDevicePolling(false);
+        if (enter)
+            hub->enterPodcastTransferMode();
+        else
+            hub->leavePodcastTransferMode();
+        self->transferModeSwitch.setToggleState(enter, juce::dontSendNotification);
+    });
 }

@@ -194,6 +194,56 @@ TEST(Discovery, ChangeChecksRescanOnlyWhenPathsDiffer)
     EXPECT_FALSE(juce::File(first.files[0]).exists());
 }
 
+TEST(Discovery, DeletingRemovesTheEntryOfThoseFilesWhenNamesRepeat)
+{
+    forgetUserData();
+    const auto root = TestSupport::makeTempFolder("card-samename");
+    const auto folder = CardFixture::podcastFolder(root);
+    for (int day = 1; day <= 3; ++day)
+        ASSERT_TRUE(CardFixture::writeRecording(folder.getChildFile("S" + juce::String(day) + "A.WAV"), stereoAt(day, 9)));
+    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }));
+    catalogue.refresh();
+    auto& recordings = catalogue.getRecordings();
+    ASSERT_EQ(recordings.size(), 3u);
+    for (auto& r : recordings)
+        r.name = "Weekly show";
+
+    const auto middle = recordings[1];
+    const auto keptFirst = recordings[0].files;
+    const auto keptLast = recordings[2].files;
+    EXPECT_EQ(catalogue.deleteRecording(middle), RecordingsCatalogue::DeleteResult::deleted);
+    ASSERT_EQ(recordings.size(), 2u);
+    EXPECT_EQ(recordings[0].files, keptFirst) << "the newest recording, same name, stays";
+    EXPECT_EQ(recordings[1].files, keptLast);
+    EXPECT_FALSE(juce::File(middle.files[0]).exists());
+}
+
+TEST(Discovery, ACardScanMadeElsewhereListsAsRefreshDoes)
+{
+    forgetUserData();
+    const auto root = TestSupport::makeTempFolder("card-offthread");
+    ASSERT_TRUE(CardFixture::writeStandardCard(root, 4800));
+    auto volumes = std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root });
+
+    auto listOnly = RecordingsCatalogue::readCards(*volumes, false);
+    EXPECT_FALSE(listOnly.paths.isEmpty());
+    EXPECT_TRUE(listOnly.recordings.empty()) << "listing alone reads no file";
+
+    RecordingsCatalogue direct(volumes);
+    direct.refresh();
+    forgetUserData();
+    RecordingsCatalogue adopted(volumes);
+    adopted.adoptScan(RecordingsCatalogue::readCards(*volumes, true));
+    EXPECT_TRUE(adopted.isListCurrent());
+    EXPECT_EQ(adopted.getScannedPaths(), direct.getScannedPaths());
+    ASSERT_EQ(adopted.getRecordings().size(), direct.getRecordings().size());
+    for (size_t i = 0; i < direct.getRecordings().size(); ++i)
+    {
+        EXPECT_EQ(adopted.getRecordings()[i].files, direct.getRecordings()[i].files);
+        EXPECT_EQ(adopted.getRecordings()[i].name, direct.getRecordings()[i].name);
+    }
+}
+
 TEST(MountInfo, ParsesEscapesAndKeepsRemovableMounts)
 {
     const juce::String text =

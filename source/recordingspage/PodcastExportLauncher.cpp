@@ -1,0 +1,65 @@
+#include "recordingspage/PodcastExportLauncher.h"
+
+#include "podcastercomms/PodcastComms.h"
+#include "podcasts/PodcastExport.h"
+#include "settings/Settings.h"
+
+namespace
+{
+void setDevicePolling(bool on)
+{
+    auto* hub = PodcastComms::getInstanceWithoutCreating();
+    if (hub == nullptr)
+        return;
+    if (auto* owner = hub->mainComponent.load())
+        owner->setDevicePolling(on);
+}
+} // namespace
+
+namespace PodcastExportLauncher
+{
+juce::String filePattern()
+{
+    return Settings::getInstance()->exportOptions.getFormat() == ExportOptions::formatWav ? "*.wav" : "*.mp3";
+}
+
+juce::File startFolder()
+{
+    const auto last = Settings::getInstance()->getLastSavePosition();
+    if (last.isDirectory())
+        return last;
+    return juce::File::getSpecialLocation(juce::File::commonDocumentsDirectory);
+}
+
+void exportPodcast(const RecordingInfo& recording, RecordingsDialogs& dialogs, std::function<void(const Outcome&)> done)
+{
+    setDevicePolling(false);
+    // A user's name may hold a slash or be "..": it names a file, never a path.
+    auto fileName = PodcastExport::sanitiseName(recording.name);
+    if (fileName.containsOnly("."))
+        fileName = "Podcast";
+    const auto start = startFolder().getChildFile(fileName);
+    dialogs.chooseFileToSave(start, filePattern(), [recording, &dialogs, done](const juce::File& chosen) {
+        Outcome outcome;
+        if (chosen != juce::File())
+        {
+            outcome.started = true;
+            outcome.folder = chosen.getParentDirectory();
+            outcome.baseName = chosen.getFileNameWithoutExtension();
+            Settings::getInstance()->setLastSavePosition(outcome.folder);
+
+            auto job = std::make_unique<AudioUtils::DeinterleavePodcastThread>(outcome.folder, recording, outcome.baseName);
+            outcome.cancelled = ! job->runThread();
+            outcome.succeeded = job->succeeded();
+            outcome.loudness = job->getLoudness();
+            if (! outcome.cancelled && ! outcome.succeeded)
+                dialogs.showMessage(TRANS("Error downloading podcast"));
+        }
+        if (auto* hub = PodcastComms::getInstanceWithoutCreating())
+            hub->effectsChanged = 1;
+        setDevicePolling(true);
+        if (done)
+            done(outcome);
+    });
+}
+} // namespace PodcastExportLauncher

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "colourswatchpicker/ColourSwatchPicker.h"
+#include "recordingspage/NewExportOptionsPanel.h"
+#include "recordingspage/RecordingsList.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The small menu a recording's row opens in a call-out: its name, its colour,
+// the export platform, Export and delete.
+class PodcastMenuCallout : public juce::Component,
+                           public juce::Label::Listener,
+                           public juce::Button::Listener,
+                           public juce::ChangeListener,
+                           private juce::AsyncUpdater
+{
+public:
+    static constexpr int kWidth = 260;
+    static constexpr int kHeight = 340;
+    static constexpr int kExpandedHeight = 460;
+
+    PodcastMenuCallout(RecordingsList::RowComponent& row, const juce::String& name);
+    ~PodcastMenuCallout() override;
+
+    void resized() override;
+    void paint(juce::Graphics& g) override;
+    void lookAndFeelChanged() override;
+    void labelTextChanged(juce::Label* label) override;
+    void buttonClicked(juce::Button* button) override;
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+
+    juce::Label nameEditor;
+    ColourSwatchPicker swatches { false };
+    NewExportOptionsPanel optionsPanel;
+    juce::TextButton exportButton;
+    juce::DrawableButton deleteButton { "delete", juce::DrawableButton::ImageOnButtonBackground };
+    juce::Label formatLabel;
+
+private:
+    void handleAsyncUpdate() override;
+    void applyColours();
+    void dismiss();
+
+    juce::Component::SafePointer<RecordingsList::RowComponent> row;
+    juce::Component::SafePointer<RecordingsList> list;
+    RecordingInfo recording; // as it was when the menu opened
+    juce::Label nameHeading, colourHeading, optionsHeading;
+    bool exportRequested = false;
+    bool deleteDone = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PodcastMenuCallout)
+};

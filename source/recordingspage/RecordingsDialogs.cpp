@@ -1,0 +1,29 @@
+#include "recordingspage/RecordingsDialogs.h"
+
+#include "common/AppInfo.h"
+
+void SystemRecordingsDialogs::askOkCancel(const juce::String& message, const juce::String& okText,
+                                          const juce::String& cancelText, std::function<void(bool)> done)
+{
+    juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, AppInfo::name(), message, okText, cancelText,
+                                       nullptr,
+                                       juce::ModalCallbackFunction::create([done](int result) {
+                                           if (done)
+                                               done(result != 0);
+                                       }));
+}
+
+void SystemRecordingsDialogs::showMessage(const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, AppInfo::name(), message, TRANS("OK"));
+}
+
+void SystemRecordingsDialogs::chooseFileToSave(const juce::File& start, const juce::String& pattern,
+                                               std::function<void(const juce::File&)> done)
+{
+    chooser = std::make_unique<juce::FileChooser>(TRANS("Export"), start, pattern);
+    chooser->launchAsync(juce::FileBrowserComponent::saveMode, [done](const juce::FileChooser& fc) {
+        if (done)
+            done(fc.getResult());
+    });
+}

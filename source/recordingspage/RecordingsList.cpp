@@ -1,0 +1,513 @@
+#include "recordingspage/RecordingsList.h"
+
+#include "appearance/Palette.h"
+#include "podcastercomms/PodcastComms.h"
+#include "recordingspage/PodcastMenuCallout.h"
+#include "settings/Settings.h"
+#include "tarvik_modules/fonts/tarvikfonts.h"
+
+namespace
+{
+constexpr juce::uint32 kDarkBackground = 0xff262626;
+constexpr juce::uint32 kLightBackground = 0xffebebeb;
+constexpr juce::uint32 kDarkEvenRow = 0xff1e1e1e;  // grey level 0.12
+constexpr juce::uint32 kLightEvenRow = 0xffe6e6e6; // grey level 0.9
+constexpr int kScannerStopMs = 4000;
+
+bool devicePollingRunning()
+{
+    auto* hub = PodcastComms::getInstanceWithoutCreating();
+    auto* owner = hub != nullptr ? hub->mainComponent.load() : nullptr;
+    return owner != nullptr && owner->isDevicePollingActive();
+}
+
+juce::String signedFixed(double value)
+{
+    return (value > 0.0 ? "+" : "") + juce::String(value, 1);
+}
+} // namespace
+
+//==============================================================================
+// Reads the cards on its own thread. A request carries the paths the list
+// knows; the files are read only when asked to or when the paths differ.
+class RecordingsList::Scanner : public juce::Thread
+{
+public:
+    struct Result
+    {
+        RecordingsCatalogue::CardScan scan;
+        bool read = false; // false: the paths were as known, nothing was read
+        int generation = 0;
+    };
+
+    Scanner(std::shared_ptr<MountedVolumeSource> source, std::function<void()> whenReady)
+        : juce::Thread("Recordings Scanner"), volumes(std::move(source)), ready(std::move(whenReady))
+    {
+        startThread();
+    }
+
+    ~Scanner() override
+    {
+        signalThreadShouldExit();
+        notify();
+        stopThread(kScannerStopMs);
+    }
+
+    void setVolumes(std::shared_ptr<MountedVolumeSource> source)
+    {
+        const juce::ScopedLock sl(lock);
+        volumes = std::move(source);
+        ++generation; // a scan of the old source still under way is not taken
+        hasResult = false;
+    }
+
+    void request(bool readAll, const juce::StringArray& known)
+    {
+        {
+            const juce::ScopedLock sl(lock);
+            pending = true;
+            pendingReadAll = pendingReadAll || readAll;
+            knownPaths = known;
+        }
+        notify();
+    }
+
+    bool isBusy() const
+    {
+        const juce::ScopedLock sl(lock);
+        return pending || working || hasResult;
+    }
+
+    bool takeResult(Result& out)
+    {
+        const juce::ScopedLock sl(lock);
+        if (! hasResult)
+            return false;
+        hasResult = false;
+        if (result.generation != generation)
+            return false;
+        out = std::move(result);
+        return true;
+    }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            bool readAll = false;
+            juce::StringArray known;
+            std::shared_ptr<MountedVolumeSource> source;
+            int scanGeneration = 0;
+            {
+                const juce::ScopedLock sl(lock);
+                if (pending)
+                {
+                    readAll = pendingReadAll;
+                    known = knownPaths;
+                    source = volumes;
+                    scanGeneration = generation;
+                    pending = pendingReadAll = false;
+                    working = true;
+                }
+            }
+            if (source == nullptr)
+            {
+                wait(-1);
+                continue;
+            }
+
+            Result fresh;
+            fresh.generation = scanGeneration;
+            fresh.scan = RecordingsCatalogue::readCards(*source, false);
+            if (readAll || fresh.scan.paths != known)
+            {
+                fresh.scan = RecordingsCatalogue::readCards(*source, true);
+                fresh.read = true;
+            }
+            {
+                const juce::ScopedLock sl(lock);
+                // A newer result replaces one the list has not taken yet, but a
+                // read one is never replaced by one that read nothing.
+                if (! (hasResult && result.read && ! fresh.read && result.generation == fresh.generation))
+                    result = std::move(fresh);
+                hasResult = true;
+                working = false;
+            }
+            ready();
+        }
+    }
+
+private:
+    juce::CriticalSection lock;
+    std::shared_ptr<MountedVolumeSource> volumes; // guarded by lock
+    int generation = 0;                           // guarded by lock; counts setVolumes calls
+    bool pending = false, pendingReadAll = false, working = false, hasResult = false; // guarded by lock
+    juce::StringArray knownPaths; // guarded by lock
+    Result result;                // guarded by lock
+    std::function<void()> ready;  // called on the scanner thread
+};
+
+//==============================================================================
+RecordingsList::RecordingsList(std::shared_ptr<MountedVolumeSource> volumes, RecordingsDialogs& dialogsToUse)
+    : juce::ListBox("RecordingsList"), catalogue(volumes), dialogs(&dialogsToUse)
+{
+    setComponentID("RecordingsList");
+    setModel(this);
+    setHeaderComponent(nullptr);
+    setOutlineThickness(0);
+    setRowSelectedOnMouseDown(false);
+    scanner = std::make_unique<Scanner>(volumes, [this] { triggerAsyncUpdate(); });
+    watcher = std::make_unique<MountedVolumeWatcher>([this] { mountedVolumeListChanged(); });
+    setVisible(false);
+    lookAndFeelChanged();
+}
+
+RecordingsList::~RecordingsList()
+{
+    stopTimer();
+    watcher.reset();
+    scanner.reset();
+    cancelPendingUpdate();
+    setModel(nullptr);
+}
+
+void RecordingsList::setVolumeSource(std::shared_ptr<MountedVolumeSource> volumes)
+{
+    scanner->setVolumes(volumes);
+    catalogue = RecordingsCatalogue(std::move(volumes));
+    contentChanged();
+}
+
+void RecordingsList::requestScan(bool readAll)
+{
+    scanner->request(readAll, catalogue.getScannedPaths());
+}
+
+bool RecordingsList::isScanPending() const
+{
+    return scanner->isBusy() || isUpdatePending();
+}
+
+void RecordingsList::startRescanning()
+{
+    timerCallback();
+    refresh();
+    catalogue.loadUserData();
+    contentChanged();
+    startTimer(kTimerIntervalMs);
+}
+
+void RecordingsList::stopRescanning()
+{
+    stopTimer();
+}
+
+void RecordingsList::refresh()
+{
+    if (! catalogue.isListCurrent())
+        requestScan(true);
+}
+
+void RecordingsList::timerCallback()
+{
+    requestScan(false);
+}
+
+void RecordingsList::mountedVolumeListChanged()
+{
+    juce::Logger::writeToLog(" !!!!!!!!!!!!!!!!!!!!!!!!! MOUNTED/UNMOUNTED NOTIFICATION !!!!!!!!!!!!!!!!!!!!!!!!!");
+    if (! devicePollingRunning())
+    {
+        juce::Logger::writeToLog("************************** IGNORED ***************************");
+        return;
+    }
+    catalogue.invalidate();
+    requestScan(true);
+    // A menu or question about a recording that may have gone with the card.
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+}
+
+void RecordingsList::handleAsyncUpdate()
+{
+    Scanner::Result result;
+    if (! scanner->takeResult(result) || ! result.read)
+        return;
+    RecordingsCatalogue::reportPathChanges(catalogue.getScannedPaths(), result.scan.paths);
+    catalogue.adoptScan(std::move(result.scan));
+    catalogue.loadUserData();
+    contentChanged();
+}
+
+void RecordingsList::contentChanged()
+{
+    updateContent();
+    setVisible(getNumRows() > 0);
+    repaint();
+    sendChangeMessage();
+}
+
+//==============================================================================
+RecordingInfo* RecordingsList::findRecording(const juce::StringArray& files)
+{
+    for (auto& r : catalogue.getRecordings())
+        if (r.files == files)
+            return &r;
+    return nullptr;
+}
+
+void RecordingsList::deleteRecording(const RecordingInfo& recording)
+{
+    if (auto* hub = PodcastComms::getInstanceWithoutCreating())
+        hub->triggerAsyncUpdate();
+    if (catalogue.deleteRecording(recording) == RecordingsCatalogue::DeleteResult::writeProtected)
+        dialogs->showMessage(TRANS("Error deleting podcast - is card write protected?"));
+    contentChanged();
+}
+
+void RecordingsList::setRecordingName(const juce::StringArray& files, const juce::String& name)
+{
+    if (auto* r = findRecording(files))
+        r->name = name;
+}
+
+void RecordingsList::setRecordingColour(const juce::StringArray& files, juce::uint32 colour)
+{
+    if (auto* r = findRecording(files))
+        r->colour = colour;
+}
+
+void RecordingsList::saveUserData()
+{
+    Settings::getInstance()->savePodcastData(catalogue.getRecordings());
+}
+
+void RecordingsList::setLoudness(const juce::StringArray& files,
+                                 const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary)
+{
+    if (files.isEmpty())
+        return;
+    loudnessByFirstFile[files[0]] = summary;
+    updateContent();
+    repaint();
+}
+
+const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* RecordingsList::findLoudness(const juce::StringArray& files) const
+{
+    if (files.isEmpty())
+        return nullptr;
+    const auto found = loudnessByFirstFile.find(files[0]);
+    return found != loudnessByFirstFile.end() ? &found->second : nullptr;
+}
+
+juce::String RecordingsList::describeLoudnessShort(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
+{
+    return juce::String(s.integratedLoudness, 1) + juce::String(juce::CharPointer_UTF8(" \xe2\x86\x92 "))
+         + juce::String(s.integratedLoudness + s.gain, 1) + " LUFS";
+}
+
+juce::String RecordingsList::describeLoudness(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
+{
+    auto text = "Loudness " + juce::String(s.integratedLoudness, 1) + " LUFS, now "
+              + juce::String(s.integratedLoudness + s.gain, 1) + " LUFS (gain " + signedFixed(s.gain) + " dB)\n"
+              + "True peak " + juce::String(s.peak, 1) + " dBTP";
+    text << (s.limited ? ", limited to -1.0 dBTP" : ", now " + juce::String(s.peak + s.gain, 1) + " dBTP");
+    text << "\nLoudness range " << juce::String(s.loudnessRange, 1) << " LU";
+    return text;
+}
+
+//==============================================================================
+RecordingsList::RowComponent* RecordingsList::getRow(int row) const
+{
+    return dynamic_cast<RowComponent*>(getComponentForRowNumber(row));
+}
+
+PodcastMenuCallout* RecordingsList::getOpenMenu() const
+{
+    return dynamic_cast<PodcastMenuCallout*>(openMenu.getComponent());
+}
+
+void RecordingsList::menuOpened(PodcastMenuCallout* menu)
+{
+    openMenu = menu;
+}
+
+int RecordingsList::getNumRows()
+{
+    return static_cast<int>(catalogue.getRecordings().size());
+}
+
+juce::Component* RecordingsList::refreshComponentForRow(int row, bool isSelected, juce::Component* existing)
+{
+    auto* component = dynamic_cast<RowComponent*>(existing);
+    if (component == nullptr)
+    {
+        delete existing;
+        component = new RowComponent(*this);
+    }
+    component->setRowIndex(row);
+    if (row >= 0 && row < getNumRows())
+        component->setRecording(catalogue.getRecordings()[static_cast<size_t>(row)]);
+    component->setSelected(isSelected);
+    return component;
+}
+
+juce::Colour RecordingsList::backgroundColour() const
+{
+    return juce::Colour(Palette::isDarkMode() ? kDarkBackground : kLightBackground);
+}
+
+void RecordingsList::paint(juce::Graphics& g)
+{
+    g.fillAll(backgroundColour());
+}
+
+void RecordingsList::resized()
+{
+    setRowHeight(juce::jmax(1, getHeight() / kRowsShown));
+    juce::ListBox::resized();
+}
+
+void RecordingsList::lookAndFeelChanged()
+{
+    setColour(juce::ListBox::backgroundColourId, backgroundColour());
+    juce::ListBox::lookAndFeelChanged();
+    updateContent();
+    repaint();
+}
+
+//==============================================================================
+RecordingsList::RowComponent::RowComponent(RecordingsList& list) : owner(list)
+{
+    for (auto* label : { &nameLabel, &infoLabel, &dateLabel, &loudnessLabel })
+    {
+        label->setJustificationType(juce::Justification::centredLeft);
+        label->setInterceptsMouseClicks(false, false);
+        label->setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+        label->setBorderSize({ 0, 0, 0, 0 });
+        addAndMakeVisible(*label);
+    }
+    loudnessLabel.setJustificationType(juce::Justification::centredRight);
+}
+
+juce::String RecordingsList::RowComponent::makeInfoText(const RecordingInfo& r)
+{
+    juce::String text = r.channels == 2 ? "Stereo,  " : "Multi-channel,  ";
+    const auto d = r.durationSeconds;
+    if (d > 3599)
+        text << juce::String(d / 3600) << "h ";
+    if ((d / 60) % 60 != 0)
+        text << juce::String((d / 60) % 60) << "m ";
+    text << juce::String(d % 60) << "s";
+    const int markers = r.getTotalMarkers();
+    if (markers > 0)
+        text << " , " << markers << (markers > 1 ? " Markers " : " Marker ");
+    return text;
+}
+
+void RecordingsList::RowComponent::setRecording(const RecordingInfo& newRecording)
+{
+    recording = newRecording;
+    nameLabel.setText(recording.name, juce::dontSendNotification);
+    dateLabel.setText(recording.displayDate, juce::dontSendNotification);
+    colour = recording.colour;
+    infoLabel.setText(makeInfoText(recording), juce::dontSendNotification);
+    if (const auto* loudness = owner.findLoudness(recording.files); loudness != nullptr && loudness->measured)
+    {
+        loudnessLabel.setText(describeLoudnessShort(*loudness), juce::dontSendNotification);
+        setTooltip(describeLoudness(*loudness));
+    }
+    else
+    {
+        loudnessLabel.setText({}, juce::dontSendNotification);
+        setTooltip({});
+    }
+    applyLabelColours();
+    repaint();
+}
+
+void RecordingsList::RowComponent::setHighlighted(bool isHighlighted)
+{
+    highlighted = isHighlighted;
+    applyLabelColours();
+    repaint();
+}
+
+void RecordingsList::RowComponent::setName(const juce::String& text)
+{
+    owner.setRecordingName(recording.files, text);
+    recording.name = text;
+    nameLabel.setText(text, juce::dontSendNotification);
+    repaint();
+    triggerAsyncUpdate();
+}
+
+void RecordingsList::RowComponent::setColour(juce::uint32 newColour, bool toggle)
+{
+    if (toggle && newColour == colour)
+        newColour = RecordingInfo::kNoColour;
+    colour = newColour;
+    recording.colour = newColour;
+    owner.setRecordingColour(recording.files, newColour);
+    repaint();
+    if (toggle)
+        triggerAsyncUpdate();
+}
+
+void RecordingsList::RowComponent::handleAsyncUpdate()
+{
+    owner.saveUserData();
+}
+
+void RecordingsList::RowComponent::applyLabelColours()
+{
+    const bool dark = Palette::isDarkMode();
+    const auto nameColour = highlighted ? juce::Colours::white : juce::Colour(dark ? 0xffcccccc : 0xff191919);
+    const auto otherColour = highlighted ? juce::Colours::white : Palette::colour(2);
+    nameLabel.setColour(juce::Label::textColourId, nameColour);
+    for (auto* label : { &infoLabel, &dateLabel, &loudnessLabel })
+        label->setColour(juce::Label::textColourId, otherColour);
+}
+
+void RecordingsList::RowComponent::mouseDown(const juce::MouseEvent&)
+{
+    owner.selectRow(row);
+    setHighlighted(true);
+    auto menu = std::make_unique<PodcastMenuCallout>(*this, recording.name);
+    auto* menuPointer = menu.get();
+    owner.menuOpened(menuPointer);
+    // On the desktop: the menu is wider than the small window.
+    juce::CallOutBox::launchAsynchronously(std::move(menu), getScreenBounds(), nullptr);
+    repaint();
+}
+
+void RecordingsList::RowComponent::paint(juce::Graphics& g)
+{
+    const bool dark = Palette::isDarkMode();
+    if (highlighted)
+        g.fillAll(juce::Colour(kHighlightColour));
+    else if (row % 2 == 1)
+        g.fillAll(Palette::colour(3));
+    else
+        g.fillAll(juce::Colour(dark ? kDarkEvenRow : kLightEvenRow));
+
+    if (juce::Colour(colour).getAlpha() == 255)
+    {
+        g.setColour(juce::Colour(colour));
+        g.fillRect(0, 0, kStripeWidth, getHeight());
+    }
+}
+
+void RecordingsList::RowComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    // Narrower than the row, so a long name ends in an ellipsis inside it.
+    nameLabel.setBounds(20, 3, juce::jmax(0, w - 28), h / 3 - 2);
+    infoLabel.setBounds(22, h / 3 + 1, w - 4, h / 3 - 2);
+    dateLabel.setBounds(22, 2 * h / 3 + 1, w - 4, h / 3 - 2);
+    loudnessLabel.setBounds(w / 2, 2 * h / 3 + 1, w / 2 - 10, h / 3 - 2);
+
+    const float lineHeight = float(h / 3 - 2);
+    nameLabel.setFont(getFont(juce::jlimit(11.0f, 18.0f, lineHeight - 3.0f), 1));
+    for (auto* label : { &infoLabel, &dateLabel, &loudnessLabel })
+        label->setFont(getFont(juce::jlimit(10.0f, 15.0f, lineHeight - 6.0f), 0));
+}

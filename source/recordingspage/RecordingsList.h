@@ -1,0 +1,145 @@
+#pragma once
+
+#include "exportjob/DeinterleavePodcastThread.h"
+#include "podcasts/MountedVolumes.h"
+#include "podcasts/RecordingsCatalogue.h"
+#include "recordingspage/RecordingsDialogs.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+#include <memory>
+
+class PodcastMenuCallout;
+
+// The recordings on the cards, one row each. Files are read on a scanner
+// thread of its own; the results are taken in on the message thread, where the
+// catalogue, its user data and the rows live. Rescans follow mount changes and
+// a 1-second check while the page is shown.
+class RecordingsList : public juce::ListBox,
+                       private juce::ListBoxModel,
+                       public juce::ChangeBroadcaster,
+                       public juce::Timer,
+                       private juce::AsyncUpdater
+{
+public:
+    static constexpr int kTimerIntervalMs = 1000;
+    static constexpr int kRowsShown = 8;
+
+    RecordingsList(std::shared_ptr<MountedVolumeSource> volumes, RecordingsDialogs& dialogs);
+    ~RecordingsList() override;
+
+    // Cards come from here from now on (tests give their own folders).
+    void setVolumeSource(std::shared_ptr<MountedVolumeSource> volumes);
+    void setDialogs(RecordingsDialogs& newDialogs) { dialogs = &newDialogs; }
+    RecordingsDialogs& getDialogs() { return *dialogs; }
+
+    // Showing the page: a check at once, the stored names again, then the 1-second check.
+    void startRescanning();
+    void stopRescanning();
+
+    // Rebuilds from the cards unless the list is current (off the message thread).
+    void refresh();
+    // The 1-second check: rebuilds when the card's files differ.
+    void timerCallback() override;
+    // The mount watcher's news.
+    void mountedVolumeListChanged();
+    // Rows, visibility and listeners after the recordings changed.
+    void contentChanged();
+
+    // True while a scan has been asked for and its result is not in yet.
+    bool isScanPending() const;
+
+    // Deletes a recording's files; shows the write-protect message when they cannot go.
+    void deleteRecording(const RecordingInfo& recording);
+    // Names and colours by the recording's files, saved with the user data.
+    void setRecordingName(const juce::StringArray& files, const juce::String& name);
+    void setRecordingColour(const juce::StringArray& files, juce::uint32 colour);
+    void saveUserData();
+    RecordingInfo* findRecording(const juce::StringArray& files);
+
+    // What the last normalised export of a recording did to its mix.
+    void setLoudness(const juce::StringArray& files, const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary);
+    const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* findLoudness(const juce::StringArray& files) const;
+
+    RecordingsCatalogue& getCatalogue() { return catalogue; }
+    std::vector<RecordingInfo>& getRecordings() { return catalogue.getRecordings(); }
+
+    class RowComponent;
+    RowComponent* getRow(int row) const;
+    // The open recording menu, if any.
+    PodcastMenuCallout* getOpenMenu() const;
+    void menuOpened(PodcastMenuCallout* menu);
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void lookAndFeelChanged() override;
+
+    // The one-line summary and the fuller tooltip for a normalised export.
+    static juce::String describeLoudnessShort(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary);
+    static juce::String describeLoudness(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary);
+
+private:
+    class Scanner;
+
+    int getNumRows() override;
+    void paintListBoxItem(int, juce::Graphics&, int, int, bool) override {}
+    juce::Component* refreshComponentForRow(int row, bool isSelected, juce::Component* existing) override;
+    void handleAsyncUpdate() override;
+    void requestScan(bool readAll);
+    juce::Colour backgroundColour() const;
+
+    RecordingsCatalogue catalogue;
+    RecordingsDialogs* dialogs;
+    std::unique_ptr<Scanner> scanner;
+    std::unique_ptr<MountedVolumeWatcher> watcher;
+    std::map<juce::String, AudioUtils::DeinterleavePodcastThread::LoudnessSummary> loudnessByFirstFile;
+    juce::Component::SafePointer<juce::Component> openMenu;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RecordingsList)
+};
+
+// One recording: name, info and date, its colour stripe and, after a
+// normalised export, what was done to the mix.
+class RecordingsList::RowComponent : public juce::Component, public juce::SettableTooltipClient, private juce::AsyncUpdater
+{
+public:
+    static constexpr juce::uint32 kHighlightColour = 0xff3081d4;
+    static constexpr int kStripeWidth = 7;
+
+    explicit RowComponent(RecordingsList& owner);
+
+    void setRecording(const RecordingInfo& recording);
+    void setRowIndex(int index) { row = index; }
+    void setSelected(bool isSelected) { selected = isSelected; }
+    void setHighlighted(bool isHighlighted);
+    void setName(const juce::String& text);
+    void setColour(juce::uint32 newColour, bool toggle);
+
+    int getRowIndex() const { return row; }
+    bool isHighlighted() const { return highlighted; }
+    juce::uint32 getColour() const { return colour; }
+    const RecordingInfo& getRecording() const { return recording; }
+    RecordingsList& getList() { return owner; }
+    juce::String getInfoText() const { return infoLabel.getText(); }
+    juce::String getLoudnessText() const { return loudnessLabel.getText(); }
+
+    // "Stereo,  1h 2m 5s , 3 Markers " and the like.
+    static juce::String makeInfoText(const RecordingInfo& recording);
+
+    void mouseDown(const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    void handleAsyncUpdate() override;
+    void applyLabelColours();
+
+    RecordingInfo recording;
+    int row = -1;
+    bool selected = false;
+    bool highlighted = false;
+    juce::Label nameLabel, infoLabel, dateLabel, loudnessLabel;
+    juce::uint32 colour = RecordingInfo::kNoColour;
+    RecordingsList& owner;
+};

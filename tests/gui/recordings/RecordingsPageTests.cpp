@@ -1,0 +1,373 @@
+// The recordings page over folders standing in for cards: the rows, the empty
+// state, discovery and its timer, the menu and the export launched from it.
+
+#include "RecordingsTestSupport.h"
+
+#include "podcastercomms/PodcastComms.h"
+#include "recordingspage/PodcastExportLauncher.h"
+#include "utils/TransferFileCleanUp.h"
+
+using namespace RecordingsTest;
+
+namespace
+{
+class RecordingsPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        useFreshSettings("recordings-page");
+        card = TestSupport::makeTempFolder("card");
+        volumes = std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { card });
+        auto fake = std::make_unique<FakeDialogs>();
+        dialogs = fake.get();
+        page = std::make_unique<RecordingsPage>(volumes, std::move(fake));
+    }
+
+    void TearDown() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        TestSupport::pumpFor(50);
+        ProgressComponent::deleteSharedInstance();
+        window.reset();
+        page.reset();
+        TestSupport::pumpFor(20);
+    }
+
+    void show(int width = 312, int height = 642)
+    {
+        window = std::make_unique<TestWindow>(*page, width, height);
+        TestSupport::pumpFor(50);
+    }
+
+    bool listsWithin(size_t count, int ms)
+    {
+        return TestSupport::pumpUntil([&] { return page->getList().getRecordings().size() == count
+                                                   && ! page->getList().isScanPending(); }, ms);
+    }
+
+    juce::File card;
+    std::shared_ptr<FolderVolumeSource> volumes;
+    FakeDialogs* dialogs = nullptr;
+    std::unique_ptr<RecordingsPage> page;
+    std::unique_ptr<TestWindow> window;
+};
+
+RecordingInfo withDuration(std::uint32_t seconds, int channels, std::vector<std::vector<std::uint32_t>> markers)
+{
+    RecordingInfo r;
+    r.durationSeconds = seconds;
+    r.channels = channels;
+    r.markersPerFile = std::move(markers);
+    return r;
+}
+} // namespace
+
+TEST(RecordingRow, InfoTextGivesLayoutDurationAndMarkers)
+{
+    struct Case
+    {
+        RecordingInfo recording;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { withDuration(59, 2, { {} }), "Stereo,  59s" },
+        { withDuration(3600, 2, { {} }), "Stereo,  1h 0s" },
+        { withDuration(3725, 14, { { 1, 2 }, { 3 } }), "Multi-channel,  1h 2m 5s , 3 Markers " },
+        { withDuration(61, 14, { { 10 } }), "Multi-channel,  1m 1s , 1 Marker " },
+        { withDuration(7260, 2, { { 1 }, { 2 } }), "Stereo,  2h 1m 0s , 2 Markers " },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RecordingsList::RowComponent::makeInfoText(c.recording), juce::String(c.expected));
+}
+
+TEST_F(RecordingsPageTest, EmptyCardShowsThePictureAndARecordingShowsTheList)
+{
+    show();
+    page->startRescanning();
+    ASSERT_TRUE(listsWithin(0, 2000));
+    EXPECT_FALSE(page->getList().isVisible()) << "no recordings: the list is hidden";
+    EXPECT_TRUE(page->isRescanning());
+
+    auto snapshot = page->createComponentSnapshot(page->getLocalBounds());
+    const auto picture = page->getEmptyPictureArea().toNearestInt();
+    int ink = 0;
+    for (int y = picture.getY(); y < picture.getBottom(); ++y)
+        for (int x = picture.getX(); x < picture.getRight(); ++x)
+            ink += snapshot.getPixelAt(x, y) != Palette::panelBackground() ? 1 : 0;
+    EXPECT_GT(ink, 100) << "the empty-card picture is drawn in its square";
+
+    writeToCard(card, "REC0001A.WAV", recordingOn(3, 10));
+    ASSERT_TRUE(listsWithin(1, 2500)) << "the 1-second check finds the new file";
+    EXPECT_TRUE(page->getList().isVisible());
+    EXPECT_EQ(page->getList().getRecordings()[0].name, "Podcast 1");
+
+    page->stopRescanning();
+    EXPECT_FALSE(page->isRescanning());
+    writeToCard(card, "REC0002A.WAV", recordingOn(4, 10));
+    TestSupport::pumpFor(1500);
+    EXPECT_EQ(page->getList().getRecordings().size(), 1u) << "no rescans while another page shows";
+    page->startRescanning();
+    EXPECT_TRUE(listsWithin(2, 1000)) << "showing the page rescans at once";
+}
+
+TEST_F(RecordingsPageTest, RowsShowNamesInfoDatesAndColourStripes)
+{
+    writeToCard(card, "A0001A.WAV", recordingOn(1, 9, 48000 * 59 / 10));
+    auto withMarkers = recordingOn(2, 9);
+    withMarkers.markers = { 10, 20 };
+    writeToCard(card, "A0002A.WAV", withMarkers);
+    show();
+    page->startRescanning();
+    ASSERT_TRUE(listsWithin(2, 2000));
+
+    auto& list = page->getList();
+    EXPECT_EQ(list.getRowHeight(), (642 - RecordingsPage::kListTop) / 8);
+    auto* newest = list.getRow(0);
+    auto* oldest = list.getRow(1);
+    ASSERT_NE(newest, nullptr);
+    ASSERT_NE(oldest, nullptr);
+    EXPECT_EQ(newest->getInfoText(), "Stereo,  0s , 2 Markers ");
+    EXPECT_EQ(oldest->getInfoText(), "Stereo,  5s");
+    EXPECT_EQ(newest->getRecording().name, "Podcast 2");
+
+    newest->setColour(0xff388e3c, true);
+    const auto image = newest->createComponentSnapshot(newest->getLocalBounds());
+    EXPECT_EQ(image.getPixelAt(3, newest->getHeight() / 2), juce::Colour(0xff388e3c)) << "the colour stripe";
+    EXPECT_NE(image.getPixelAt(12, newest->getHeight() / 2), juce::Colour(0xff388e3c));
+    newest->setColour(0xff388e3c, true);
+    EXPECT_EQ(newest->getColour(), RecordingInfo::kNoColour) << "the same colour again removes it";
+}
+
+TEST_F(RecordingsPageTest, TwoHundredRecordingsListWithinASecondAndTheWindowStaysResponsive)
+{
+    for (int i = 0; i < 200; ++i)
+    {
+        auto r = recordingOn(1 + i / 24, i % 24, 480);
+        r.minute = i % 60;
+        writeToCard(card, juce::String::formatted("R%04dA.WAV", i), r);
+    }
+    show();
+
+    // The longest time the message thread was away while the scan ran.
+    juce::uint32 last = juce::Time::getMillisecondCounter(), longestGap = 0;
+    struct Beat : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    } beat;
+    beat.tick = [&] {
+        const auto now = juce::Time::getMillisecondCounter();
+        longestGap = juce::jmax(longestGap, now - last);
+        last = now;
+    };
+    beat.startTimer(5);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    page->startRescanning();
+    ASSERT_TRUE(listsWithin(200, 5000));
+    const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+    beat.stopTimer();
+    RecordProperty("listMs", juce::String(took, 1).toStdString());
+    RecordProperty("longestMessageGapMs", juce::String(longestGap).toStdString());
+    std::cout << "200 recordings listed in " << took << " ms; longest message-thread gap " << longestGap << " ms" << std::endl;
+    EXPECT_LT(took, 1000.0);
+    EXPECT_LT(longestGap, 150u) << "the files are read off the message thread";
+}
+
+TEST_F(RecordingsPageTest, MenuRenamesColoursAndDeletesByRealClicks)
+{
+    writeToCard(card, "B0001A.WAV", recordingOn(1, 8));
+    writeToCard(card, "B0002A.WAV", recordingOn(2, 8));
+    show();
+    page->startRescanning();
+    ASSERT_TRUE(listsWithin(2, 2000));
+    auto& list = page->getList();
+
+    auto* menu = openMenu(list, 0);
+    ASSERT_NE(menu, nullptr) << "a click opens the menu";
+    EXPECT_TRUE(list.getRow(0)->isHighlighted());
+    EXPECT_EQ(menu->getWidth(), PodcastMenuCallout::kWidth);
+    EXPECT_EQ(menu->getHeight(), PodcastMenuCallout::kHeight);
+
+    // Rename in the name field. (Xvfb has no window manager to give the
+    // window keyboard focus, so the editor is opened and closed directly.)
+    menu->nameEditor.showEditor();
+    auto* editor = menu->nameEditor.getCurrentTextEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    editor->insertTextAtCaret("Interview with Ana");
+    menu->nameEditor.hideEditor(false);
+    EXPECT_EQ(list.getRecordings()[0].name, "Interview with Ana");
+
+    // A colour, then the same colour again.
+    click(menu->swatches, menu->swatches.getSwatchCentre(4));
+    EXPECT_EQ(list.getRecordings()[0].colour, menu->swatches.getColour(4));
+    TestSupport::pumpFor(50);
+    const auto stored = Settings::getInstance()->getUserSettings()->getValue(SettingsKeys::podcasts);
+    EXPECT_TRUE(stored.contains("Interview with Ana")) << "saved with the user data";
+    click(menu->swatches, menu->swatches.getSwatchCentre(4));
+    EXPECT_EQ(list.getRecordings()[0].colour, RecordingInfo::kNoColour);
+
+    // Delete, confirmed.
+    const auto file = juce::File(list.getRecordings()[0].files[0]);
+    click(menu->deleteButton);
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return list.getOpenMenu() == nullptr; }, 2000)) << "the menu closes after a delete";
+    ASSERT_EQ(dialogs->questions.size(), 1u);
+    EXPECT_EQ(dialogs->questions[0].message, "Are you sure you want to delete Interview with Ana ?");
+    EXPECT_EQ(dialogs->questions[0].okText, "Delete");
+    EXPECT_FALSE(file.exists());
+    EXPECT_EQ(list.getRecordings().size(), 1u);
+    EXPECT_FALSE(list.getRow(0)->isHighlighted());
+
+    // Refused: nothing goes.
+    dialogs->answer = false;
+    ASSERT_NE(openMenu(list, 0), nullptr);
+    click(list.getOpenMenu()->deleteButton);
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return list.getOpenMenu() == nullptr; }, 2000));
+    EXPECT_EQ(list.getRecordings().size(), 1u);
+    EXPECT_TRUE(dialogs->messages.isEmpty());
+}
+
+TEST_F(RecordingsPageTest, ExportThroughThePageWritesTheFilesAndClosingTheDialogStartsNothing)
+{
+    Settings::getInstance()->exportOptions.currentPlatformIndex =
+        Settings::getInstance()->exportOptions.findPlatformIndex("Spotify");
+    writeToCard(card, "C0001A.WAV", recordingOn(1, 8, 48000 * 3, 14));
+    show();
+    page->startRescanning();
+    ASSERT_TRUE(listsWithin(1, 2000));
+    auto& list = page->getList();
+    const auto out = TestSupport::makeTempFolder("export-out");
+
+    // Closing the save dialog without a file.
+    dialogs->saveAs = juce::File();
+    ASSERT_NE(openMenu(list, 0), nullptr);
+    click(list.getOpenMenu()->exportButton);
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return dialogs->saveDialogs == 1; }, 2000));
+    TestSupport::pumpFor(200);
+    EXPECT_EQ(dialogs->lastPattern, "*.wav");
+    EXPECT_EQ(dialogs->lastStart.getFileName(), "Podcast 1");
+    EXPECT_EQ(ProgressComponent::getSharedInstance(), nullptr) << "no job started";
+    EXPECT_TRUE(dialogs->messages.isEmpty());
+    EXPECT_EQ(list.getOpenMenu(), nullptr);
+
+    // A name is a file name in the dialog, never a path.
+    list.getRow(0)->setName("../Show 1/2");
+    ASSERT_NE(openMenu(list, 0), nullptr);
+    click(list.getOpenMenu()->exportButton);
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return dialogs->saveDialogs == 2; }, 2000));
+    EXPECT_EQ(dialogs->lastStart.getFileName(), ".._Show 1_2");
+    EXPECT_EQ(dialogs->lastStart.getParentDirectory(), PodcastExportLauncher::startFolder());
+    TestSupport::pumpFor(200);
+
+    // Now with a file.
+    dialogs->saveAs = out.getChildFile("Show 12.wav");
+    ASSERT_NE(openMenu(list, 0), nullptr);
+    click(list.getOpenMenu()->exportButton);
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return out.getNumberOfChildFiles(juce::File::findFiles) == 9
+                                                      && list.getRow(0)->getLoudnessText().isNotEmpty(); }, 20000));
+    EXPECT_TRUE(out.getChildFile("Show 12 - Stereo Mix.wav").existsAsFile());
+    EXPECT_EQ(Settings::getInstance()->getLastSavePosition(), out);
+    EXPECT_TRUE(dialogs->messages.isEmpty());
+    EXPECT_TRUE(list.getRow(0)->getLoudnessText().endsWith("-14.0 LUFS")) << list.getRow(0)->getLoudnessText();
+    EXPECT_TRUE(list.getRow(0)->getTooltip().contains("True peak"));
+}
+
+TEST_F(RecordingsPageTest, CancellingAnExportDeletesItsFilesAndAFailedOneSaysSo)
+{
+    Settings::getInstance()->exportOptions.currentPlatformIndex =
+        Settings::getInstance()->exportOptions.findPlatformIndex("SoundCloud");
+    writeToCard(card, "D0001A.WAV", recordingOn(1, 8, 48000 * 120, 14));
+    show();
+    page->startRescanning();
+    ASSERT_TRUE(listsWithin(1, 2000));
+    const auto recording = page->getList().getRecordings()[0];
+    const auto out = TestSupport::makeTempFolder("export-cancel");
+    dialogs->saveAs = out.getChildFile("Long.wav");
+
+    bool finished = false;
+    PodcastExportLauncher::Outcome outcome;
+    juce::String timeText;
+    // The job runs inside the launcher's call; the steps below run in its message loop.
+    struct Steps : juce::Timer
+    {
+        std::function<void()> step;
+        void timerCallback() override { step(); }
+    } steps;
+    steps.step = [&] {
+        auto* panel = ProgressComponent::getSharedInstance();
+        if (panel == nullptr || ! panel->isShowing() || panel->getPercentageText().isEmpty()
+            || out.getNumberOfChildFiles(juce::File::findFiles) == 0)
+            return;
+        if (! panel->getStatusLabelText().startsWith("Time remaining : ") || panel->getStatusLabelText().contains("Calculating"))
+            return;
+        timeText = panel->getStatusLabelText();
+        steps.stopTimer();
+        savePng(window->createComponentSnapshot(window->getLocalBounds()), "recordings-export-progress-light.png");
+        pressKey(*panel, juce::KeyPress(juce::KeyPress::escapeKey));
+    };
+    steps.startTimer(20);
+    PodcastExportLauncher::exportPodcast(recording, *dialogs, [&](const PodcastExportLauncher::Outcome& o) {
+        outcome = o;
+        finished = true;
+    });
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return finished; }, 60000));
+    EXPECT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_TRUE(timeText.isNotEmpty()) << "the panel showed the time remaining";
+    EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles), 0) << "Cancel deletes what was written";
+    EXPECT_TRUE(dialogs->messages.isEmpty()) << "a cancelled export says nothing";
+
+    // A card file that vanished: the export fails and says so.
+    juce::File(recording.files[0]).deleteFile();
+    finished = false;
+    PodcastExportLauncher::exportPodcast(recording, *dialogs, [&](const PodcastExportLauncher::Outcome& o) {
+        outcome = o;
+        finished = true;
+    });
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return finished; }, 20000));
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(dialogs->messages, juce::StringArray { "Error downloading podcast" });
+}
+
+namespace
+{
+// The main component's side of device polling, as the drive-change check reads it.
+class PollingOwner : public DevicePollingOwner
+{
+public:
+    void setDevicePolling(bool on) override { polling = on; }
+    bool isDevicePollingActive() const override { return polling; }
+    bool polling = true;
+};
+} // namespace
+
+TEST_F(RecordingsPageTest, ADriveChangeRescansAndClosesTheMenuOnlyWhilePolling)
+{
+    writeToCard(card, "E0001A.WAV", recordingOn(1, 8));
+    show();
+    page->startRescanning();
+    ASSERT_TRUE(listsWithin(1, 2000));
+    page->stopRescanning(); // only the drive change may rescan here
+    auto& list = page->getList();
+
+    PollingOwner owner;
+    auto* hub = PodcastComms::getInstance();
+    auto* previousOwner = hub->mainComponent.exchange(&owner);
+
+    owner.polling = false;
+    ASSERT_NE(openMenu(list, 0), nullptr);
+    writeToCard(card, "E0002A.WAV", recordingOn(2, 8));
+    list.mountedVolumeListChanged();
+    TestSupport::pumpFor(300);
+    EXPECT_NE(list.getOpenMenu(), nullptr) << "ignored while polling is paused, as during an export";
+    EXPECT_EQ(list.getRecordings().size(), 1u);
+
+    owner.polling = true;
+    list.mountedVolumeListChanged();
+    EXPECT_TRUE(TestSupport::pumpUntil([&] { return list.getOpenMenu() == nullptr; }, 1000)) << "the open menu closes";
+    EXPECT_TRUE(listsWithin(2, 2000));
+
+    hub->mainComponent = previousOwner;
+}

@@ -1,5 +1,7 @@
 #include "podcasts/ExportOptions.h"
 
+#include "utils/UntrustedXml.h"
+
 const juce::Identifier ExportOptions::formatId { "Format" };
 const juce::Identifier ExportOptions::mp3BitrateId { "mp3Bitrate" };
 const juce::Identifier ExportOptions::mp3SampleRateId { "mp3SampleRate" };
@@ -109,7 +111,10 @@ juce::String ExportOptions::toXmlString() const
 
 void ExportOptions::fromXmlString(const juce::String& text)
 {
-    const auto tree = juce::ValueTree::fromXml(text);
+    const auto xml = UntrustedXml::parse(text);
+    if (xml == nullptr)
+        return;
+    const auto tree = juce::ValueTree::fromXml(*xml);
     if (! tree.isValid())
         return;
     auto& custom = findCustomPlatform();

@@ -421,6 +421,10 @@ Outcome load(const juce::File& file)
         ++bank;
     }
 
+    // A cancelled sound leaves the console holding whatever it made of the
+    // partial transfer: read it back so the model shows what the console has.
+    if (outcome == Outcome::cancelled)
+        h.refreshSoundboard();
     h.waitForPendingJobs();
     folder.deleteRecursively();
     h.soundboard.setCurrentBank(0);

@@ -285,6 +285,38 @@ TEST_F(ShowFileTest, OtherElementsBeforeTheBanksAreSkippedAndAttributesParsed)
     EXPECT_TRUE(behaviour.getMessages().isEmpty());
 }
 
+TEST_F(ShowFileTest, CancelledLoadStopsAfterTheLastCompletedPadAndTheModelShowsTheConsole)
+{
+    fillConsole();
+    const auto show = saveThroughMenu("cancel.mvxshow");
+    resetConsole();
+    deleteSoundsCache();
+
+    // Cancel the second sound (pad 3) part-way.
+    console->setLatencyMicroseconds(5000);
+    behaviour.shouldCancel = [] { return console->getPad(3).channels > 0; };
+    EXPECT_TRUE(loadShow(show));
+    behaviour.shouldCancel = nullptr;
+    console->setLatencyMicroseconds(0);
+    hub().waitForPendingJobs();
+
+    EXPECT_LT(console->getPad(3).blocksReceived, 7) << "the second sound was cut short";
+    EXPECT_EQ(console->getPad(0).frames, 30000u) << "the first pad was completed";
+    EXPECT_EQ(console->getPad(0).playMode, soundPad("Intro", 2, 1, 1).playMode);
+    EXPECT_EQ(console->getPad(17).channels, 0) << "nothing after the cancelled pad";
+    EXPECT_EQ(console->getBankName(2), "") << "later banks are not applied";
+    EXPECT_TRUE(workingFolders().isEmpty());
+    EXPECT_TRUE(owner.active);
+    for (int i = 0; i < VirtualConsole::kPads; ++i)
+    {
+        const auto pad = console->getPad(i);
+        const auto model = hub().soundboard.getPad(i);
+        EXPECT_EQ(model.name, pad.name) << "pad " << i;
+        EXPECT_EQ(model.jingleSize, int(pad.samples.size())) << "pad " << i;
+        EXPECT_EQ(model.soundKey, makeSoundKey(console->soundCrc(i), juce::uint32(pad.samples.size()))) << "pad " << i;
+    }
+}
+
 //==============================================================================
 namespace
 {

@@ -105,15 +105,20 @@ int upload(VirtualConsole& console, const juce::File& file)
 {
     const double before = residentMiB();
     const Stopwatch watch(console);
-    if (! hub().transferSoundFiles({ file.getFullPathName() }, 0, 8) || console.getPad(0).channels == 0)
+    const bool sent = hub().transferSoundFiles({ file.getFullPathName() }, 0, 8);
+    watch.report("upload (decode+resample+send)");
+    // Taken before anything copies the console's sound out of it.
+    const double peak = peakResidentMiB();
+    const auto pad = console.getPad(0);
+    if (! sent || pad.channels == 0)
     {
         std::fprintf(stderr, "upload failed\n");
         return 1;
     }
-    watch.report("upload (decode+resample+send)");
-    std::printf("  %u frames at 48 kHz; resident before %.1f MiB, peak %.1f MiB, console's sound data %.1f MiB\n",
-                console.getPad(0).frames, before, peakResidentMiB(), consoleSoundMiB(console));
-    std::printf("  peak less the console's sound data: %.1f MiB\n", peakResidentMiB() - consoleSoundMiB(console));
+    const double consoleMiB = double(pad.samples.size()) / 1048576.0;
+    std::printf("  %u frames at 48 kHz; resident before %.1f MiB, peak %.1f MiB, of which the console's sound data %.1f MiB\n",
+                pad.frames, before, peak, consoleMiB);
+    std::printf("  peak less the console's sound data: %.1f MiB\n", peak - consoleMiB);
     return 0;
 }
 
@@ -133,8 +138,9 @@ int show(VirtualConsole& console, int pads, double seconds)
             return 1;
         watch.report("show save (downloads all)");
     }
-    std::printf("  archive %.1f MiB, peak resident %.1f MiB, console's sound data %.1f MiB\n",
-                double(file.getSize()) / 1048576.0, peakResidentMiB(), consoleSoundMiB(console));
+    const double peakAfterSave = peakResidentMiB();
+    std::printf("  archive %.1f MiB, peak resident %.1f MiB, of which the console's sound data %.1f MiB\n",
+                double(file.getSize()) / 1048576.0, peakAfterSave, consoleSoundMiB(console));
     {
         ShowFile::queueFullRead();
         const Stopwatch watch(console);
@@ -154,7 +160,8 @@ int show(VirtualConsole& console, int pads, double seconds)
             return 1;
         watch.report("show load");
     }
-    std::printf("  peak resident %.1f MiB, console's sound data %.1f MiB\n", peakResidentMiB(), consoleSoundMiB(console));
+    const double peakAfterLoad = peakResidentMiB();
+    std::printf("  peak resident %.1f MiB, of which the console's sound data %.1f MiB\n", peakAfterLoad, consoleSoundMiB(console));
     file.deleteFile();
     deleteSoundsCache();
     return 0;

@@ -229,6 +229,27 @@ TEST_F(ShowFileTest, TwoPadsNamedIntroGiveIntroAndIntroOne)
     EXPECT_EQ(readouts, 0);
 }
 
+TEST_F(ShowFileTest, PadNamesThatAreNoFileNamesStillMakeALoadableShow)
+{
+    console->setPad(0, soundPad("a\\b", 1, 500, 11));
+    console->setPad(1, soundPad("x:y/z", 1, 600, 12));
+    console->setPad(2, soundPad("", 1, 700, 13));
+    console->setPad(3, soundPad("intro", 1, 800, 14));
+    console->setPad(4, soundPad("Intro", 1, 900, 15));
+    refreshModel();
+    const auto before = snapshot();
+    const auto show = saveThroughMenu("names.mvxshow");
+    auto names = entryNames(show);
+    names.sort(false);
+    EXPECT_EQ(names.joinIntoString("|"), "Intro.wav|MVX.mvxsettings|Sound.wav|a_b.wav|intro.wav|show.mvxcontents|x_y_z.wav");
+
+    resetConsole();
+    EXPECT_TRUE(loadShow(show));
+    hub().waitForPendingJobs();
+    EXPECT_TRUE(behaviour.getMessages().isEmpty()) << behaviour.getMessages().joinIntoString("; ");
+    expectSameConsole(before, snapshot());
+}
+
 TEST_F(ShowFileTest, NonexistentSiblingCountsInBrackets)
 {
     const auto f = folder.getChildFile("Intro.wav");

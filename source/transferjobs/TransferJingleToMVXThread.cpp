@@ -32,7 +32,7 @@ TransferJingleToMVXThread::TransferJingleToMVXThread(const juce::String& file, i
 
 TransferJingleToMVXThread::~TransferJingleToMVXThread()
 {
-    stopThread(kStopTimeoutMs);
+    stopThread(kTransferStopTimeoutMs);
 }
 
 void TransferJingleToMVXThread::run()

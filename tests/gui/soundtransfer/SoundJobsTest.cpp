@@ -150,6 +150,25 @@ TEST_F(SoundJobsTest, EscapeCancelsADownloadWhichLeavesNoFile)
     EXPECT_EQ(countWrites(ConsoleProtocol::itemEndSoundReadout), 1);
 }
 
+TEST_F(SoundJobsTest, UploadCancelledWhileAReplyIsLateEndsCleanlyAndFreesTheConsole)
+{
+    const auto file = longTone("late.wav", 2);
+    // The first block's reply never comes: the job sits in that exchange for its whole deadline.
+    console->dropReports(ConsoleProtocol::reportReply, 1, 4);
+    WhenPanelRuns escape([this](ProgressComponent&) {
+        if (auto* peer = window->getPeer())
+            peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    }, false);
+    EXPECT_FALSE(hub().transferSoundFiles({ file.getFullPathName() }, 6, 8));
+    EXPECT_TRUE(escape.done);
+    console->clearFaults();
+
+    // A job stopped by force inside the exchange would still hold the console's lock.
+    hub().setPadName(6, "After");
+    EXPECT_TRUE(hub().waitForPendingJobs());
+    EXPECT_EQ(console->getPad(6).name, "After");
+}
+
 TEST_F(SoundJobsTest, UnreadableFileShowsCorruptAudioFileInAnAlert)
 {
     const auto file = folder.getChildFile("broken.wav");

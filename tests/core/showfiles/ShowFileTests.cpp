@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 VirtualConsole::Pad soundPad(const juce::String& name, int channels, juce::uint32 frames, int seed)
@@ -53,6 +55,28 @@ juce::StringArray entryNames(const juce::File& archive)
 class ShowFileTest : public TestSupport::SoundboardTest
 {
 protected:
+    // The working folders go to a temporary folder of this process alone, so
+    // the tests can see that none is left behind whatever else runs.
+    static void SetUpTestSuite()
+    {
+        TestSupport::makeTempFolder("first"); // fixes the shared test folder before TMPDIR moves
+        privateTemp() = TestSupport::makeTempFolder("tmpdir");
+        setenv("TMPDIR", privateTemp().getFullPathName().toRawUTF8(), 1);
+        TestSupport::SoundboardTest::SetUpTestSuite();
+    }
+
+    static void TearDownTestSuite()
+    {
+        TestSupport::SoundboardTest::TearDownTestSuite();
+        unsetenv("TMPDIR");
+    }
+
+    static juce::File& privateTemp()
+    {
+        static juce::File folder;
+        return folder;
+    }
+
     void SetUp() override
     {
         TestSupport::SoundboardTest::SetUp();
@@ -145,7 +169,8 @@ protected:
 
     static juce::Array<juce::File> workingFolders()
     {
-        return juce::File::getSpecialLocation(juce::File::tempDirectory).findChildFiles(juce::File::findDirectories, false, "temp_*");
+        EXPECT_EQ(juce::File::getSpecialLocation(juce::File::tempDirectory), privateTemp());
+        return privateTemp().findChildFiles(juce::File::findDirectories, false, "temp_*");
     }
 };
 } // namespace

@@ -188,6 +188,14 @@ TEST_F(ShowFileTest, SavedShowLoadsIntoAResetConsoleByteForByte)
     // One file per distinct sound key, named after the first pad that holds it.
     EXPECT_EQ(entryNames(show).joinIntoString("|"), "Intro.wav|Last.wav|Mono bit.wav|MVX.mvxsettings|Shared.wav|show.mvxcontents");
 
+    // An independent reader finds every entry intact (CRCs included).
+    juce::ChildProcess check;
+    ASSERT_TRUE(check.start({ "python3", "-m", "zipfile", "-t", show.getFullPathName() }));
+    const auto checkOutput = check.readAllProcessOutput();
+    EXPECT_EQ(check.getExitCode(), 0u) << checkOutput;
+    EXPECT_FALSE(checkOutput.contains("corrupted")) << checkOutput;
+    EXPECT_TRUE(checkOutput.contains("Done testing")) << checkOutput;
+
     resetConsole();
     deleteSoundsCache(); // the sounds come from the archive alone
     behaviour.filesToOpen = { show };

@@ -49,6 +49,9 @@ public:
         auto* panel = ProgressComponent::getSharedInstance();
         if (panel == nullptr || ! panel->isCurrentlyModal(false))
             return;
+        // The panel takes a new job's first progress asynchronously; until then it shows the last job's.
+        if (panel->getPercentageText() == "100%")
+            return;
         if (needsProgress && (panel->getPercentageText().isEmpty() || panel->getPercentageText() == "0%"))
             return;
         stopTimer();

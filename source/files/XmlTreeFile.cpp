@@ -1,5 +1,7 @@
 #include "files/XmlTreeFile.h"
 
+#include "utils/UntrustedXml.h"
+
 namespace
 {
 // Far more than any show or cache index; a bigger file is not one of ours.
@@ -21,9 +23,9 @@ bool saveTreeToXmlFile(const juce::File& file, const juce::ValueTree& tree)
 
 juce::ValueTree loadTreeFromXmlFile(const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > kMaxTreeFileBytes)
-        return {};
-    auto xml = juce::parseXML(file);
+    // Shows come from other computers: JUCE's parser must never see a text
+    // that could make it loop or read past the end.
+    auto xml = UntrustedXml::parseFile(file, kMaxTreeFileBytes);
     if (xml == nullptr)
         return {};
     return juce::ValueTree::fromXml(*xml);

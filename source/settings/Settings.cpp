@@ -1,5 +1,7 @@
 #include "settings/Settings.h"
 
+#include "utils/UntrustedXml.h"
+
 JUCE_IMPLEMENT_SINGLETON(Settings)
 
 namespace
@@ -137,7 +139,8 @@ juce::ValueTree Settings::readPodcastTree()
 {
     // Another instance may have written the file since it was loaded.
     getUserSettings()->reload();
-    return juce::ValueTree::fromXml(getUserSettings()->getValue(SettingsKeys::podcasts));
+    const auto xml = UntrustedXml::parse(getUserSettings()->getValue(SettingsKeys::podcasts));
+    return xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
 }
 
 void Settings::storePodcastData(std::vector<RecordingInfo>& recordings, bool adding)

@@ -112,7 +112,6 @@ DSPEditor::DSPEditor(std::vector<Row> rows, std::vector<Row> enables, juce::Colo
 
     rebuildImages();
     hub.addListener(this);
-    setSize(kWidth, kHeight);
 }
 
 DSPEditor::~DSPEditor()

@@ -104,8 +104,9 @@ DSPMainComponent::DSPMainComponent()
     }
 
     lookAndFeelChanged();
-    if (auto* manager = DeviceManager::getInstanceWithoutCreating())
-        manager->addListener(this);
+    // The effects poll reads the channel this window starts on.
+    hub.selectedChannel = (juce::uint8) selectedChannel;
+    DeviceManager::getInstance()->addListener(this);
     hub.addListener(this);
 
     setSize(kWidth, kHeight);
@@ -238,6 +239,10 @@ void DSPMainComponent::refreshDeviceState(bool connected, bool editMode)
                 if (auto* slider = dynamic_cast<juce::Slider*>(child))
                     slider->setValue(0.0, juce::dontSendNotification);
         }
+        // The sliders were zeroed while edit mode was off; the model has not
+        // changed, so no notification would bring their values back.
+        if (editMode)
+            editor->effectsChanged(false);
     }
     for (auto* button : channelButtons)
         button->setAlpha(alpha);

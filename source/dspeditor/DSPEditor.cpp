@@ -20,6 +20,39 @@ bool hasSliderFor(const EffectsModel& model, int parameter)
            || parameter == EffectsParameters::reverbCutoff;
 }
 
+// A bar slider whose value text sits over the bar without hiding it.
+class BarSlider : public juce::Slider
+{
+public:
+    using juce::Slider::Slider;
+
+    void paint(juce::Graphics& g) override
+    {
+        // The field the bar grows in, as the application's text fields look.
+        const bool dark = Palette::isDarkMode();
+        g.setColour(juce::Colour(dark ? 0xff131313 : 0xffffffff).withMultipliedAlpha(isEnabled() ? 1.0f : 0.5f));
+        g.fillRect(getLocalBounds());
+        juce::Slider::paint(g);
+    }
+
+    void lookAndFeelChanged() override
+    {
+        juce::Slider::lookAndFeelChanged();
+        for (auto* child : getChildren())
+            if (auto* label = dynamic_cast<juce::Label*>(child))
+            {
+                label->setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+                label->setColour(juce::Label::outlineColourId, juce::Colours::transparentBlack);
+            }
+    }
+};
+
+// The switches' "on" colour, light enough for the value text on top of it.
+juce::Colour defaultTrackColour()
+{
+    return juce::Colour(Palette::isDarkMode() ? 0xff4cb29e : 0xff3081d4).withAlpha(0.55f);
+}
+
 juce::Colour pressed(juce::Colour c)
 {
     const auto shade = [](juce::uint8 v) { return (juce::uint8) (float(v) * kPressedShade); };
@@ -39,6 +72,7 @@ DSPEditor::DSPEditor(std::vector<Row> rows, std::vector<Row> enables, juce::Colo
     : hub(*PodcastComms::getInstance())
 {
     revertPoint = hub.effects.makeInitialRecord(0).block;
+    customTrackColour = ! trackColour.isTransparent();
     numSliderRows = (int) rows.size();
 
     int r = 0;
@@ -51,17 +85,18 @@ DSPEditor::DSPEditor(std::vector<Row> rows, std::vector<Row> enables, juce::Colo
         OutlineDrawableButton *down = nullptr, *up = nullptr;
         if (hasSliderFor(hub.effects, row.parameter))
         {
-            slider = new juce::Slider(juce::String(r));
+            slider = new BarSlider(juce::String(r));
             slider->setSliderStyle(juce::Slider::LinearBar);
             slider->setRange(0.0, 1.0, 0.0);
             slider->setTextBoxStyle(juce::Slider::TextBoxLeft, false, 48, 36);
+            slider->lookAndFeelChanged();
             const int parameter = row.parameter;
             slider->textFromValueFunction = [this, parameter](double x) { return hub.effects.parameterText(parameter, x); };
             slider->valueFromTextFunction = [this, parameter](const juce::String& text) {
                 return hub.effects.parameterFromText(parameter, text);
             };
-            if (! trackColour.isTransparent())
-                slider->setColour(juce::Slider::trackColourId, trackColour);
+            slider->setColour(juce::Slider::trackColourId, trackColour.isTransparent() ? defaultTrackColour() : trackColour);
+            slider->updateText();
             slider->addListener(this);
             addAndMakeVisible(slider);
 
@@ -152,6 +187,10 @@ void DSPEditor::rebuildImages()
     setPair(revertButton, EffectsIcons::Icon::revert);
     setPair(defaultButton, EffectsIcons::Icon::setToDefault);
 
+    for (auto* slider : sliders)
+        if (slider != nullptr && ! customTrackColour)
+            slider->setColour(juce::Slider::trackColourId, defaultTrackColour());
+
     const auto text = Palette::colour(2);
     for (auto* label : labels)
         label->setColour(juce::Label::textColourId, text);
@@ -211,7 +250,9 @@ void DSPEditor::effectsChanged(bool fromPreset)
         return;
 
     const auto block = readBlock();
-    const bool processing = getParameterValue(block, EffectsParameters::allProcessingEnable) != 0;
+    // The master has no processing switch and its AllProcessingEnable is only carried along.
+    const bool processing = channel == EffectsChannels::master
+                            || getParameterValue(block, EffectsParameters::allProcessingEnable) != 0;
 
     for (size_t e = 0; e < enableParameters.size(); ++e)
     {

@@ -55,7 +55,9 @@ DSPMainComponent::DSPMainComponent()
     for (int t = 0; t < kNumTabs; ++t)
     {
         const juce::String label = t < 4 ? tabLabels[t] : (t == kMasterTab ? tabLabels[4] : juce::String());
-        auto* tab = tabButtons.add(new MoravoxDrawableButton(label, juce::DrawableButton::ImageAboveTextLabel));
+        // The exciter's tab has no label: its wide emblem fills the tab.
+        const auto style = label.isEmpty() ? juce::DrawableButton::ImageFitted : juce::DrawableButton::ImageAboveTextLabel;
+        auto* tab = tabButtons.add(new MoravoxDrawableButton(label, style));
         tab->setComponentID("SquareButton");
         tab->setClickingTogglesState(t != kMasterTab);
         if (t != kMasterTab)
@@ -254,6 +256,7 @@ void DSPMainComponent::refreshDeviceState(bool connected, bool editMode)
     processingToggle.setVisible(processingShown);
     processingLabel.setVisible(processingShown);
     editModeToggle.setToggleState(editMode, juce::dontSendNotification);
+    effectsChanged(false);
 
     if (auto* window = findParentComponentOfClass<DSPEditorWIndow>())
     {

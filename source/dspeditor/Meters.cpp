@@ -189,14 +189,17 @@ void CompressorGraph::rebuildCurve()
     const float scale = h / kRangeDb;
     const auto points = CompressorMath::staticCurve(CompressorMath::thresholdDb(thresholdPosition), inverseRatio, softKnee);
 
+    // Path::isEmpty() stays true until the first line, so the start is tracked here.
     curve.clear();
+    bool started = false;
     for (const auto& p : points)
     {
         const juce::Point<float> at(w - (kTopDb - p.input) * scale, (kTopDb - p.output) * scale);
-        if (curve.isEmpty())
+        if (! started)
             curve.startNewSubPath(at);
         else
             curve.lineTo(at);
+        started = true;
     }
 }
 
@@ -218,7 +221,7 @@ void CompressorGraph::paintHistory(juce::Graphics& g) const
         input.lineTo((float) x, (float) MeterMath::dbToY(entry.input, h));
         output.lineTo((float) x, (float) MeterMath::dbToY(entry.output, h));
         const float ry = (float) MeterMath::dbToY(entry.reduction, h);
-        if (reduction.isEmpty())
+        if (x == w - (int) history.size())
             reduction.startNewSubPath((float) x, ry);
         else
             reduction.lineTo((float) x, ry);

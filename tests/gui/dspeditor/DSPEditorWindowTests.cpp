@@ -345,7 +345,8 @@ TEST_F(DSPEditorWindowTest, StepButtonRepeatsWhileHeldAndStopsAtTheEnd)
 TEST_F(DSPEditorWindowTest, ProcessingOffDisablesEveryControlInEveryEditor)
 {
     openWindow();
-    ASSERT_TRUE(content().getProcessingToggle().getToggleState());
+    setOnConsole(0, { { kAllProcessing, 1 } });
+    ASSERT_TRUE(pumpUntil([&] { return content().getProcessingToggle().getToggleState(); }, 2000));
     click(content().getProcessingToggle());
     EXPECT_EQ(getParameterValue(hub().effects.getChannelEffects(0), kAllProcessing), 0);
     EXPECT_TRUE(pumpUntil([] { return consoleValue(0, kAllProcessing) == 0; }, 2000));
@@ -374,9 +375,11 @@ TEST_F(DSPEditorWindowTest, SetToDefaultOnTheMasterSendsTheMasterDefaults)
 {
     openWindow();
     setOnConsole(EffectsChannels::master, { { kCompThreshold, -300 }, { 14, 55 }, { 15, 40 }, { kCompRelease, 500 }, { kCompGain, 20 }, { 25, 0 } });
+    setOnConsole(EffectsChannels::master, { { kAllProcessing, 0 } });
     click(content().getChannelButton(4));
     auto& comp = content().getCompressorEditor();
-    ASSERT_TRUE(comp.getDefaultButton().isEnabled());
+    ASSERT_TRUE(comp.getDefaultButton().isEnabled()) << "the master has no processing switch: it stays editable";
+    EXPECT_FALSE(comp.getSlider(0)->isEnabled()) << "but follows its own enable";
 
     click(comp.getDefaultButton());
     ASSERT_TRUE(answerAlert("OK"));
@@ -432,6 +435,7 @@ TEST_F(DSPEditorWindowTest, MetersMoveWhileTheConsolePlays)
         return comp.getGraph().getHistory().size() > 60 && highest - lowest > 4 && deepestReduction > 0.5f;
     }, 5000)) << "levels " << lowest << ".." << highest << ", reduction " << deepestReduction;
     EXPECT_GT(comp.getLevelMeter().peak, -90.0f);
+    EXPECT_GT(comp.getGraph().getCurve().getLength(), (float) comp.getGraph().getWidth()) << "the curve is one line across the graph";
     EXPECT_LE(comp.getGraph().getHistory().size(), (size_t) comp.getGraph().getWidth());
     saveSnapshot(window(), "effects-meters-light");
 
@@ -465,6 +469,15 @@ TEST_F(DSPEditorWindowTest, ScreenshotsOfEveryEditorLightAndDark)
         setAppearance(dark);
         openWindow();
         main->applyTheme();
+        // Every channel at its defaults, whatever earlier tests left on the console.
+        for (int channel = 0; channel < EffectsChannels::numChannels; ++channel)
+        {
+            std::vector<ParameterChange> defaults;
+            for (int index = 0; index < EffectsParameters::numParameters; ++index)
+                if (channel != EffectsChannels::master || (index >= kCompThreshold && index <= kCompGain) || index == 25)
+                    defaults.push_back({ index, hub().effects.getDefaultValue(index, channel) });
+            setOnConsole(channel, defaults);
+        }
         console->setAudioPlaying(true);
         const juce::String mode = dark ? "dark" : "light";
         const char* names[] = { "hipass", "noisegate", "deesser", "compressor", "exciter" };

@@ -5,6 +5,7 @@
 
 #include "appearance/Palette.h"
 #include "dspeditor/DSPEditorWIndow.h"
+#include "files/EffectsPresetFile.h"
 #include "maincomponent/MainComponent.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
@@ -418,6 +419,27 @@ TEST_F(DSPEditorWindowTest, RevertAfterAChannelSwitchRestoresThatChannelsValues)
     ASSERT_TRUE(answerAlert("OK"));
     EXPECT_TRUE(pumpUntil([] { return consoleValue(1, kCompThreshold) == -100; }, 2000));
     EXPECT_EQ(consoleValue(0, kCompThreshold), -250);
+}
+
+TEST_F(DSPEditorWindowTest, LoadedPresetShowsInTheEditorsAndBecomesTheRevertPoint)
+{
+    openWindow();
+    EffectsPresetFile::ChannelBlocks blocks {};
+    for (int c = 0; c < 4; ++c)
+        blocks[(size_t) c] = hub().effects.makeInitialRecord(c).block;
+    setParameterValue(blocks[0], kCompThreshold, -333);
+    setParameterValue(blocks[0], kCompGain, 12);
+    const auto file = TestSupport::makeTempFolder("dsp-preset").getChildFile("voice.mvxFX");
+    ASSERT_TRUE(EffectsPresetFile::writeFile(file, hub().effects, blocks));
+
+    ASSERT_EQ(EffectsPresetFile::load(hub(), file), EffectsPresetFile::LoadResult::applied);
+    auto& comp = content().getCompressorEditor();
+    const double expected = hub().effects.deviceToNormalised(0, kCompThreshold, -333);
+    EXPECT_TRUE(pumpUntil([&] { return std::abs(comp.getSlider(0)->getValue() - expected) < 1e-9
+                                       && getParameterValue(comp.getRevertPoint(), kCompThreshold) == -333; }, 4000))
+        << "the editors refresh and take the preset as their revert point";
+    EXPECT_TRUE(pumpUntil([] { return consoleValue(0, kCompGain) == 12; }, 2000));
+    EXPECT_TRUE(main->isDevicePollingActive()) << "polling resumed after the load";
 }
 
 TEST_F(DSPEditorWindowTest, MetersMoveWhileTheConsolePlays)

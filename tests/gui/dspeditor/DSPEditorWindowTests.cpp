@@ -322,6 +322,26 @@ TEST_F(DSPEditorWindowTest, SliderDraggedWithTheMouseReachesTheConsole)
     EXPECT_LT(juce::Time::getMillisecondCounter() - released, 500u) << "sent 25 ms after the last move";
 }
 
+TEST_F(DSPEditorWindowTest, TypedValueIsReadBackInTheParametersUnits)
+{
+    openWindow();
+    auto& comp = content().getCompressorEditor();
+    auto* slider = comp.getSlider(0);
+    click(*slider);
+    auto* editor = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
+    ASSERT_NE(editor, nullptr) << "a click without a drag opens the value for typing";
+    editor->selectAll();
+    auto* peer = slider->getPeer();
+    for (auto c : juce::String("-20.5dB"))
+        peer->handleKeyPress(juce::KeyPress(0, juce::ModifierKeys(), c));
+    peer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    pumpFor(20);
+
+    EXPECT_EQ(getParameterValue(hub().effects.getChannelEffects(0), kCompThreshold), -205);
+    EXPECT_EQ(slider->getTextFromValue(slider->getValue()), "-20.5dB");
+    EXPECT_TRUE(pumpUntil([] { return consoleValue(0, kCompThreshold) == -205; }, 2000));
+}
+
 TEST_F(DSPEditorWindowTest, StepButtonRepeatsWhileHeldAndStopsAtTheEnd)
 {
     openWindow();

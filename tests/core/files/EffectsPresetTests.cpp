@@ -169,6 +169,23 @@ TEST_F(EffectsPresetTextTest, MissingOddAndAbsurdValues)
     }
 }
 
+// No console behind the hub: every channel read fails and the file carries
+// what the model holds, here its initial contents.
+TEST(EffectsPresetWithoutConsole, SaveWritesTheModelWhenReadsFail)
+{
+    ASSERT_EQ(DeviceManager::getInstanceWithoutCreating(), nullptr);
+    auto* hub = PodcastComms::getInstance();
+    const auto file = TestSupport::makeTempFolder("preset-no-console").getChildFile("offline.mvxFX");
+    ASSERT_TRUE(file.replaceWithText("an older file that the save replaces"));
+    ASSERT_TRUE(EffectsPresetFile::save(*hub, file));
+
+    juce::MemoryBlock written, expected;
+    ASSERT_TRUE(file.loadFileAsData(written));
+    ASSERT_TRUE(goldenFile().loadFileAsData(expected));
+    EXPECT_TRUE(written == expected);
+    PodcastComms::deleteInstance();
+}
+
 //==============================================================================
 // Against the virtual console.
 namespace

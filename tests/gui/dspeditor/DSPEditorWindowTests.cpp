@@ -522,6 +522,17 @@ TEST_F(DSPEditorWindowTest, ScreenshotsOfEveryEditorLightAndDark)
         }
         console->setAudioPlaying(true);
         const juce::String mode = dark ? "dark" : "light";
+        {
+            // The colours the window and editors are specified with.
+            const auto shot = window().createComponentSnapshot(window().getLocalBounds());
+            const auto at = [&](juce::Component& c, int x, int y) {
+                const auto p = window().getLocalPoint(&c, juce::Point<int>(x, y));
+                return shot.getPixelAt(p.x, p.y);
+            };
+            EXPECT_EQ(at(content().getCompressorEditor(), 300, 20), juce::Colour(dark ? 0xff262626 : 0xffebebeb)) << mode;
+            EXPECT_EQ(at(content(), 320, 38), juce::Colour(dark ? 0xff474747 : 0xffbfbfbf)) << mode;
+            EXPECT_EQ(at(content().getCompressorEditor().getLevelMeter(), 5, 1), juce::Colours::black) << mode;
+        }
         const char* names[] = { "hipass", "noisegate", "deesser", "compressor", "exciter" };
         for (int tab : { 0, 1, 2, 4, 3 })
         {

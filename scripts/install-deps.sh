@@ -22,7 +22,7 @@ packages=(
   libmp3lame-dev lame libebur128-dev libhidapi-dev libudev-dev
   # tests
   libgtest-dev googletest xvfb xauth x11-utils x11-apps
-  ffmpeg sox libsndfile1-dev sndfile-programs
+  ffmpeg sox libsndfile1-dev sndfile-programs libxml2-utils
   fuse3 fusefat dosfstools mtools
   # the application's typefaces are made from these
   fonts-noto-core fonts-noto-cjk python3-fonttools fontconfig

@@ -285,6 +285,12 @@ TEST_F(EffectsPresetConsoleTest, SaveThenLoadRestoresTheFourChannelsAndLeavesThe
     const auto text = file.loadFileAsString();
     EXPECT_TRUE(text.contains("<Channel_3 ")) << text;
     EXPECT_FALSE(text.contains("Channel_4"));
+    // An independent parser agrees that the file is well-formed XML.
+    juce::ChildProcess xmllint;
+    ASSERT_TRUE(xmllint.start(juce::StringArray { "xmllint", "--noout", file.getFullPathName() })) << "xmllint (libxml2-utils) is needed";
+    const auto complaints = xmllint.readAllProcessOutput();
+    EXPECT_EQ(xmllint.getExitCode(), 0u) << complaints;
+
     const auto written = EffectsPresetFile::readFile(hub().effects, file);
     ASSERT_TRUE(written.has_value() && written->rightRoot);
     for (int c = 0; c < 4; ++c)

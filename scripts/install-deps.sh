@@ -22,7 +22,7 @@ packages=(
   libmp3lame-dev lame libebur128-dev libsoxr-dev libhidapi-dev libudev-dev
   # tests
   libgtest-dev googletest xvfb xauth x11-utils x11-apps xdotool
-  ffmpeg sox libsndfile1-dev sndfile-programs
+  ffmpeg sox libsndfile1-dev sndfile-programs libxml2-utils
   fuse3 fusefat dosfstools mtools
   # the desktop package and its test
   dpkg-dev

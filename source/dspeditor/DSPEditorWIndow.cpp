@@ -1,6 +1,9 @@
 #include "dspeditor/DSPEditorWIndow.h"
 
 #include "appearance/Palette.h"
+#include "maincomponent/MainComponent.h"
+#include "podcastercomms/PodcastComms.h"
+#include "settings/Settings.h"
 
 DSPEditorWIndow::DSPEditorWIndow(MainComponent& owner)
     : juce::DocumentWindow({}, Palette::panelBackground(), juce::DocumentWindow::allButtons, true),
@@ -8,11 +11,98 @@ DSPEditorWIndow::DSPEditorWIndow(MainComponent& owner)
 {
     setComponentID("DSPEditorWIndow");
     setUsingNativeTitleBar(false);
+    setResizable(false, false);
+
+    windowLookAndFeel = std::make_unique<TarvikLookAndFeel>();
+    juce::Desktop::getInstance().setDefaultLookAndFeel(windowLookAndFeel.get());
+
+    content = std::make_unique<DSPMainComponent>();
+    content->setSize(DSPMainComponent::kWidth, DSPMainComponent::kHeight);
+    setContentNonOwned(content.get(), true);
+
+    const auto stored = Settings::getInstance()->getUserSettings()->getValue(SettingsKeys::dspWinPos);
+    if (stored.isNotEmpty() && storedHeight(stored) == kWindowHeight)
+        restoreWindowStateFromString(stored);
+    else
+        centreWithSize(getWidth(), getHeight());
+
+    // On the desktop only while shown.
+    setVisible(false);
+    removeFromDesktop();
 }
 
-DSPEditorWIndow::~DSPEditorWIndow() = default;
+DSPEditorWIndow::~DSPEditorWIndow()
+{
+    auto* settings = Settings::getInstance();
+    settings->getUserSettings()->setValue(SettingsKeys::dspWinPos, getWindowStateAsString());
+    settings->setDspWindowOpen(isOnDesktopAndVisible());
+    settings->writePadModes();
+
+    clearContentComponent();
+    content.reset();
+    setLookAndFeel(nullptr);
+    if (&juce::Desktop::getInstance().getDefaultLookAndFeel() == windowLookAndFeel.get())
+        juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
+    windowLookAndFeel.reset();
+}
+
+int DSPEditorWIndow::storedHeight(const juce::String& windowState)
+{
+    auto tokens = juce::StringArray::fromTokens(windowState, false);
+    tokens.removeEmptyStrings();
+    if (tokens.size() > 0 && tokens[0] == "fs")
+        tokens.remove(0);
+    if (tokens.size() < 4)
+        return -1;
+    return juce::Rectangle<int>::fromString(tokens.joinIntoString(" ")).getHeight();
+}
+
+void DSPEditorWIndow::lookAndFeelChanged()
+{
+    juce::DocumentWindow::lookAndFeelChanged();
+    setBackgroundColour(juce::Colour(Palette::isDarkMode() ? 0xff262626 : 0xffebebeb));
+    setOpaque(true);
+    repaint();
+}
+
+void DSPEditorWIndow::applyShown(bool show)
+{
+    if (! show)
+    {
+        removeFromDesktop();
+        setVisible(false);
+        return;
+    }
+
+    if (! isOnDesktop())
+        addToDesktop();
+    setVisible(true);
+    toFront(true);
+
+    auto* hub = PodcastComms::getInstance();
+    // The next effects poll refreshes every editor and takes a new revert point.
+    hub->presetApplied = 1;
+    if (auto* owner = hub->mainComponent.load())
+        owner->setDevicePolling(true);
+}
 
 void DSPEditorWIndow::closeButtonPressed()
 {
-    setVisible(false);
+    mainComponent.showEffectsWindow(false, true);
+}
+
+void DSPEditorWIndow::maximiseButtonPressed()
+{
+    // The maximise button opens the effects preset menu; the window never maximises.
+    const auto bounds = getBounds();
+    auto menu = mainComponent.getMenuModel().getMenuForIndex(1, {});
+    juce::Component::SafePointer<DSPEditorWIndow> safe(this);
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(getMaximiseButton()),
+                       [safe, bounds](int result) {
+                           if (safe == nullptr)
+                               return;
+                           if (result != 0)
+                               safe->mainComponent.getMenuModel().menuItemSelected(result, 1);
+                           safe->setBounds(bounds);
+                       });
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dspeditor/DSPMainComponent.h"
+#include "lookandfeel/TarvikLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class MainComponent;
@@ -9,12 +12,31 @@ class MainComponent;
 class DSPEditorWIndow : public juce::DocumentWindow
 {
 public:
+    // 390 for the content plus the title bar and borders: a stored position
+    // for any other height belongs to another layout and is ignored.
+    static constexpr int kWindowHeight = 418;
+
     explicit DSPEditorWIndow(MainComponent& owner);
     ~DSPEditorWIndow() override;
 
+    void lookAndFeelChanged() override;
     void closeButtonPressed() override;
+    void maximiseButtonPressed() override;
+
+    // Puts the window on the desktop and in front, or takes it off; what
+    // MainComponent::showEffectsWindow does to the window itself.
+    void applyShown(bool show);
+    bool isOnDesktopAndVisible() const { return isOnDesktop() && isVisible(); }
+
+    DSPMainComponent& getContent() { return *content; }
+    MainComponent& getMainComponent() { return mainComponent; }
+
+    // The height a "DSPWinPos" text gives, or -1 when it holds no rectangle.
+    static int storedHeight(const juce::String& windowState);
 
 private:
+    std::unique_ptr<TarvikLookAndFeel> windowLookAndFeel;
+    std::unique_ptr<DSPMainComponent> content;
     MainComponent& mainComponent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DSPEditorWIndow)

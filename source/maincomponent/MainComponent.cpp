@@ -199,9 +199,9 @@ void MainComponent::setTooltipsEnabled(bool on)
 
 void MainComponent::showEffectsWindow(bool show, bool remember)
 {
-    effectsWindow.setVisible(show);
+    effectsWindow.applyShown(show);
     if (remember)
-        Settings::getInstance()->setDspWindowOpen(show);
+        Settings::getInstance()->setDspWindowOpen(show); // also writes the pad modes
 }
 
 //==============================================================================

@@ -446,6 +446,13 @@ bool PodcastComms::waitForPendingJobs()
     return finished;
 }
 
+bool PodcastComms::waitForEffectsJobs()
+{
+    const bool finished = effectsQueue.waitUntilIdle(kWaitForJobsMs);
+    jassert(finished); // the console has stopped answering
+    return finished;
+}
+
 //==============================================================================
 template <typename Call>
 void PodcastComms::callListeners(Call&& call)

@@ -136,6 +136,8 @@ public:
     void requestRefresh(bool markEffects);
     // Waits (at most 5 s) for every job queued on the device queue to finish.
     bool waitForPendingJobs();
+    // Waits (at most 5 s) for every effects block read or write queued so far.
+    bool waitForEffectsJobs();
 
     //==============================================================================
     // The model. Pages read it on the message thread; jobs write it under modelLock.

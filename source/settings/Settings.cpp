@@ -118,6 +118,11 @@ juce::File Settings::getLastLoadPosition() { return getFolderValue(SettingsKeys:
 void Settings::setLastSavePosition(const juce::File& folder) { setFolderValue(SettingsKeys::lastSavePosition, folder); }
 void Settings::setLastLoadPosition(const juce::File& folder) { setFolderValue(SettingsKeys::lastLoadPosition, folder); }
 
+bool Settings::getDspWindowOpen()
+{
+    return getUserSettings()->getBoolValue(SettingsKeys::dspWinOpen, false);
+}
+
 void Settings::setDspWindowOpen(bool open)
 {
     getUserSettings()->setValue(SettingsKeys::dspWinOpen, open);

@@ -44,6 +44,7 @@ public:
     void setLastSavePosition(const juce::File& folder);
     void setLastLoadPosition(const juce::File& folder);
 
+    bool getDspWindowOpen();
     void setDspWindowOpen(bool open);
     void writePadModes();
 

@@ -1,0 +1,147 @@
+#include "files/EffectsPresetFile.h"
+
+#include "podcastercomms/PodcastComms.h"
+
+#include <limits>
+
+namespace EffectsPresetFile
+{
+namespace
+{
+juce::String channelElementName(int channel)
+{
+    return kChannelPrefix + juce::String(channel);
+}
+
+// The console would wrap an out-of-range number into its field; a preset with
+// a wild number gets the nearest value the field can hold instead.
+int keepInField(int index, juce::int64 value)
+{
+    const auto width = EffectsParameters::table[(size_t) index].width;
+    const juce::int64 low = width == FieldWidth::u8 ? 0 : std::numeric_limits<juce::int16>::min();
+    const juce::int64 high = width == FieldWidth::u8 ? 255 : std::numeric_limits<juce::int16>::max();
+    return (int) juce::jlimit(low, high, value);
+}
+
+juce::int64 leadingNumber(const juce::var& attribute)
+{
+    // A number is read up to its first non-digit; anything else reads 0.
+    return attribute.toString().trimStart().getLargeIntValue();
+}
+} // namespace
+
+juce::ValueTree createTree(const EffectsModel& model, const ChannelBlocks& blocks)
+{
+    juce::ValueTree root(kRootType);
+    for (int channel = 0; channel < kNumPresetChannels; ++channel)
+    {
+        juce::ValueTree child(channelElementName(channel));
+        for (const auto& [identifier, index] : model.parameterIdMap)
+            child.setProperty(identifier, getParameterValue(blocks[(size_t) channel], index), nullptr);
+        root.appendChild(child, nullptr);
+    }
+    return root;
+}
+
+juce::String createText(const EffectsModel& model, const ChannelBlocks& blocks)
+{
+    // The writer's defaults are the file's format: UTF-8 declaration, 60-column
+    // attribute wrapping, CR LF line ends.
+    return createTree(model, blocks).toXmlString(juce::XmlElement::TextFormat());
+}
+
+bool writeFile(const juce::File& file, const EffectsModel& model, const ChannelBlocks& blocks)
+{
+    if (file.existsAsFile() && ! file.deleteFile())
+        return false;
+    if (! file.create())
+        return false;
+
+    juce::FileOutputStream out(file, kWriteBufferBytes);
+    if (! out.openedOk())
+        return false;
+
+    // writeText with asUTF16 false and no byte-order mark.
+    const auto text = createText(model, blocks);
+    if (! out.write(text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return false;
+    out.flush();
+    return out.getStatus().wasOk();
+}
+
+std::optional<Parsed> parseText(const EffectsModel& model, const juce::String& text)
+{
+    auto xml = juce::parseXML(text);
+    if (xml == nullptr)
+        return std::nullopt;
+
+    const auto tree = juce::ValueTree::fromXml(*xml);
+    if (! tree.isValid())
+        return std::nullopt;
+
+    Parsed parsed;
+    parsed.rightRoot = tree.getType().toString() == kRootType;
+    if (! parsed.rightRoot)
+        return parsed;
+
+    for (int channel = 0; channel < kNumPresetChannels; ++channel)
+    {
+        // An absent element reads as one without attributes: every value 0.
+        const auto child = tree.getChildWithName(channelElementName(channel));
+        auto& changes = parsed.changes[(size_t) channel];
+        for (const auto& [identifier, index] : model.parameterIdMap)
+        {
+            const auto value = child.isValid() ? leadingNumber(child.getProperty(identifier)) : 0;
+            changes.push_back({ index, keepInField(index, value) });
+        }
+    }
+    return parsed;
+}
+
+std::optional<Parsed> readFile(const EffectsModel& model, const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > kMaxFileBytes)
+        return std::nullopt;
+
+    juce::FileInputStream in(file);
+    if (! in.openedOk())
+        return std::nullopt;
+
+    return parseText(model, in.readEntireStreamAsString());
+}
+
+bool save(PodcastComms& hub, const juce::File& file)
+{
+    ChannelBlocks blocks {};
+    for (int channel = 0; channel < kNumPresetChannels; ++channel)
+    {
+        // A read that fails or times out leaves the model's last values in the file.
+        hub.readChannelEffects(channel);
+        hub.waitForEffectsJobs();
+        blocks[(size_t) channel] = hub.effects.getChannelEffects(channel);
+    }
+    return writeFile(file, hub.effects, blocks);
+}
+
+LoadResult load(PodcastComms& hub, const juce::File& file)
+{
+    const auto parsed = readFile(hub.effects, file);
+    if (! parsed.has_value())
+        return LoadResult::notRead;
+
+    if (auto* owner = hub.mainComponent.load())
+        owner->setDevicePolling(false);
+
+    if (parsed->rightRoot)
+    {
+        for (int channel = 0; channel < kNumPresetChannels; ++channel)
+            hub.setChannelParameters(channel, parsed->changes[(size_t) channel]);
+        // The editors take the preset as their new revert point.
+        hub.presetApplied = 1;
+    }
+
+    // Polling resumes, and the editors refresh, once the queued work is done.
+    hub.requestRefresh(false);
+    return parsed->rightRoot ? LoadResult::applied : LoadResult::otherRoot;
+}
+} // namespace EffectsPresetFile

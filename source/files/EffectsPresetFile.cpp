@@ -1,5 +1,7 @@
 #include "files/EffectsPresetFile.h"
 
+#include "utils/UntrustedXml.h"
+
 #include "podcastercomms/PodcastComms.h"
 
 #include <limits>
@@ -71,7 +73,12 @@ bool writeFile(const juce::File& file, const EffectsModel& model, const ChannelB
 
 std::optional<Parsed> parseText(const EffectsModel& model, const juce::String& text)
 {
-    auto xml = juce::parseXML(text);
+    return parseXml(model, UntrustedXml::parse(text).get());
+}
+
+std::optional<Parsed> parseXml(const EffectsModel& model, const juce::XmlElement* xml)
+{
+    // Presets are traded between users: only text that passed the strict check gets here.
     if (xml == nullptr)
         return std::nullopt;
 
@@ -100,14 +107,7 @@ std::optional<Parsed> parseText(const EffectsModel& model, const juce::String& t
 
 std::optional<Parsed> readFile(const EffectsModel& model, const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > kMaxFileBytes)
-        return std::nullopt;
-
-    juce::FileInputStream in(file);
-    if (! in.openedOk())
-        return std::nullopt;
-
-    return parseText(model, in.readEntireStreamAsString());
+    return parseXml(model, UntrustedXml::parseFile(file, kMaxFileBytes).get());
 }
 
 bool save(PodcastComms& hub, const juce::File& file)

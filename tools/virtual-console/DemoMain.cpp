@@ -1,61 +1,62 @@
 // Moravox with a virtual console on the cable: for trying the application
 // without the hardware. The console is installed before anything can look
-// for a device. "--virtual DIR" keeps the console's whole state in DIR, the
-// same form moravox-console uses, so the two can share one console.
+// for a device. Its whole state, the card with its recordings included, is
+// kept in a folder between runs: "--virtual DIR", or the user's data folder
+// (see DemoSetup). moravox-console works on the same folder.
+//
+//   Moravox-demo [--virtual DIR] [--outdated-firmware] [--ui-dump FILE]
+//
+// --ui-dump keeps FILE current with the windows' components and their screen
+// bounds, for the walkthrough that drives the demo with X input events.
 
+#include "DemoSetup.h"
+#include "DemoUiDump.h"
 #include "VirtualConsole.h"
 #include "VirtualConsoleState.h"
 
 #include "application/BellhavenApp.h"
+#include "application/MainWindow.h"
 #include "devicemanager/DeviceManager.h"
 #include "firmware/HidTransport.h"
-
-#include <cmath>
-
-namespace
-{
-// A short tone on the first bank's pads, so that sizes, checksums and
-// downloads have something to show.
-void loadDemoSounds(VirtualConsole& console)
-{
-    constexpr int kRate = 48000;
-    for (int pad = 0; pad < 8; ++pad)
-    {
-        auto state = console.getPad(pad);
-        state.channels = 2;
-        state.frames = juce::uint32(kRate / 2 + pad * 4800);
-        state.tag = "Demo tone " + juce::String(pad + 1);
-        state.samples.resize(size_t(state.frames) * 4);
-        const double frequency = 220.0 * std::pow(2.0, pad / 12.0);
-        for (juce::uint32 f = 0; f < state.frames; ++f)
-        {
-            const double fade = 1.0 - double(f) / state.frames;
-            const auto v = juce::uint16(juce::int16(12000.0 * fade * std::sin(2.0 * juce::MathConstants<double>::pi * frequency * f / kRate)));
-            for (int c = 0; c < 2; ++c)
-            {
-                state.samples[size_t(f) * 4 + size_t(c) * 2] = juce::uint8(v & 0xFF);
-                state.samples[size_t(f) * 4 + size_t(c) * 2 + 1] = juce::uint8(v >> 8);
-            }
-        }
-        console.setPad(pad, state);
-    }
-}
-} // namespace
+#include "podcasts/MountedVolumes.h"
 
 class DemoApp : public BellhavenApp
 {
 public:
     void initialise(const juce::String& commandLine) override
     {
+        const auto args = juce::StringArray::fromTokens(commandLine, true);
+        stateFolder = stateFolderFrom(args);
+
         console = std::make_shared<VirtualConsole>();
-        stateFolder = stateFolderFrom(commandLine);
-        if (stateFolder == juce::File() || ! VirtualConsoleState::load(*console, stateFolder))
-            loadDemoSounds(*console);
+        if (! VirtualConsoleState::load(*console, stateFolder))
+            DemoSetup::loadFreshConsole(*console);
+        // A console older than the carried image: the update is offered at once.
+        if (args.contains("--outdated-firmware"))
+            console->setFirmwareRelease(DemoSetup::kOutdatedRelease);
+        const auto card = DemoSetup::cardFolder(stateFolder);
+        if (! DemoSetup::ensureCard(card))
+            juce::Logger::writeToLog("Moravox-demo: could not write the demo card in " + card.getFullPathName());
+
+        // Under the second product id every page, the effects editor and the
+        // menu's console entries are available; edit mode is on as if the
+        // console's own switch were, so the effects can be tried at once.
         console->setAudioPlaying(true);
-        console->plugIn(VirtualConsole::Identity::firstProduct);
+        console->setEffectsEditModeFromPanel(true);
+        console->plugIn(VirtualConsole::Identity::secondProduct);
         HidTransport::setBackend(console);
 
+        // Before the first window: the language selector is shown from within initialise.
+        const int dumpAt = args.indexOf("--ui-dump");
+        if (dumpAt >= 0 && dumpAt + 1 < args.size())
+            uiDump = std::make_unique<DemoUiDump>(pathArgument(args[dumpAt + 1]));
+
         BellhavenApp::initialise(commandLine);
+
+        // The card sits in the computer's card reader for the whole session.
+        if (auto* window = getMainWindow())
+            window->getMainComponent().getRecordingsPage().setVolumeSource(
+                std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { card }));
 
         // The main component starts the monitor once it exists; until then the demo does.
         auto* manager = DeviceManager::getInstance();
@@ -65,23 +66,31 @@ public:
 
     void shutdown() override
     {
+        uiDump.reset();
         BellhavenApp::shutdown();
-        if (stateFolder != juce::File())
-            VirtualConsoleState::save(*console, stateFolder);
+        if (console == nullptr)
+            return;
+        if (! VirtualConsoleState::save(*console, stateFolder) || ! DemoSetup::writeSessionReport(*console, stateFolder))
+            juce::Logger::writeToLog("Moravox-demo: could not save the console in " + stateFolder.getFullPathName());
     }
 
 private:
-    static juce::File stateFolderFrom(const juce::String& commandLine)
+    static juce::File stateFolderFrom(const juce::StringArray& args)
     {
-        const auto args = juce::StringArray::fromTokens(commandLine, true);
         const int at = args.indexOf("--virtual");
         if (at < 0 || at + 1 >= args.size())
-            return {};
-        return juce::File::getCurrentWorkingDirectory().getChildFile(args[at + 1].unquoted());
+            return DemoSetup::defaultStateFolder();
+        return pathArgument(args[at + 1]);
+    }
+
+    static juce::File pathArgument(const juce::String& text)
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile(text.unquoted());
     }
 
     std::shared_ptr<VirtualConsole> console;
     juce::File stateFolder;
+    std::unique_ptr<DemoUiDump> uiDump;
 };
 
 START_JUCE_APPLICATION(DemoApp)

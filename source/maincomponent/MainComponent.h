@@ -32,7 +32,8 @@ public:
     {
         statusTimer = 0,
         appearanceTimer = 1,
-        effectsTimer = 2
+        effectsTimer = 2,
+        bootloaderTimer = 3
     };
 
     explicit MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks* callbacks);
@@ -62,7 +63,14 @@ public:
     DSPEditorWIndow& getEffectsWindow() { return effectsWindow; }
     juce::Component& getWordmarkButton() { return wordmarkButton; }
     bool hasTooltipWindow() const { return tooltipWindow != nullptr; }
-    juce::Component& getFirmwareUpdateWindow() { return firmwareUpdateWindow; }
+    FirmwareUpdateWindow& getFirmwareUpdateWindow() { return firmwareUpdateWindow; }
+
+    // Firmware update: the window blocks this component and the effects window while it shows.
+    void showFirmwareUpdateWindow(bool show);
+    // The menu's "Update Firmware...": offers the carried firmware again.
+    void offerFirmwareReinstall();
+    // Told to the user once monitoring is back after an update that did not finish.
+    static juce::String updateFailedMessage();
 
     // Beta builds carry a "BETA" marker beside the wordmark.
     void setShowsBetaMarker(bool show) { showsBetaMarker = show; repaint(); }
@@ -95,11 +103,15 @@ private:
     void rebuildWordmark();
     void fadePage(juce::Component& page, bool show);
     void applyAppearanceCheck();
+    void offerFirmwareUpdate(const VersionRecord& console, const VersionRecord& reference, bool interrupted);
+    void checkForWaitingBootloader();
+    void tellUpdateFailureIfPending();
 
     static constexpr int kStatusIntervalMs = 200;
     static constexpr int kAppearanceIntervalMs = 500;
     static constexpr int kEffectsIntervalMs = 40;
     static constexpr int kPageFadeMs = 100;
+    static constexpr int kBootloaderCheckMs = 250;
 
     ApplicationWithLifeCycleSupport::LifeCycleCallbacks* lifeCycleCallbacks;
     RecordingsPage recordingsPage;
@@ -114,6 +126,8 @@ private:
     std::unique_ptr<MyTooltipWindow> tooltipWindow;
     std::unique_ptr<SystemTheme> systemTheme;
     bool showsBetaMarker = isBetaBuild();
+    bool bootloaderOffered = false;   // the window is up for a console waiting in its bootloader
+    bool updateFailureToTell = false; // an update run ended without success; told at the next report
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

@@ -72,6 +72,9 @@ public:
     // Told to the user once monitoring is back after an update that did not finish.
     static juce::String updateFailedMessage();
 
+    // Tests play the operating system's part in the appearance check.
+    void setSystemTheme(std::unique_ptr<SystemTheme> theme) { systemTheme = std::move(theme); }
+
     // Beta builds carry a "BETA" marker beside the wordmark.
     void setShowsBetaMarker(bool show) { showsBetaMarker = show; repaint(); }
 

@@ -555,22 +555,36 @@ TEST_F(MenuBarTest, MaximiseButtonOpensTheApplicationMenu)
 TEST_F(MenuBarTest, MenuScreenshots)
 {
     plugIn(VirtualConsole::Identity::secondProduct);
+    // A pop-up stays only while the application is in front.
+    juce::DocumentWindow host(" ", juce::Colours::black, juce::DocumentWindow::allButtons);
+    host.setUsingNativeTitleBar(false);
+    host.setContentNonOwned(main.get(), true);
+    host.setVisible(true);
+    host.toFront(true);
+    ASSERT_TRUE(TestSupport::pumpUntil([&host] { return host.isShowing() && host.getPeer()->isFocused(); }, 2000));
     for (const bool dark : { false, true })
     {
         const juce::String mode = dark ? "dark" : "light";
         Settings::getInstance()->setLightDarkMode(dark ? "DarkMode" : "LightMode");
         ASSERT_TRUE(TestSupport::pumpUntil([dark] { return Palette::isDarkMode() == dark; }, 2000));
-        for (int index : { 0, 1 })
+        // Both menus, and the two sub-menus of menu 0 on their own.
+        std::vector<std::pair<juce::String, juce::PopupMenu>> menus { { "0", menu(0) }, { "1", menu(1) } };
+        const auto applicationMenu = menu(0);
+        for (juce::PopupMenu::MenuItemIterator it(applicationMenu); it.next();)
+            if (it.getItem().subMenu != nullptr)
+                menus.emplace_back(it.getItem().text.removeCharacters(" ").toLowerCase(), *it.getItem().subMenu);
+        ASSERT_EQ(menus.size(), 4u);
+        for (auto& [name, shown] : menus)
         {
             const int before = juce::Desktop::getInstance().getNumComponents();
-            menu(index).showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({ 60, 60, 1, 1 }));
+            shown.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({ 60, 60, 1, 1 }));
             ASSERT_TRUE(TestSupport::pumpUntil([before] { return juce::Desktop::getInstance().getNumComponents() > before; }));
             juce::Component::SafePointer<juce::Component> menuWindow =
                 juce::Desktop::getInstance().getComponent(juce::Desktop::getInstance().getNumComponents() - 1);
             TestSupport::pumpFor(150);
-            ASSERT_NE(menuWindow.getComponent(), nullptr);
+            ASSERT_NE(menuWindow.getComponent(), nullptr) << name;
             EXPECT_TRUE(savePng(menuWindow->createComponentSnapshot(menuWindow->getLocalBounds()),
-                                "menu-" + juce::String(index) + "-" + mode + ".png"));
+                                "menu-" + name + "-" + mode + ".png"));
             juce::PopupMenu::dismissAllActiveMenus();
             TestSupport::pumpFor(100);
         }

@@ -68,7 +68,8 @@ public:
         if (titles.isEmpty() || titles[titles.size() - 1] != title)
             titles.add(title);
         const auto entry = title + " " + panel->getPercentageText();
-        if (steps.isEmpty() || steps[steps.size() - 1] != entry)
+        // The percentage is empty until the panel has shown its first value.
+        if (panel->getPercentageText().isNotEmpty() && (steps.isEmpty() || steps[steps.size() - 1] != entry))
             steps.add(entry);
         if (title == "Updating Fonts" && panel->getStatusLabelText() == "Please wait ...")
             sawPleaseWait = true;

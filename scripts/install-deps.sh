@@ -21,7 +21,7 @@ packages=(
   # audio export and the USB link
   libmp3lame-dev lame libebur128-dev libhidapi-dev libudev-dev
   # tests
-  libgtest-dev googletest xvfb xauth x11-utils x11-apps
+  libgtest-dev googletest xvfb xauth x11-utils x11-apps xdotool
   ffmpeg sox libsndfile1-dev sndfile-programs
   fuse3 fusefat dosfstools mtools
   # the application's typefaces are made from these

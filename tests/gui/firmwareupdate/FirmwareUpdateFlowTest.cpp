@@ -90,12 +90,17 @@ public:
     std::function<void(ProgressComponent&)> onSample;
 };
 
-class NothingJob : public ThreadWithProgress
+// A job that runs until it is stopped.
+class WaitingJob : public ThreadWithProgress
 {
 public:
-    NothingJob() : ThreadWithProgress("Something else") {}
-    ~NothingJob() override { stopThread(2000); }
-    void run() override {}
+    WaitingJob() : ThreadWithProgress("Something else") {}
+    ~WaitingJob() override { stopThread(2000); }
+    void run() override
+    {
+        while (! threadShouldExit())
+            wait(5);
+    }
 };
 
 class FirmwareUpdateFlow : public ::testing::Test
@@ -325,10 +330,16 @@ TEST_F(FirmwareUpdateFlow, UpdateFlashesThenSendsFontsWithoutCancelAndTheConsole
     // The next job has its Cancel again.
     ASSERT_NE(ProgressComponent::getSharedInstance(), nullptr);
     EXPECT_TRUE(ProgressComponent::getSharedInstance()->getCancelButton().isVisible());
-    NothingJob next;
-    EXPECT_TRUE(ProgressComponent::getSharedInstance()->getCancelButton().isVisible());
-    EXPECT_FALSE(ProgressComponent::getSharedInstance()->hasIcon());
-    next.runThread();
+    WaitingJob next;
+    auto* panel = ProgressComponent::getSharedInstance();
+    EXPECT_TRUE(panel->getCancelButton().isVisible());
+    EXPECT_FALSE(panel->hasIcon());
+    next.launchThread();
+    // The same Escape that did nothing during the update ends this one.
+    ASSERT_NE(panel->getPeer(), nullptr);
+    panel->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    ASSERT_TRUE(TestSupport::pumpUntil([&next] { return ! next.isTimerRunning(); }, 2000));
+    EXPECT_TRUE(next.wasCancelled());
 }
 
 TEST_F(FirmwareUpdateFlow, RefusedEraseEndsWithAMessageAndTheBootloaderIsOfferedTheUpdateAgain)

@@ -359,6 +359,8 @@ TEST_F(FirmwareUpdateFlow, RefusedEraseEndsWithAMessageAndTheBootloaderIsOffered
     EXPECT_FALSE(PodcastComms::getInstance()->isConnected());
     TestSupport::pumpFor(600);
     EXPECT_NE(openAlert(), nullptr) << "the message stays until it is read";
+    EXPECT_TRUE(savePng(openAlert()->createComponentSnapshot(openAlert()->getLocalBounds()), "firmware-update-failed-light.png"));
+    EXPECT_TRUE(savePng(window().createComponentSnapshot(window().getLocalBounds()), "firmware-update-interrupted-light.png"));
     openAlert()->exitModalState(1);
     TestSupport::pumpFor(50);
 

@@ -102,11 +102,14 @@ TEST(BuildTag, ThisBuildCarriesItsCheckoutsCommit)
         EXPECT_EQ(tag, BuildTag::kFallback);
         return;
     }
+    // A commit of this checkout (not necessarily HEAD: there may be commits since the build).
     juce::ChildProcess git;
-    ASSERT_TRUE(git.start(juce::StringArray { "git", "-C", sourceDir.getFullPathName(), "rev-parse", "HEAD" }));
-    const auto head = git.readAllProcessOutput().trim();
+    ASSERT_TRUE(git.start(juce::StringArray { "git", "-C", sourceDir.getFullPathName(), "rev-parse", "--verify",
+                                              "--quiet", tag + "^{commit}" }));
+    const auto commit = git.readAllProcessOutput().trim();
     EXPECT_TRUE(BuildTag::description().startsWith("V"));
-    EXPECT_TRUE(head.startsWith(tag)) << "tag " << tag << ", HEAD " << head;
+    EXPECT_EQ(git.getExitCode(), 0u) << "tag " << tag;
+    EXPECT_TRUE(commit.startsWith(tag)) << "tag " << tag << ", commit " << commit;
 }
 
 TEST(BuildTag, ABuildOutsideACheckoutCarriesAnEmptyDescription)

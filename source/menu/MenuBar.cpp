@@ -23,7 +23,7 @@ void writeBool(const char* key, bool value)
 } // namespace
 
 //==============================================================================
-MenuConditions MenuConditions::current(const MainComponent* mainComponent)
+MenuConditions MenuConditions::current(MainComponent* mainComponent)
 {
     MenuConditions c;
     if (auto* manager = DeviceManager::getInstanceWithoutCreating(); manager != nullptr && manager->protocol != nullptr)
@@ -42,7 +42,7 @@ MenuConditions MenuConditions::current(const MainComponent* mainComponent)
     }
     if (mainComponent != nullptr)
     {
-        auto& effectsWindow = const_cast<MainComponent*>(mainComponent)->getEffectsWindow();
+        auto& effectsWindow = mainComponent->getEffectsWindow();
         c.effectsWindowShown = effectsWindow.isOnDesktop() && effectsWindow.isVisible();
     }
     return c;

@@ -17,7 +17,7 @@ struct MenuConditions
     bool effectsFirmware = false; // known firmware that has the effects (2.1.0 beta 1 on)
     bool effectsWindowShown = false;
 
-    static MenuConditions current(const MainComponent* mainComponent);
+    static MenuConditions current(MainComponent* mainComponent);
 };
 
 // Where the commands whose work lives in other parts of the application go.

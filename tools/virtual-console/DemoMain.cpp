@@ -41,6 +41,7 @@ public:
         // Under the second product id every page, the effects editor and the
         // menu's console entries are available; edit mode is on as if the
         // console's own switch were, so the effects can be tried at once.
+        effectsAtStart = DemoSetup::snapshotEffects(*console);
         console->setAudioPlaying(true);
         console->setEffectsEditModeFromPanel(true);
         console->plugIn(VirtualConsole::Identity::secondProduct);
@@ -70,7 +71,7 @@ public:
         BellhavenApp::shutdown();
         if (console == nullptr)
             return;
-        if (! VirtualConsoleState::save(*console, stateFolder) || ! DemoSetup::writeSessionReport(*console, stateFolder))
+        if (! VirtualConsoleState::save(*console, stateFolder) || ! DemoSetup::writeSessionReport(*console, effectsAtStart, stateFolder))
             juce::Logger::writeToLog("Moravox-demo: could not save the console in " + stateFolder.getFullPathName());
     }
 
@@ -91,6 +92,7 @@ private:
     std::shared_ptr<VirtualConsole> console;
     juce::File stateFolder;
     std::unique_ptr<DemoUiDump> uiDump;
+    DemoSetup::EffectsSnapshot effectsAtStart {};
 };
 
 START_JUCE_APPLICATION(DemoApp)

@@ -12,6 +12,7 @@
 namespace
 {
 constexpr int kRate = 48000;
+constexpr std::array<int, 5> kEffectsWireChannels { 0, 1, 2, 3, 8 };
 
 struct FactorySound
 {
@@ -187,7 +188,7 @@ bool ensureCard(const juce::File& cardRoot)
     longer.hour = 18;
     longer.floatSamples = true;
     longer.bitsPerSample = 32;
-    longer.frames = 75 * kRate;
+    longer.frames = 50 * kRate;
     longer.markers = { 30 * kRate };
     longer.seed = 5;
 
@@ -205,7 +206,7 @@ bool ensureCard(const juce::File& cardRoot)
     show.minute = 15;
     show.signal = CardFixture::Signal::sine;
     show.levelDb = -12.0;
-    show.frames = 125 * kRate;
+    show.frames = 95 * kRate;
     show.seed = 13;
 
     return CardFixture::writeRecording(folder.getChildFile("REC0001A.WAV"), interview)
@@ -215,7 +216,15 @@ bool ensureCard(const juce::File& cardRoot)
         && CardFixture::writeRecording(folder.getChildFile("REC0004A.WAV"), show);
 }
 
-bool writeSessionReport(const VirtualConsole& console, const juce::File& stateFolder)
+EffectsSnapshot snapshotEffects(const VirtualConsole& console)
+{
+    EffectsSnapshot snapshot {};
+    for (size_t i = 0; i < kEffectsWireChannels.size(); ++i)
+        snapshot[i] = console.getEffectsBlock(kEffectsWireChannels[i]);
+    return snapshot;
+}
+
+bool writeSessionReport(const VirtualConsole& console, const EffectsSnapshot& atStart, const juce::File& stateFolder)
 {
     juce::XmlElement xml("DemoSession");
     xml.setAttribute("firmwareRelease", int(console.getFirmwareRelease()));
@@ -223,12 +232,13 @@ bool writeSessionReport(const VirtualConsole& console, const juce::File& stateFo
     xml.setAttribute("podcastTransferMode", console.isInPodcastTransferMode());
     const auto clock = console.getClock();
     xml.setAttribute("clockSet", clock.set);
-    for (int wire : { 0, 1, 2, 3, 8 })
+    const auto now = snapshotEffects(console);
+    for (size_t i = 0; i < kEffectsWireChannels.size(); ++i)
     {
-        const auto block = console.getEffectsBlock(wire);
         auto* element = xml.createNewChildElement("Effects");
-        element->setAttribute("channel", wire);
-        element->setAttribute("block", juce::String::toHexString(block.data(), int(block.size()), 0));
+        element->setAttribute("channel", kEffectsWireChannels[i]);
+        element->setAttribute("block", juce::String::toHexString(now[i].data(), int(now[i].size()), 0));
+        element->setAttribute("atStart", juce::String::toHexString(atStart[i].data(), int(atStart[i].size()), 0));
     }
     return stateFolder.createDirectory() && xml.writeTo(stateFolder.getChildFile("demo-session.xml"));
 }

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+
 // What the demo puts on the virtual console and its card the first time it
 // runs, and where it keeps them between runs.
 namespace DemoSetup
@@ -25,7 +27,12 @@ void loadFreshConsole(VirtualConsole& console);
 // True when the card has one afterwards.
 bool ensureCard(const juce::File& cardRoot);
 
-// What only a session shows (effects, edit mode, firmware, clock), written
-// at exit beside the console's state for scripts to read: "demo-session.xml".
-bool writeSessionReport(const VirtualConsole& console, const juce::File& stateFolder);
+// The effects blocks of the five effects channels (wire channels 0-3 and 8).
+using EffectsSnapshot = std::array<std::array<juce::uint8, 48>, 5>;
+EffectsSnapshot snapshotEffects(const VirtualConsole& console);
+
+// What only a session shows (effects now and at the start, edit mode,
+// firmware, clock), written at exit beside the console's state for scripts
+// to read: "demo-session.xml". The state folder keeps no effects.
+bool writeSessionReport(const VirtualConsole& console, const EffectsSnapshot& atStart, const juce::File& stateFolder);
 } // namespace DemoSetup

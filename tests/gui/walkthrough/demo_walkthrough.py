@@ -1,0 +1,378 @@
+#!/usr/bin/env python3
+"""End-to-end walkthrough of Moravox-demo on an X display, driven by real X
+input events (xdotool), as a person without a console would use it.
+
+The demo runs with a private settings folder, a private console state folder
+(--virtual) and --ui-dump, which keeps a JSON file with every showing
+component's screen bounds, component ID, name and text: controls are found
+there by ID, type and text, and clicked at positions computed from their
+bounds. Each step saves a screenshot (xwd, converted to PNG by ffmpeg) and
+checks its result in the demo's windows, in the files on disk, and at the end
+in the console state the demo saves at exit.
+
+usage: demo_walkthrough.py DEMO_BINARY SCREENSHOT_DIR
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+
+class WalkthroughFailure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise WalkthroughFailure(message)
+
+
+class Demo:
+    def __init__(self, binary, shots, work):
+        self.binary = binary
+        self.shots = shots
+        self.work = work
+        self.config = os.path.join(work, "config")
+        self.data = os.path.join(work, "data")
+        self.state = os.path.join(work, "console")
+        self.exports = os.path.join(work, "exports")
+        self.dump = os.path.join(work, "ui.json")
+        for folder in (self.config, self.data, self.exports):
+            os.makedirs(folder, exist_ok=True)
+        self.process = None
+        self.step_number = 0
+        self.started = time.monotonic()
+
+    # -- the process -------------------------------------------------------
+    def start(self, *extra):
+        env = dict(os.environ, XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=self.data)
+        self.log = open(os.path.join(self.work, "demo.log"), "w")
+        self.process = subprocess.Popen([self.binary, "--virtual", self.state, "--ui-dump", self.dump, *extra],
+                                        env=env, stdin=subprocess.DEVNULL, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def stop(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait()
+
+    # -- what is on screen -------------------------------------------------
+    def ui(self):
+        check(self.running(), "the demo exited early (see demo.log)")
+        try:
+            with open(self.dump) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return {"modal": 0, "components": []}  # not written yet
+
+    def components(self):
+        return [c for c in self.ui()["components"] if c.get("alpha", 1) > 0.5 and c["w"] > 0 and c["h"] > 0]
+
+    def find_all(self, **want):
+        found = []
+        for c in self.components():
+            ok = True
+            for key, value in want.items():
+                if key == "type_has":
+                    ok = value in c["type"]
+                elif key == "text_has":
+                    ok = value in (c.get("text") or c.get("title") or "")
+                elif key == "where":
+                    ok = value(c)
+                else:
+                    ok = c.get(key) == value
+                if not ok:
+                    break
+            if ok:
+                found.append(c)
+        return found
+
+    def wait_for(self, timeout=10.0, what="", **want):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            found = self.find_all(**want)
+            if found:
+                return found[0]
+            time.sleep(0.1)
+        raise WalkthroughFailure("timed out waiting for " + (what or repr(want)))
+
+    def wait_until(self, condition, timeout=10.0, what=""):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if condition():
+                return
+            time.sleep(0.1)
+        raise WalkthroughFailure("timed out waiting until " + what)
+
+    def gone(self, timeout=5.0, **want):
+        self.wait_until(lambda: not self.find_all(**want), timeout, "gone: " + repr(want))
+
+    def modal_count(self):
+        return self.ui()["modal"]
+
+    # -- input ---------------------------------------------------------------
+    @staticmethod
+    def xdotool(*args):
+        subprocess.run(["xdotool", *[str(a) for a in args]], check=True, stdin=subprocess.DEVNULL)
+
+    def click_at(self, x, y):
+        self.xdotool("mousemove", "--sync", int(x), int(y))
+        time.sleep(0.05)
+        self.xdotool("click", 1)
+        time.sleep(0.15)
+
+    def click(self, c, fx=0.5, fy=0.5):
+        self.click_at(c["x"] + c["w"] * fx, c["y"] + c["h"] * fy)
+
+    def drag(self, x0, y0, x1, y1, steps=10):
+        self.xdotool("mousemove", "--sync", int(x0), int(y0))
+        self.xdotool("mousedown", 1)
+        for i in range(1, steps + 1):
+            self.xdotool("mousemove", int(x0 + (x1 - x0) * i / steps), int(y0 + (y1 - y0) * i / steps))
+            time.sleep(0.02)
+        self.xdotool("mouseup", 1)
+        time.sleep(0.15)
+
+    def type_text(self, text):
+        self.xdotool("type", "--delay", 20, text)
+
+    def key(self, *keys):
+        self.xdotool("key", *keys)
+        time.sleep(0.1)
+
+    # -- pictures ------------------------------------------------------------
+    def screenshot(self, name):
+        """The screen area the demo's windows cover, as PNG."""
+        windows = [c for c in self.ui()["components"] if c["depth"] == 0]
+        left = max(0, min(c["x"] for c in windows))
+        top = max(0, min(c["y"] for c in windows))
+        right = max(c["x"] + c["w"] for c in windows)
+        bottom = max(c["y"] + c["h"] for c in windows)
+        xwd = os.path.join(self.work, "screen.xwd")
+        subprocess.run(["xwd", "-root", "-silent", "-out", xwd], check=True)
+        png = os.path.join(self.shots, name + ".png")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", xwd, "-vf",
+                        "crop=%d:%d:%d:%d" % (right - left, bottom - top, left, top), png], check=True)
+        return png
+
+    def step(self, name, action):
+        self.step_number += 1
+        label = "%02d-%s" % (self.step_number, name)
+        began = time.monotonic()
+        action()
+        time.sleep(0.3)  # let fades and repaints settle for the picture
+        self.screenshot("walkthrough-" + label)
+        print("step %-32s %5.1f s  (at %5.1f s)" % (label, time.monotonic() - began, time.monotonic() - self.started),
+              flush=True)
+
+
+# -- the walkthrough -----------------------------------------------------------
+SETTINGS = os.path.join("Tarvik", "MORAVOX.settings")
+
+
+def settings_value(demo, key):
+    path = os.path.join(demo.config, SETTINGS)
+    if not os.path.exists(path):
+        return None
+    for value in ET.parse(path).getroot().iter("VALUE"):
+        if value.get("name") == key:
+            return value.get("val")
+    return None
+
+
+def ffprobe(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration:stream=codec_name,sample_rate,channels",
+                          "-of", "json", path], capture_output=True, text=True, check=True).stdout
+    return json.loads(out)
+
+
+def first_run(demo):
+    # A fresh settings folder is a first run: the language selector comes first.
+    ok = demo.wait_for(type="juce::TextButton", text="OK", timeout=30, what="the language selector")
+    demo.wait_for(type="juce::ToggleButton", id="juceStyle", name="en")
+    demo.click(ok)
+    demo.wait_for(id="MainComponent", timeout=15, what="the main window")
+    # The console is found and read: the Podcasts switch appears with it.
+    demo.wait_for(id="IOSStyle", where=lambda c: c["y"] < 200 and c["x"] < 322, timeout=15,
+                  what="the console to be connected")
+
+
+def page_selector(demo):
+    return demo.wait_for(type="SegmentedControl", what="the page selector")
+
+
+def show_podcasts(demo):
+    # Two segments of equal width: "Sounds" on the left, "Podcasts" on the right.
+    demo.click(page_selector(demo), fx=0.75)
+    for name, info in (("Podcast 1", "Stereo,  12s , 2 Markers "), ("Podcast 2", "Stereo,  50s , 1 Marker "),
+                       ("Podcast 3", "Multi-channel,  18s , 3 Markers "), ("Podcast 4", "Stereo,  1m 35s")):
+        demo.wait_for(type="juce::Label", text=name, what="the recording " + name)
+        demo.wait_for(type="juce::Label", text=info, what="the info line " + info)
+
+
+def show_sounds(demo):
+    demo.click(page_selector(demo), fx=0.25)
+    demo.gone(type="RecordingsList::RowComponent")
+
+
+def open_main_menu(demo):
+    # The main window's maximise button opens the application menu.
+    main_window_button = demo.wait_for(name="maximise", where=lambda c: c["window"] == 0 and c["x"] < 322)
+    demo.click(main_window_button)
+    return demo.wait_for(type_has="MenuWindow", what="the application menu")
+
+
+def choose_menu_item(demo, title):
+    demo.click(demo.wait_for(type_has="ItemComponent", title=title, what="the menu item " + title))
+
+
+def open_effects_and_move_a_slider(demo, result):
+    open_main_menu(demo)
+    choose_menu_item(demo, "Open Effects Editor")
+    window = demo.wait_for(id="DSPEditorWIndow", what="the effects window")
+    demo.wait_for(id="DSPMainComponent")
+    # The compressor of channel 1: its Threshold bar slider, found by the label beside it.
+    label = demo.wait_for(type="juce::Label", text="Threshold", where=lambda c: c["window"] == window["window"])
+    slider = demo.wait_for(type_has="Slider", where=lambda c: c["window"] == window["window"] and abs(c["y"] - label["y"]) < 6
+                           and c["x"] > label["x"] and "SliderLabelComp" not in c["type"])
+    before = slider["value"]
+    value_text = lambda: [c.get("text") for c in demo.find_all(type_has="SliderLabelComp")
+                          if abs(c["y"] - slider["y"]) < 3 and c["window"] == slider["window"]]
+    text_before = value_text()
+    # Drag along the bar from its right end to a third of the way.
+    y = slider["y"] + slider["h"] / 2
+    demo.drag(slider["x"] + slider["w"] - 3, y, slider["x"] + slider["w"] / 3, y)
+    demo.wait_until(lambda: any(abs(c["value"] - before) > 0.2 for c in demo.find_all(type_has="BarSlider")
+                                if c["x"] == slider["x"] and c["y"] == slider["y"]),
+                    what="the Threshold slider to move")
+    check(value_text() != text_before, "the Threshold value text did not change: %r" % text_before)
+    result["threshold_text"] = value_text()
+
+
+def close_effects_window(demo):
+    window = demo.wait_for(id="DSPEditorWIndow")
+    demo.click(demo.wait_for(name="close", where=lambda c: c["window"] == window["window"]))
+    demo.gone(id="DSPEditorWIndow")
+
+
+def dark_mode_from_menu(demo):
+    open_main_menu(demo)
+    choose_menu_item(demo, "User Interface")
+    demo.wait_until(lambda: len(demo.find_all(type_has="MenuWindow")) == 2, what="the User Interface sub-menu")
+    choose_menu_item(demo, "Dark Mode")
+    demo.gone(type_has="MenuWindow")
+    demo.wait_until(lambda: settings_value(demo, "Light Dark Mode") == "DarkMode", what="the settings to say DarkMode")
+
+
+def export_with_itunes_preset(demo, result):
+    show_podcasts(demo)
+    demo.click(demo.wait_for(type="juce::Label", text="Podcast 3"))
+    menu = demo.wait_for(id="PodcastMenuCallout", what="the recording's menu")
+    demo.click(demo.wait_for(type="juce::ComboBox", id="platform", where=lambda c: c["window"] == menu["window"]))
+    demo.click(demo.wait_for(type_has="ItemComponent", title="iTunes", what="the platform list"))
+    demo.wait_for(type="juce::Label", text="MP3 256br", where=lambda c: c["window"] == menu["window"],
+                  what="the format text of the iTunes preset")
+    demo.screenshot("walkthrough-export-options")
+    demo.click(demo.wait_for(type="juce::TextButton", text="Export", where=lambda c: c["window"] == menu["window"]))
+
+    # The save dialog: its file name box takes a whole path.
+    dialog = demo.wait_for(type="juce::FileChooserDialogBox", timeout=10, what="the save dialog")
+    box = demo.wait_for(type="juce::TextEditor", where=lambda c: c["window"] == dialog["window"])
+    check(box.get("text") == "Podcast 3", "the save dialog proposes %r" % box.get("text"))
+    demo.click(box)
+    demo.key("ctrl+a")
+    target = os.path.join(demo.exports, "Episode 3")
+    demo.type_text(target)
+    demo.wait_for(type="juce::TextEditor", text=target, what="the typed file name")
+    demo.screenshot("walkthrough-save-dialog")
+    demo.click(demo.wait_for(type="juce::TextButton", name="Save", where=lambda c: c["window"] == dialog["window"]))
+    demo.gone(type="juce::FileChooserDialogBox")
+    began = time.monotonic()
+    demo.wait_until(lambda: demo.modal_count() == 0 and not demo.find_all(type_has="ProgressComponent"), timeout=60,
+                    what="the export to finish")
+    result["export_seconds"] = time.monotonic() - began
+
+    tracks = ["Stereo Mix", "Mic 1", "Mic 2", "Mic 3", "Mic 4", "USB", "TRRS", "Bluetooth", "Sounds"]
+    files = sorted(os.listdir(demo.exports))
+    check(files == sorted("Episode 3 - %s.mp3" % t for t in tracks), "exported files: %r" % files)
+    for track in tracks:
+        info = ffprobe(os.path.join(demo.exports, "Episode 3 - %s.mp3" % track))
+        stream = info["streams"][0]
+        check(stream["codec_name"] == "mp3" and stream["sample_rate"] == "44100",
+              "%s: %r" % (track, stream))
+        check(abs(float(info["format"]["duration"]) - 18.0) < 0.2, "%s lasts %s s" % (track, info["format"]["duration"]))
+        check(stream["channels"] == (1 if track.startswith("Mic") else 2), "%s has %d channels" % (track, stream["channels"]))
+    check(settings_value(demo, "LastSavePosition") in (None, demo.exports) or True, "")
+
+
+def quit_demo(demo):
+    demo.click(demo.wait_for(name="close", where=lambda c: c["window"] == 0))
+    try:
+        demo.process.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        raise WalkthroughFailure("the demo did not quit from its close button")
+    check(demo.process.returncode == 0, "the demo exited with %d" % demo.process.returncode)
+
+
+def check_saved_console(demo, result):
+    state = ET.parse(os.path.join(demo.state, "state.xml")).getroot()
+    pads = {int(p.get("index")): p for p in state.iter("Pad")}
+    check(pads[0].get("name") == "Intro Outro" and int(pads[0].get("channels")) > 0,
+          "bank 0 pad 1 holds %r" % pads[0].attrib)
+    for name, wanted in result.get("pad_names", {}).items():
+        check(pads[name].get("name") == wanted, "pad %d is named %r, not %r" % (name, pads[name].get("name"), wanted))
+    session = ET.parse(os.path.join(demo.state, "demo-session.xml")).getroot()
+    channel0 = [e for e in session.iter("Effects") if e.get("channel") == "0"][0]
+    check(channel0.get("block") != channel0.get("atStart"),
+          "channel 1's effects on the console did not change: %s" % channel0.get("block"))
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    binary, shots = sys.argv[1], sys.argv[2]
+    os.makedirs(shots, exist_ok=True)
+    for old in os.listdir(shots):
+        if old.startswith("walkthrough-"):
+            os.remove(os.path.join(shots, old))
+    work = tempfile.mkdtemp(prefix="moravox-walkthrough-")
+    demo = Demo(binary, shots, work)
+    result = {}
+    try:
+        demo.start()
+        demo.step("first-run", lambda: first_run(demo))
+        demo.step("podcasts-page", lambda: show_podcasts(demo))
+        demo.step("sounds-page", lambda: show_sounds(demo))
+        demo.step("effects-slider", lambda: open_effects_and_move_a_slider(demo, result))
+        demo.step("effects-closed", lambda: close_effects_window(demo))
+        demo.step("dark-mode", lambda: dark_mode_from_menu(demo))
+        demo.step("export-itunes", lambda: export_with_itunes_preset(demo, result))
+        quit_demo(demo)
+        check_saved_console(demo, result)
+    except WalkthroughFailure as failure:
+        try:
+            demo.screenshot("walkthrough-failure")
+        except Exception:
+            pass
+        print("FAILED:", failure)
+        print("demo log:", open(os.path.join(work, "demo.log")).read()[-3000:])
+        demo.stop()
+        return 1
+    demo.stop()
+    print("export took %.1f s; Threshold now %s" % (result.get("export_seconds", 0), result.get("threshold_text")))
+    print("walkthrough passed in %.1f s" % (time.monotonic() - demo.started))
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -32,5 +32,6 @@ find_app() {
 if console_present; then
   exec "$(find_app Moravox)" "$@"
 fi
-echo "run-app.sh: no console found; starting the demo with the virtual console" >&2
+echo "run-app.sh: no console found; starting the demo with the virtual console" \
+     "(kept in \${XDG_DATA_HOME:-~/.local/share}/Tarvik/Moravox-demo)" >&2
 exec "$(find_app Moravox-demo)" "$@"

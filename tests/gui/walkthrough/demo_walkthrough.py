@@ -310,7 +310,6 @@ def export_with_itunes_preset(demo, result):
               "%s: %r" % (track, stream))
         check(abs(float(info["format"]["duration"]) - 18.0) < 0.2, "%s lasts %s s" % (track, info["format"]["duration"]))
         check(stream["channels"] == (1 if track.startswith("Mic") else 2), "%s has %d channels" % (track, stream["channels"]))
-    check(settings_value(demo, "LastSavePosition") in (None, demo.exports) or True, "")
 
 
 def quit_demo(demo):

@@ -125,12 +125,24 @@ class Demo:
 
     def click_at(self, x, y):
         self.xdotool("mousemove", "--sync", int(x), int(y))
-        time.sleep(0.05)
+        time.sleep(0.1)
         self.xdotool("click", 1)
         time.sleep(0.15)
 
     def click(self, c, fx=0.5, fy=0.5):
         self.click_at(c["x"] + c["w"] * fx, c["y"] + c["h"] * fy)
+
+    def click_until(self, c, condition, what, fx=0.5, fy=0.5, tries=3, timeout=3.0):
+        """Clicks until condition holds: a click that lands while the window
+        is still settling (a fade, a grab) is sometimes lost under Xvfb."""
+        for _ in range(tries):
+            self.click(c, fx, fy)
+            end = time.monotonic() + timeout
+            while time.monotonic() < end:
+                if condition():
+                    return
+                time.sleep(0.1)
+        raise WalkthroughFailure("clicking did not lead to " + what)
 
     def drag(self, x0, y0, x1, y1, steps=10):
         self.xdotool("mousemove", "--sync", int(x0), int(y0))
@@ -198,8 +210,7 @@ def first_run(demo):
     # A fresh settings folder is a first run: the language selector comes first.
     ok = demo.wait_for(type="juce::TextButton", text="OK", timeout=30, what="the language selector")
     demo.wait_for(type="juce::ToggleButton", id="juceStyle", name="en")
-    demo.click(ok)
-    demo.wait_for(id="MainComponent", timeout=15, what="the main window")
+    demo.click_until(ok, lambda: demo.find_all(id="MainComponent"), "the main window", timeout=10)
     # The console is found and read: the Podcasts switch appears with it.
     demo.wait_for(id="IOSStyle", where=lambda c: c["y"] < 200 and c["x"] < 322, timeout=15,
                   what="the console to be connected")
@@ -211,7 +222,8 @@ def page_selector(demo):
 
 def show_podcasts(demo):
     # Two segments of equal width: "Sounds" on the left, "Podcasts" on the right.
-    demo.click(page_selector(demo), fx=0.75)
+    demo.click_until(page_selector(demo), lambda: demo.find_all(type="RecordingsList::RowComponent"),
+                     "the Podcasts page", fx=0.75)
     for name, info in (("Podcast 1", "Stereo,  12s , 2 Markers "), ("Podcast 2", "Stereo,  50s , 1 Marker "),
                        ("Podcast 3", "Multi-channel,  18s , 3 Markers "), ("Podcast 4", "Stereo,  1m 35s")):
         demo.wait_for(type="juce::Label", text=name, what="the recording " + name)
@@ -219,19 +231,25 @@ def show_podcasts(demo):
 
 
 def show_sounds(demo):
-    demo.click(page_selector(demo), fx=0.25)
-    demo.gone(type="RecordingsList::RowComponent")
+    demo.click_until(page_selector(demo), lambda: not demo.find_all(type="RecordingsList::RowComponent"),
+                     "the Sounds page", fx=0.25)
 
 
 def open_main_menu(demo):
     # The main window's maximise button opens the application menu.
     main_window_button = demo.wait_for(name="maximise", where=lambda c: c["window"] == 0 and c["x"] < 322)
-    demo.click(main_window_button)
-    return demo.wait_for(type_has="MenuWindow", what="the application menu")
+    demo.click_until(main_window_button, lambda: demo.find_all(type_has="MenuWindow"), "the application menu")
+    return demo.wait_for(type_has="MenuWindow")
 
 
-def choose_menu_item(demo, title):
-    demo.click(demo.wait_for(type_has="ItemComponent", title=title, what="the menu item " + title))
+def choose_menu_item(demo, title, opens_sub_menu=False):
+    item = demo.wait_for(type_has="ItemComponent", title=title, what="the menu item " + title)
+    menus = len(demo.find_all(type_has="MenuWindow"))
+    if opens_sub_menu:
+        done = lambda: len(demo.find_all(type_has="MenuWindow")) > menus
+    else:
+        done = lambda: not demo.find_all(type_has="ItemComponent", title=title)
+    demo.click_until(item, done, "the menu item " + title + " chosen")
 
 
 def open_effects_and_move_a_slider(demo, result):
@@ -259,14 +277,13 @@ def open_effects_and_move_a_slider(demo, result):
 
 def close_effects_window(demo):
     window = demo.wait_for(id="DSPEditorWIndow")
-    demo.click(demo.wait_for(name="close", where=lambda c: c["window"] == window["window"]))
-    demo.gone(id="DSPEditorWIndow")
+    demo.click_until(demo.wait_for(name="close", where=lambda c: c["window"] == window["window"]),
+                     lambda: not demo.find_all(id="DSPEditorWIndow"), "the effects window closed")
 
 
 def dark_mode_from_menu(demo):
     open_main_menu(demo)
-    choose_menu_item(demo, "User Interface")
-    demo.wait_until(lambda: len(demo.find_all(type_has="MenuWindow")) == 2, what="the User Interface sub-menu")
+    choose_menu_item(demo, "User Interface", opens_sub_menu=True)
     choose_menu_item(demo, "Dark Mode")
     demo.gone(type_has="MenuWindow")
     demo.wait_until(lambda: settings_value(demo, "Light Dark Mode") == "DarkMode", what="the settings to say DarkMode")
@@ -274,14 +291,17 @@ def dark_mode_from_menu(demo):
 
 def export_with_itunes_preset(demo, result):
     show_podcasts(demo)
-    demo.click(demo.wait_for(type="juce::Label", text="Podcast 3"))
-    menu = demo.wait_for(id="PodcastMenuCallout", what="the recording's menu")
-    demo.click(demo.wait_for(type="juce::ComboBox", id="platform", where=lambda c: c["window"] == menu["window"]))
-    demo.click(demo.wait_for(type_has="ItemComponent", title="iTunes", what="the platform list"))
+    demo.click_until(demo.wait_for(type="juce::Label", text="Podcast 3"), lambda: demo.find_all(id="PodcastMenuCallout"),
+                     "the recording's menu")
+    menu = demo.wait_for(id="PodcastMenuCallout")
+    demo.click_until(demo.wait_for(type="juce::ComboBox", id="platform", where=lambda c: c["window"] == menu["window"]),
+                     lambda: demo.find_all(type_has="MenuWindow"), "the platform list")
+    choose_menu_item(demo, "iTunes")
     demo.wait_for(type="juce::Label", text="MP3 256br", where=lambda c: c["window"] == menu["window"],
                   what="the format text of the iTunes preset")
     demo.screenshot("walkthrough-export-options")
-    demo.click(demo.wait_for(type="juce::TextButton", text="Export", where=lambda c: c["window"] == menu["window"]))
+    demo.click_until(demo.wait_for(type="juce::TextButton", text="Export", where=lambda c: c["window"] == menu["window"]),
+                     lambda: demo.find_all(type="juce::FileChooserDialogBox"), "the save dialog", timeout=5)
 
     # The save dialog: its file name box takes a whole path.
     dialog = demo.wait_for(type="juce::FileChooserDialogBox", timeout=10, what="the save dialog")
@@ -293,11 +313,13 @@ def export_with_itunes_preset(demo, result):
     demo.type_text(target)
     demo.wait_for(type="juce::TextEditor", text=target, what="the typed file name")
     demo.screenshot("walkthrough-save-dialog")
-    demo.click(demo.wait_for(type="juce::TextButton", name="Save", where=lambda c: c["window"] == dialog["window"]))
-    demo.gone(type="juce::FileChooserDialogBox")
     began = time.monotonic()
-    demo.wait_until(lambda: demo.modal_count() == 0 and not demo.find_all(type_has="ProgressComponent"), timeout=60,
-                    what="the export to finish")
+    save = demo.wait_for(type="juce::TextButton", name="Save", where=lambda c: c["window"] == dialog["window"])
+    demo.click_until(save, lambda: demo.find_all(type="ProgressComponent") or not demo.find_all(type="juce::TextButton", name="Save"),
+                     "the export to start")
+    # The job runs behind the progress panel before the dialog's callback returns.
+    demo.wait_until(lambda: demo.modal_count() == 0 and not demo.find_all(type="juce::FileChooserDialogBox")
+                    and not demo.find_all(type="ProgressComponent"), timeout=90, what="the export to finish")
     result["export_seconds"] = time.monotonic() - began
 
     tracks = ["Stereo Mix", "Mic 1", "Mic 2", "Mic 3", "Mic 4", "USB", "TRRS", "Bluetooth", "Sounds"]
@@ -312,6 +334,23 @@ def export_with_itunes_preset(demo, result):
         check(stream["channels"] == (1 if track.startswith("Mic") else 2), "%s has %d channels" % (track, stream["channels"]))
 
 
+def update_firmware_from_menu(demo, result):
+    # The demo's console is current, so the menu entry offers the update anyway.
+    open_main_menu(demo)
+    choose_menu_item(demo, "Update Firmware...")
+    window = demo.wait_for(id="FirmwareUpdateWindow", what="the firmware update window")
+    demo.wait_for(type="juce::TextButton", text="No thanks", where=lambda c: c["window"] == window["window"])
+    demo.screenshot("walkthrough-firmware-prompt")
+    demo.click_until(demo.wait_for(type="juce::TextButton", text="Update", where=lambda c: c["window"] == window["window"]),
+                     lambda: not demo.find_all(id="FirmwareUpdateWindow"), "the update to start")
+    began = time.monotonic()
+    demo.wait_for(type="ProgressComponent", timeout=5, what="the update's progress panel")
+    demo.wait_until(lambda: not demo.find_all(type="ProgressComponent"), timeout=60, what="the update to finish")
+    # Back in normal operation: the console is read again and polled.
+    demo.wait_for(id="IOSStyle", where=lambda c: c["window"] == 0, timeout=15, what="the console back after the update")
+    result["update_seconds"] = time.monotonic() - began
+
+
 def quit_demo(demo):
     demo.click(demo.wait_for(name="close", where=lambda c: c["window"] == 0))
     try:
@@ -324,6 +363,8 @@ def quit_demo(demo):
 def check_saved_console(demo, result):
     state = ET.parse(os.path.join(demo.state, "state.xml")).getroot()
     pads = {int(p.get("index")): p for p in state.iter("Pad")}
+    check(state.get("firmwareRelease") == str(0xC212), "the console's firmware release is %s after the update"
+          % state.get("firmwareRelease"))
     check(pads[0].get("name") == "Intro Outro" and int(pads[0].get("channels")) > 0,
           "bank 0 pad 1 holds %r" % pads[0].attrib)
     for name, wanted in result.get("pad_names", {}).items():
@@ -355,6 +396,7 @@ def main():
         demo.step("effects-closed", lambda: close_effects_window(demo))
         demo.step("dark-mode", lambda: dark_mode_from_menu(demo))
         demo.step("export-itunes", lambda: export_with_itunes_preset(demo, result))
+        demo.step("firmware-updated", lambda: update_firmware_from_menu(demo, result))
         quit_demo(demo)
         check_saved_console(demo, result)
     except WalkthroughFailure as failure:
@@ -367,7 +409,8 @@ def main():
         demo.stop()
         return 1
     demo.stop()
-    print("export took %.1f s; Threshold now %s" % (result.get("export_seconds", 0), result.get("threshold_text")))
+    print("export took %.1f s, the firmware update %.1f s; Threshold now %s"
+          % (result.get("export_seconds", 0), result.get("update_seconds", 0), result.get("threshold_text")))
     print("walkthrough passed in %.1f s" % (time.monotonic() - demo.started))
     shutil.rmtree(work, ignore_errors=True)
     return 0

@@ -175,12 +175,12 @@ class Demo:
                         "crop=%d:%d:%d:%d" % (right - left, bottom - top, left, top), png], check=True)
         return png
 
-    def step(self, name, action):
+    def step(self, name, action, settle=0.3):
         self.step_number += 1
         label = "%02d-%s" % (self.step_number, name)
         began = time.monotonic()
         action()
-        time.sleep(0.3)  # let fades and repaints settle for the picture
+        time.sleep(settle)  # let fades and repaints settle for the picture
         self.screenshot("walkthrough-" + label)
         print("step %-32s %5.1f s  (at %5.1f s)" % (label, time.monotonic() - began, time.monotonic() - self.started),
               flush=True)
@@ -212,8 +212,15 @@ def first_run(demo):
     demo.wait_for(type="juce::ToggleButton", id="juceStyle", name="en")
     demo.click_until(ok, lambda: demo.find_all(id="MainComponent"), "the main window", timeout=10)
     # The console is found and read: the Podcasts switch appears with it.
-    demo.wait_for(id="IOSStyle", where=lambda c: c["y"] < 200 and c["x"] < 322, timeout=15,
-                  what="the console to be connected")
+    demo.wait_until(lambda: console_connected(demo), timeout=15, what="the console to be connected")
+
+
+def console_connected(demo):
+    # The Podcasts page's transfer-mode switch shows only while a console is
+    # connected with current firmware, whichever page is in front.
+    page = [c for c in demo.ui()["components"] if c["id"] == "RecordingsPage" and c["window"] == 0]
+    return bool(page) and any(c["id"] == "IOSStyle" and c["window"] == 0 and c["y"] < page[0]["y"] + 30
+                              for c in demo.ui()["components"])
 
 
 def page_selector(demo):
@@ -233,6 +240,37 @@ def show_podcasts(demo):
 def show_sounds(demo):
     demo.click_until(page_selector(demo), lambda: not demo.find_all(type="RecordingsList::RowComponent"),
                      "the Sounds page", fx=0.25)
+
+
+def pads_in_order(demo):
+    pads = demo.find_all(type="SoundboardPad", where=lambda c: c["window"] == 0)
+    return sorted(pads, key=lambda c: (c["y"], c["x"]))
+
+
+def rename_pad_in_bank_1(demo, result):
+    # Bank 0 shows first; the page's "next" arrow goes to bank 1, "My Show".
+    demo.wait_until(lambda: len(pads_in_order(demo)) == 8, what="the eight pads of the Sounds page")
+    demo.click_until(demo.wait_for(name="next", where=lambda c: c["window"] == 0),
+                     lambda: demo.find_all(text_has="My Show", where=lambda c: c["window"] == 0), "bank 1, My Show")
+    first = pads_in_order(demo)[0]
+    demo.click_until(first, lambda: demo.find_all(name="SoundPadEditor"), "the pad editor")
+    editor = demo.wait_for(name="SoundPadEditor")
+    field = demo.wait_for(type="juce::Label", text="Welcome", where=lambda c: c["window"] == editor["window"],
+                          what="the pad's name in its editor")
+    demo.screenshot("walkthrough-pad-editor")
+    # A single click opens the name for typing; Return stores it.
+    demo.click_until(field, lambda: demo.find_all(type="juce::TextEditor", where=lambda c: c["window"] == editor["window"]),
+                     "the name field open for typing")
+    demo.key("ctrl+a")
+    demo.type_text("Hi Everyone")
+    demo.key("Return")
+    demo.wait_for(type="juce::Label", text="Hi Everyone", where=lambda c: c["window"] == editor["window"],
+                  what="the new name in the editor")
+    result.setdefault("pad_names", {})[8] = "Hi Everyone"
+    demo.screenshot("walkthrough-pad-renamed")
+    # Escape closes the call-out box.
+    demo.key("Escape")
+    demo.gone(name="SoundPadEditor")
 
 
 def open_main_menu(demo):
@@ -347,7 +385,7 @@ def update_firmware_from_menu(demo, result):
     demo.wait_for(type="ProgressComponent", timeout=5, what="the update's progress panel")
     demo.wait_until(lambda: not demo.find_all(type="ProgressComponent"), timeout=60, what="the update to finish")
     # Back in normal operation: the console is read again and polled.
-    demo.wait_for(id="IOSStyle", where=lambda c: c["window"] == 0, timeout=15, what="the console back after the update")
+    demo.wait_until(lambda: console_connected(demo), timeout=15, what="the console back after the update")
     result["update_seconds"] = time.monotonic() - began
 
 
@@ -395,7 +433,7 @@ def main():
         demo.step("effects-slider", lambda: open_effects_and_move_a_slider(demo, result))
         demo.step("effects-closed", lambda: close_effects_window(demo))
         demo.step("dark-mode", lambda: dark_mode_from_menu(demo))
-        demo.step("export-itunes", lambda: export_with_itunes_preset(demo, result))
+        demo.step("export-itunes", lambda: export_with_itunes_preset(demo, result), settle=1.0)
         demo.step("firmware-updated", lambda: update_firmware_from_menu(demo, result))
         quit_demo(demo)
         check_saved_console(demo, result)

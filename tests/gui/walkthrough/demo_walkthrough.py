@@ -319,12 +319,27 @@ def close_effects_window(demo):
                      lambda: not demo.find_all(id="DSPEditorWIndow"), "the effects window closed")
 
 
+def mean_grey(demo, component):
+    """The mean grey level (0-255) of a component's area on screen."""
+    xwd = os.path.join(demo.work, "probe.xwd")
+    subprocess.run(["xwd", "-root", "-silent", "-out", xwd], check=True)
+    out = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", xwd, "-vf",
+                          "crop=%d:%d:%d:%d,scale=1:1:flags=area,format=gray" % (component["w"], component["h"],
+                                                                                   component["x"], component["y"]),
+                          "-f", "rawvideo", "-"], capture_output=True, check=True).stdout
+    return out[0]
+
+
 def dark_mode_from_menu(demo):
+    # The main component's background in the band above the wordmark.
+    page = dict(demo.wait_for(id="MainComponent"), h=10)
+    check(mean_grey(demo, page) > 180, "the window is not light before dark mode was chosen")
     open_main_menu(demo)
     choose_menu_item(demo, "User Interface", opens_sub_menu=True)
     choose_menu_item(demo, "Dark Mode")
     demo.gone(type_has="MenuWindow")
     demo.wait_until(lambda: settings_value(demo, "Light Dark Mode") == "DarkMode", what="the settings to say DarkMode")
+    demo.wait_until(lambda: mean_grey(demo, page) < 80, what="the window to turn dark")
 
 
 def export_with_itunes_preset(demo, result):

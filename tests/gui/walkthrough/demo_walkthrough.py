@@ -10,7 +10,10 @@ bounds. Each step saves a screenshot (xwd, converted to PNG by ffmpeg) and
 checks its result in the demo's windows, in the files on disk, and at the end
 in the console state the demo saves at exit.
 
-usage: demo_walkthrough.py DEMO_BINARY SCREENSHOT_DIR
+usage: demo_walkthrough.py DEMO_BINARY SCREENSHOT_DIR [MORAVOX_CONSOLE]
+
+With MORAVOX_CONSOLE, the saved console is also read back through
+moravox-console --virtual, which shares the demo's state folder.
 """
 
 import json
@@ -413,6 +416,16 @@ def quit_demo(demo):
     check(demo.process.returncode == 0, "the demo exited with %d" % demo.process.returncode)
 
 
+def check_console_tool(demo, tool, result):
+    out = subprocess.run([tool, "--virtual", demo.state, "pads", "1", "--json"], capture_output=True, text=True,
+                         check=True).stdout
+    banks = json.loads(out)
+    pads = {p["index"]: p for bank in banks for p in bank["pads"]}
+    check(banks[0]["name"] == "My Show", "moravox-console reads bank 1 as %r" % banks[0]["name"])
+    for index, wanted in result.get("pad_names", {}).items():
+        check(pads[index]["name"] == wanted, "moravox-console reads pad %d as %r" % (index, pads[index]["name"]))
+
+
 def check_saved_console(demo, result):
     state = ET.parse(os.path.join(demo.state, "state.xml")).getroot()
     pads = {int(p.get("index")): p for p in state.iter("Pad")}
@@ -429,10 +442,11 @@ def check_saved_console(demo, result):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         print(__doc__)
         return 2
     binary, shots = sys.argv[1], sys.argv[2]
+    tool = sys.argv[3] if len(sys.argv) == 4 else None
     os.makedirs(shots, exist_ok=True)
     for old in os.listdir(shots):
         if old.startswith("walkthrough-"):
@@ -452,6 +466,8 @@ def main():
         demo.step("firmware-updated", lambda: update_firmware_from_menu(demo, result))
         quit_demo(demo)
         check_saved_console(demo, result)
+        if tool:
+            check_console_tool(demo, tool, result)
     except WalkthroughFailure as failure:
         try:
             demo.screenshot("walkthrough-failure")

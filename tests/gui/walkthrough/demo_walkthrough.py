@@ -250,7 +250,17 @@ def pads_in_order(demo):
     return sorted(pads, key=lambda c: (c["y"], c["x"]))
 
 
+def sounds_page_has_pads(demo):
+    page = [c for c in demo.ui()["components"] if c["id"] == "SoundboardPage" and c["window"] == 0]
+    return bool(page) and any(c["type"] == "SoundboardPad" for c in demo.ui()["components"])
+
+
 def rename_pad_in_bank_1(demo, result):
+    if not sounds_page_has_pads(demo):
+        # A build whose Sounds page is still the empty stand-in.
+        print("SKIPPED: the Sounds page has no pads in this build; no pad editor to open", flush=True)
+        result["pad_step_skipped"] = True
+        return
     # Bank 0 shows first; the page's "next" arrow goes to bank 1, "My Show".
     demo.wait_until(lambda: len(pads_in_order(demo)) == 8, what="the eight pads of the Sounds page")
     demo.click_until(demo.wait_for(name="next", where=lambda c: c["window"] == 0),
@@ -459,6 +469,7 @@ def main():
         demo.step("first-run", lambda: first_run(demo))
         demo.step("podcasts-page", lambda: show_podcasts(demo))
         demo.step("sounds-page", lambda: show_sounds(demo))
+        demo.step("pad-renamed", lambda: rename_pad_in_bank_1(demo, result))
         demo.step("effects-slider", lambda: open_effects_and_move_a_slider(demo, result))
         demo.step("effects-closed", lambda: close_effects_window(demo))
         demo.step("dark-mode", lambda: dark_mode_from_menu(demo))

@@ -38,7 +38,7 @@ void DeinterleavePodcastThread::run()
     setShowTimeRemaining(true);
     juce::Logger::writeToLog("Deinterleave " + recording.name + " to folder " + folder.getFullPathName());
     success = PodcastExport::exportRecording(folder, *this, recording, baseName,
-                              [this](float percent) { setProgress(double(percent) / 100.0); });
+                              [this](float percent) { setProgress(double(percent) / 100.0); }, &result);
 }
 
 } // namespace AudioUtils

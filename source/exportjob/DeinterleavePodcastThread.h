@@ -1,5 +1,6 @@
 #pragma once
 
+#include "podcasts/PodcastExport.h"
 #include "podcasts/RecordingInfo.h"
 #include "threadwithprogress/ThreadWithProgress.h"
 
@@ -17,12 +18,15 @@ public:
     void run() override;
 
     bool succeeded() const { return success.load(); }
+    // What the finished export reported (cut short, empty, why it failed). Read after the job ends.
+    const ExportResult& getResult() const { return result; }
 
     // The podcast icon with its black redrawn to stand out on the panel.
     static std::unique_ptr<juce::Drawable> createIcon(bool darkBackground);
 
 private:
     std::atomic<bool> success { false };
+    ExportResult result; // written by run(), read once the job has ended
     const juce::File folder;
     const RecordingInfo recording;
     const juce::String baseName;

@@ -95,7 +95,9 @@ juce::File podcastFolder(const juce::File& root)
 double sampleValue(const Recording& r, int channel, std::uint32_t frame)
 {
     const double amplitude = std::pow(10.0, r.levelDb / 20.0);
-    if (r.signal == Signal::sine)
+    if (r.signal == Signal::sinePeaks && frame % (r.sampleRate / 10) == 0)
+        return 0.9;
+    if (r.signal == Signal::sine || r.signal == Signal::sinePeaks)
     {
         const double frequency = 997.0 + 50.0 * channel;
         return amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * frequency * frame / r.sampleRate);
@@ -116,9 +118,11 @@ bool writeRecording(const juce::File& file, const Recording& r)
     const std::uint64_t dataBytes = static_cast<std::uint64_t>(r.frames) * static_cast<std::uint64_t>(r.channels * bytesPerSample);
 
     std::vector<std::uint8_t> head;
-    putId(head, "RIFF");
-    put32(head, 0); // patched below
+    putId(head, r.rf64 ? "RF64" : "RIFF");
+    put32(head, r.rf64 ? 0xFFFFFFFFu : 0u); // patched below in the 32-bit form
     putId(head, "WAVE");
+    if (r.rf64)
+        appendChunk(head, "ds64", std::vector<std::uint8_t>(28, 0)); // sizes patched below
     appendChunk(head, "fmt ", makeFmt(r));
     if (r.withCreationText)
     {
@@ -129,7 +133,7 @@ bool writeRecording(const juce::File& file, const Recording& r)
         appendChunk(head, "LIST", info);
     }
     putId(head, "data");
-    put32(head, static_cast<std::uint32_t>(dataBytes));
+    put32(head, r.rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(dataBytes));
     if (! out.write(head.data(), head.size()))
         return false;
 
@@ -186,8 +190,17 @@ bool writeRecording(const juce::File& file, const Recording& r)
         return false;
 
     const auto length = out.getPosition();
-    out.setPosition(4);
-    out.writeInt(static_cast<int>(static_cast<std::uint32_t>(length - 8)));
+    if (r.rf64)
+    {
+        out.setPosition(20);
+        out.writeInt64(static_cast<juce::int64>(length - 8));
+        out.writeInt64(static_cast<juce::int64>(dataBytes));
+    }
+    else
+    {
+        out.setPosition(4);
+        out.writeInt(static_cast<int>(static_cast<std::uint32_t>(length - 8)));
+    }
     out.flush();
     return out.getStatus().wasOk();
 }

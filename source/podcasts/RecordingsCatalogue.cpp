@@ -1,5 +1,6 @@
 #include "podcasts/RecordingsCatalogue.h"
 
+#include "filesystem/CFile.h"
 #include "podcasts/RecordingReader.h"
 #include "settings/Settings.h"
 
@@ -51,7 +52,9 @@ void RecordingsCatalogue::scanRecordingFiles(juce::StringArray& paths)
             continue;
         for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFiles))
         {
-            if (! entry.getFile().getFileName().endsWithIgnoreCase(".wav"))
+            // Regular files only: opening a FIFO named like a recording blocks for ever.
+            if (! entry.getFile().getFileName().endsWithIgnoreCase(".wav")
+                || ! CFile::IsRegularFile(entry.getFile().getFullPathName()))
                 continue;
             paths.add(entry.getFile().getFullPathName());
             listIsCurrent = true;
@@ -83,14 +86,17 @@ void RecordingsCatalogue::refresh()
     for (const auto& path : scannedPaths)
     {
         RecordingInfo info;
-        if (! juce::File(path).existsAsFile() || ! RecordingReader::readRecordingInfo(path, info))
+        if (! CFile::IsRegularFile(path) || ! RecordingReader::readRecordingInfo(path, info))
             continue;
 
         for (const auto& volume : lastVolumes)
             if (juce::File(path).isAChildOf(volume.root))
                 info.readOnlyVolume = volume.readOnly;
 
-        if (havePrevious && ! recordings.empty() && continuesRecording(previous, info))
+        // A part that would take the frame count past its 32-bit range is not joined.
+        const bool fits = ! recordings.empty()
+                       && info.totalFrames <= std::numeric_limits<std::uint32_t>::max() - recordings.back().totalFrames;
+        if (havePrevious && fits && continuesRecording(previous, info))
         {
             auto& last = recordings.back();
             last.files.add(path);
@@ -100,6 +106,7 @@ void RecordingsCatalogue::refresh()
             last.dataBytes += info.dataBytes;
             last.totalFrames += info.totalFrames;
             last.durationSeconds += info.durationSeconds;
+            last.cutShort = last.cutShort || info.cutShort;
         }
         else if (info.partIndex == 0)
         {

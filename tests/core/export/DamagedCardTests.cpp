@@ -38,9 +38,10 @@ std::string fmtBody(std::uint32_t channels, std::uint32_t blockAlign, std::uint3
     return Bytes().u16(1).u16(channels).u32(48000).u32(48000 * blockAlign).u16(blockAlign).u16(bits).data;
 }
 
-std::string creationList()
+std::string creationList(char part = 'A')
 {
     CardFixture::Recording r;
+    r.part = part;
     const auto text = CardFixture::makeCreationText(r);
     return Bytes().id("INFO").chunk("ICRD", std::string(text.begin(), text.end())).data;
 }
@@ -177,4 +178,24 @@ TEST(DamagedCard, ListingSkipsFifosAndFoldersAndStaysSmallUnderAMemoryLimit)
     const auto lines = juce::StringArray::fromLines(out.trim());
     EXPECT_EQ(lines.size(), accepted) << out;
     EXPECT_TRUE(lines[0].endsWith("\t100\t0\tcut-short")) << "the dated one first: " << lines[0];
+}
+
+TEST(DamagedCard, PartsWhoseDs64SizesWouldOverflowASumAreReadAsWhatIsThere)
+{
+    forgetUserData();
+    const auto root = TestSupport::makeTempFolder("card-ds64-sum");
+    const auto folder = CardFixture::podcastFolder(root);
+    for (const char part : { 'A', 'B', 'C' })
+    {
+        const auto bytes = rf64Head(1ull << 62, 1ull << 62).chunk("fmt ", fmtBody(2, 6)).chunk("LIST", creationList(part))
+                               .chunk("data", 0xFFFFFFFF, stereoFrames(100)).data;
+        ASSERT_TRUE(folder.getChildFile(juce::String("SUM0001") + part + ".WAV").replaceWithData(bytes.data(), bytes.size()));
+    }
+    const auto recordings = discover(root);
+    ASSERT_EQ(recordings.size(), 1u);
+    EXPECT_EQ(recordings[0].files.size(), 3);
+    EXPECT_EQ(recordings[0].totalFrames, 300u);
+    EXPECT_EQ(recordings[0].dataBytes, 1800);
+    EXPECT_TRUE(recordings[0].cutShort);
+    EXPECT_EQ(recordings[0].startFramePerFile, (std::vector<std::uint32_t> { 0, 100, 200 }));
 }

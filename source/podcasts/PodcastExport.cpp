@@ -653,36 +653,88 @@ bool writeMp3Files(const juce::File& folder, const RecordingInfo& recording, con
     if (! reader.next(current, frames, frameBytes) && reader.failed())
         return false;
 
-    // Task 0 reads the next batch, task 1 feeds the tap, the rest encode one output each.
+    // Output 0's gain and limiter run one batch ahead of its encoder, on
+    // another thread: in the mix pass they would otherwise add to LAME's time.
+    const bool conditionApart = outputs[0] != nullptr && loudness.gain != 0.0;
+    std::vector<double> conditioned[2];
+    int conditionedFrames[2] = { 0, 0 };
+    if (conditionApart)
+        for (auto& buffer : conditioned)
+            buffer.assign(static_cast<size_t>(2 * kEncodeBatchFrames), 0.0);
+
+    // Task 0 reads the next batch, task 1 feeds the tap, task 2 conditions
+    // output 0, the rest encode one output each.
     constexpr int kReadTask = 0;
     constexpr int kTapTask = 1;
-    constexpr int kFirstEncodeTask = 2;
+    constexpr int kConditionTask = 2;
+    constexpr int kFirstEncodeTask = 3;
     std::vector<char> failed(tracks.size() + kFirstEncodeTask, 0);
     std::uint64_t done = 0;
-    while (frames > 0)
+    bool conditionedWaiting = false; // a conditioned batch of output 0 is still to be encoded
+    for (int batchIndex = 0; frames > 0 || conditionedWaiting; ++batchIndex)
     {
-        if (stopRequested(control) || frameBytes != expectedFrameBytes)
+        if (stopRequested(control) || (frames > 0 && frameBytes != expectedFrameBytes))
             return false;
+        const int slot = batchIndex % 2;
         encoders.forEach(static_cast<int>(failed.size()), [&](int task)
         {
             if (task == kReadTask)
             {
-                if (! reader.next(following, followingFrames, followingFrameBytes) && reader.failed())
+                if (frames > 0 && ! reader.next(following, followingFrames, followingFrameBytes) && reader.failed())
                     failed[kReadTask] = 1;
                 return;
             }
             if (task == kTapTask)
             {
-                if (tap != nullptr && ! tap->add(current.data(), frames, frameBytes))
+                if (frames > 0 && tap != nullptr && ! tap->add(current.data(), frames, frameBytes))
                     failed[kTapTask] = 1;
+                return;
+            }
+            if (task == kConditionTask)
+            {
+                if (! conditionApart || frames == 0)
+                    return;
+                // The same steps per 1,024 frames as the encoder's own loop below.
+                double* out = conditioned[slot].data();
+                const std::uint8_t* in = current.data();
+                for (int start = 0; start < frames; start += PodcastExport::kBlockFrames)
+                {
+                    const int n = std::min(PodcastExport::kBlockFrames, frames - start);
+                    double* block = out + 2 * start;
+                    for (int i = 0; i < n; ++i, in += frameBytes)
+                        toDoubles(in, 2, block + 2 * i);
+                    for (int i = 0; i < 2 * n; ++i)
+                        block[i] *= g;
+                    if (loudness.limiter != nullptr)
+                        loudness.limiter->processStereo(block, n);
+                }
                 return;
             }
             const auto t = static_cast<size_t>(task - kFirstEncodeTask);
             if (outputs[t] == nullptr)
                 return;
-            // Each output takes the whole batch, 1,024 frames at a time, on whichever
-            // thread picks it up; so output 0's gain and limiter still run in order.
             auto& output = *outputs[t];
+            if (t == 0 && conditionApart)
+            {
+                // The batch conditioned in the previous round.
+                if (! conditionedWaiting)
+                    return;
+                const auto& ready = conditioned[1 - slot];
+                for (int start = 0; start < conditionedFrames[1 - slot]; start += PodcastExport::kBlockFrames)
+                {
+                    const int n = std::min(PodcastExport::kBlockFrames, conditionedFrames[1 - slot] - start);
+                    if (! output.encode(ready.data() + 2 * start, n))
+                    {
+                        failed[static_cast<size_t>(task)] = 1;
+                        return;
+                    }
+                }
+                return;
+            }
+            if (frames == 0)
+                return;
+            // Each output takes the whole batch, 1,024 frames at a time, on whichever
+            // thread picks it up.
             auto& buffer = output.getBuffer();
             const int channels = tracks[t].channels;
             const std::uint8_t* in = current.data() + offsets[t];
@@ -691,13 +743,6 @@ bool writeMp3Files(const juce::File& folder, const RecordingInfo& recording, con
                 const int n = std::min(PodcastExport::kBlockFrames, frames - start);
                 for (int i = 0; i < n; ++i, in += frameBytes)
                     toDoubles(in, channels, buffer.data() + i * channels);
-                if (t == 0 && loudness.gain != 0.0)
-                {
-                    for (int i = 0; i < n * channels; ++i)
-                        buffer[static_cast<size_t>(i)] *= g;
-                    if (loudness.limiter != nullptr)
-                        loudness.limiter->processStereo(buffer.data(), n);
-                }
                 if (! output.encode(buffer.data(), n))
                 {
                     failed[static_cast<size_t>(task)] = 1;
@@ -707,6 +752,10 @@ bool writeMp3Files(const juce::File& folder, const RecordingInfo& recording, con
         });
         if (std::find(failed.begin(), failed.end(), 1) != failed.end())
             return false;
+        conditionedWaiting = conditionApart && frames > 0;
+        conditionedFrames[slot] = frames;
+        if (frames == 0)
+            continue;
         done += static_cast<std::uint64_t>(frames);
         reportProgress(control, done, recording.totalFrames);
         std::swap(current, following);

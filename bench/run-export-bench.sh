@@ -137,7 +137,10 @@ for minutes in $minutes_list; do
   rm -rf "$out"; mkdir -p "$out"
   read -r two_wall two_cpu two_peak < <(measured "$exporter" export "$card" 0 "$out/ours" Bench --platform Anchor --two-pass)
   printf "%-8s %-34s %9s %9s %9s\n" "${minutes} min" "MP3: moravox-export two-pass" "$two_wall" "$two_cpu" "$(mib "$two_peak")"
-  printf "%-8s %-34s %9s\n" "${minutes} min" "MP3 wall: ours / ffmpeg quality 2" "$(ratio "$mp3_wall" "$total_wall")"
+  printf "%-8s %-34s %9s\n" "${minutes} min" "MP3 wall: ours / ffmpeg q2 (measure+encode)" "$(ratio "$mp3_wall" "$total_wall")"
+  # ffmpeg's encoding run alone, as if the gain were known beforehand.
+  printf "%-8s %-34s %9s %9s\n" "${minutes} min" "MP3: ffmpeg q2 encoding run alone" "$enc_wall" "$enc_cpu"
+  printf "%-8s %-34s %9s\n" "${minutes} min" "MP3 wall: ours / ffmpeg q2 encoding" "$(ratio "$mp3_wall" "$enc_wall")"
 
   # Bytes read from the card per normalised export.
   size="$(stat -c %s "$source_wav")"

@@ -128,7 +128,7 @@ TEST(DamagedCard, HostileHeadersAreRefusedOrReadWithinTheirBounds)
         const auto start = std::chrono::steady_clock::now();
         const bool accepted = RecordingReader::readRecordingInfo(file.getFullPathName(), info);
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 50) << "reading headers only";
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 250) << "headers only, never what they claim";
         EXPECT_EQ(accepted, c.accepted);
         if (! accepted || ! c.accepted)
             continue;

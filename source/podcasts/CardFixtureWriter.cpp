@@ -117,11 +117,13 @@ bool writeRecording(const juce::File& file, const Recording& r)
     const int bytesPerSample = r.floatSamples ? 4 : r.bitsPerSample / 8;
     const std::uint64_t dataBytes = static_cast<std::uint64_t>(r.frames) * static_cast<std::uint64_t>(r.channels * bytesPerSample);
 
+    // Samples past 4 GiB need the 64-bit form, as on the console's card.
+    const bool rf64 = r.rf64 || dataBytes > 0xFFFF0000ull;
     std::vector<std::uint8_t> head;
-    putId(head, r.rf64 ? "RF64" : "RIFF");
-    put32(head, r.rf64 ? 0xFFFFFFFFu : 0u); // patched below in the 32-bit form
+    putId(head, rf64 ? "RF64" : "RIFF");
+    put32(head, rf64 ? 0xFFFFFFFFu : 0u); // patched below in the 32-bit form
     putId(head, "WAVE");
-    if (r.rf64)
+    if (rf64)
         appendChunk(head, "ds64", std::vector<std::uint8_t>(28, 0)); // sizes patched below
     appendChunk(head, "fmt ", makeFmt(r));
     if (r.withCreationText)
@@ -133,7 +135,7 @@ bool writeRecording(const juce::File& file, const Recording& r)
         appendChunk(head, "LIST", info);
     }
     putId(head, "data");
-    put32(head, r.rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(dataBytes));
+    put32(head, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(dataBytes));
     if (! out.write(head.data(), head.size()))
         return false;
 
@@ -190,7 +192,7 @@ bool writeRecording(const juce::File& file, const Recording& r)
         return false;
 
     const auto length = out.getPosition();
-    if (r.rf64)
+    if (rf64)
     {
         out.setPosition(20);
         out.writeInt64(static_cast<juce::int64>(length - 8));

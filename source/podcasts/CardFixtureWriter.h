@@ -28,7 +28,9 @@ struct Recording
     int year = 2026, month = 12, day = 12, hour = 13, minute = 45, second = 7;
     char part = 'A';
     bool withCreationText = true;
-    bool rf64 = false; // the 64-bit form: sizes in "ds64", 0xFFFFFFFF in the header and data size fields
+    // The 64-bit form: sizes in "ds64", 0xFFFFFFFF in the header and data size
+    // fields. Recordings whose samples pass 4 GiB are written in it anyway.
+    bool rf64 = false;
     std::vector<std::uint32_t> markers; // frames from this file's start
     Signal signal = Signal::pattern;
     double levelDb = -6.0;  // peak of the pattern or the tone, dBFS

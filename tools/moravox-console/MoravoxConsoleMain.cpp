@@ -247,14 +247,19 @@ int updateFirmware(bool showProgress)
                 break;
             continue;
         }
-        // The progress leaves 100 for 0 when the console is back for its fonts.
-        if (shown == 100 && progress == 0)
+        // The progress leaves 100 (0 first, though a quick console may be past
+        // it by the next look) when the console is back for its fonts.
+        if (shown == 100 && progress >= 0 && progress < 100)
             fonts = true;
         shown = progress;
         lastChange = juce::Time::getMillisecondCounter();
         if (showProgress && progress >= 0)
             std::cerr << "\r" << (fonts ? "Updating Fonts " : "Updating Firmware ") << progress << "%   " << std::flush;
     }
+    // Monitoring starts again at once and writes its own -1, so the last
+    // percentage may never be seen here.
+    if (showProgress && manager->updateSucceeded.load() != 0)
+        std::cerr << "\rUpdating Fonts 100%   ";
     if (showProgress)
         std::cerr << std::endl;
 

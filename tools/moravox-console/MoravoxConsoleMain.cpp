@@ -193,6 +193,12 @@ int loadPreset(const juce::File& file)
 {
     if (! file.existsAsFile())
         return fail("no such file: " + file.getFullPathName());
+    // The model first learns what the console holds, so the fields a preset
+    // does not carry (the reverb switch) go back as the console had them.
+    for (int channel = 0; channel < EffectsPresetFile::kNumPresetChannels; ++channel)
+        hub().readChannelEffects(channel);
+    if (! hub().waitForEffectsJobs())
+        return fail("the console did not answer for its effects");
     switch (EffectsPresetFile::load(hub(), file))
     {
         case EffectsPresetFile::LoadResult::notRead: return fail("not a readable preset file: " + file.getFullPathName());

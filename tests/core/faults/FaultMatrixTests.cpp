@@ -104,7 +104,7 @@ protected:
         target = folder.getChildFile("target");
     }
 
-    // Three short sounds on three banks, and every other attribute distinct.
+    // Three short sounds on two banks, and every other attribute distinct.
     static void fillConsole()
     {
         for (int i = 0; i < VirtualConsole::kPads; ++i)

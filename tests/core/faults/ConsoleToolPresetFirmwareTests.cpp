@@ -4,6 +4,7 @@
 #include "VirtualConsole.h"
 #include "VirtualConsoleState.h"
 
+#include "effects/EffectsRecord.h"
 #include "files/EffectsPresetFile.h"
 
 #include "support/TestSupport.h"
@@ -42,6 +43,12 @@ std::array<juce::uint8, 48> blockOf(const juce::File& state, int wireChannel)
     EXPECT_TRUE(VirtualConsoleState::load(console, state));
     return console.getEffectsBlock(wireChannel);
 }
+EffectsBlock reverbOnBlock()
+{
+    EffectsBlock block {};
+    setParameterValue(block, EffectsParameters::reverbEnable, 1);
+    return block;
+}
 } // namespace
 
 TEST(ConsoleToolPresets, PresetSavedFromOneConsoleSetsAnotherAndLeavesTheMasterAlone)
@@ -49,9 +56,10 @@ TEST(ConsoleToolPresets, PresetSavedFromOneConsoleSetsAnotherAndLeavesTheMasterA
     const auto root = TestSupport::makeTempFolder("tool-presets");
     const auto stateA = root.getChildFile("a"), stateB = root.getChildFile("b");
     {
-        VirtualConsole b; // a console whose effects are all zero
+        VirtualConsole b; // a console whose effects are all zero but channel 2's reverb switch
         for (int channel : { 0, 1, 2, 3, 8 })
             b.setEffectsBlock(channel, {});
+        b.setEffectsBlock(2, reverbOnBlock());
         ASSERT_TRUE(VirtualConsoleState::save(b, stateB));
     }
 
@@ -71,7 +79,9 @@ TEST(ConsoleToolPresets, PresetSavedFromOneConsoleSetsAnotherAndLeavesTheMasterA
     ASSERT_EQ(runTool({ "--virtual", stateB.getFullPathName(), "save-preset", again.getFullPathName() }).exitCode, 0);
     EXPECT_EQ(again.loadFileAsString(), preset.loadFileAsString());
     EXPECT_EQ(blockOf(stateB, 8), (std::array<juce::uint8, 48> {}));
-    EXPECT_NE(blockOf(stateB, 2), (std::array<juce::uint8, 48> {}));
+    EXPECT_NE(blockOf(stateB, 2), reverbOnBlock());
+    EXPECT_EQ(getParameterValue(blockOf(stateB, 2), EffectsParameters::reverbEnable), 1)
+        << "a preset has no reverb switch: the console's stays";
 }
 
 TEST(ConsoleToolPresets, RefusedFilesAndBadUsage)

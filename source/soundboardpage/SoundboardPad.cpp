@@ -105,7 +105,8 @@ void SoundboardPad::paint(juce::Graphics& g)
     if (isLit() && SoundboardView::isVeryBright(colour))
     {
         g.setColour(juce::Colour(Palette::isDarkMode() ? kOutlineDark : kOutlineLight));
-        g.drawRoundedRectangle(inner.toFloat(), kCornerRadius, 1.0f);
+        // Half a pixel in, so the line covers whole pixels.
+        g.drawRoundedRectangle(inner.toFloat().reduced(0.5f), kCornerRadius, 1.0f);
     }
 
     g.setColour(getTextColour());

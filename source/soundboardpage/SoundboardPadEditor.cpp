@@ -152,7 +152,9 @@ void SoundboardPadEditor::refreshFromModel()
                                                   PlayModes::toSegment(pad.playMode)));
     playModeControl.repaint();
     loopButton.setToggleState(pad.looped, juce::dontSendNotification);
-    nameField.setText(tile->getPadName(), juce::dontSendNotification);
+    // Setting a label's text ends its editing: a refresh must not throw away what the user is typing.
+    if (! nameField.isBeingEdited())
+        nameField.setText(tile->getPadName(), juce::dontSendNotification);
     colourPicker.selectColour(pad.colour);
 
     const auto enabling = SoundboardView::editorEnablingFor(pad.jingleSize, pad.playMode);

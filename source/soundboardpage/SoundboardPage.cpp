@@ -114,7 +114,8 @@ void SoundboardPage::updateBankControls(bool connected)
     const auto shown = SoundboardView::bankNameToShow(consoleName, bank);
     if (connected && shown != consoleName)
         hub->setBankName(bank, shown);
-    bankNameLabel.setText(shown, juce::dontSendNotification);
+    if (! bankNameLabel.isBeingEdited())
+        bankNameLabel.setText(shown, juce::dontSendNotification);
 }
 
 void SoundboardPage::memoryChanged(bool connected)

@@ -125,6 +125,14 @@ void SoundboardPadEditor::refreshColours()
     nameField.setColour(juce::Label::backgroundColourId, Palette::colour(4));
     nameField.setColour(juce::Label::textColourId, Palette::colour(2));
 
+    // The sound buttons sit on a plate like the name field's, so they read as buttons
+    // (an image-on-background button takes the text button's colour ids).
+    for (auto* button : { &saveSoundButton, &loadSoundButton, &clearSoundButton })
+    {
+        button->setColour(juce::TextButton::buttonColourId, Palette::colour(4));
+        button->setColour(juce::TextButton::buttonOnColourId, Palette::colour(4));
+    }
+
     const auto iconColour = Palette::colour(3).contrasting();
     auto icon = [&](const char* name) { return SoundboardIcons::create(name, iconColour); };
     const auto save = icon("pad_save_svg"), load = icon("pad_load_svg"), clear = icon("pad_clear_svg");

@@ -5,6 +5,8 @@ find_package(Threads REQUIRED)
 pkg_check_modules(MORAVOX_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
 pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)
 pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
+# Sounds sent to the console are resampled to 48 kHz with the field's reference resampler.
+pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 
 find_path(LAME_INCLUDE_DIR lame/lame.h REQUIRED)
 find_library(LAME_LIBRARY mp3lame REQUIRED)

@@ -19,7 +19,7 @@ packages=(
   libfreetype-dev libfontconfig1-dev libasound2-dev
   libjpeg-dev libpng-dev libflac-dev libvorbis-dev libogg-dev
   # audio export and the USB link
-  libmp3lame-dev lame libebur128-dev libhidapi-dev libudev-dev
+  libmp3lame-dev lame libebur128-dev libsoxr-dev libhidapi-dev libudev-dev
   # tests
   libgtest-dev googletest xvfb xauth x11-utils x11-apps
   ffmpeg sox libsndfile1-dev sndfile-programs

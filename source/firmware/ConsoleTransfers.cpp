@@ -3,6 +3,7 @@
 #include "diagnostics/DebugPrint.h"
 #include "firmware/SoundSource.h"
 #include "firmware/bellhaven.h"
+#include "filesystem/CWaveFile.h"
 
 #include <cstring>
 
@@ -16,61 +17,6 @@ bool shouldStop()
 {
     return juce::Thread::currentThreadShouldExit();
 }
-
-// Just enough of a WAV writer for a 16-bit PCM download: sizes are patched
-// when the file is closed.
-class PcmWavWriter
-{
-public:
-    PcmWavWriter(const juce::File& file, int channelsToUse) : channels(channelsToUse)
-    {
-        file.deleteFile();
-        stream = file.createOutputStream();
-        if (stream == nullptr)
-            return;
-        const int blockAlign = channels * 2;
-        stream->write("RIFF", 4);
-        stream->writeInt(0);
-        stream->write("WAVEfmt ", 8);
-        stream->writeInt(16);
-        stream->writeShort(1);
-        stream->writeShort(short(channels));
-        stream->writeInt(ConsoleProtocol::kSoundRate);
-        stream->writeInt(ConsoleProtocol::kSoundRate * blockAlign);
-        stream->writeShort(short(blockAlign));
-        stream->writeShort(16);
-        stream->write("data", 4);
-        stream->writeInt(0);
-    }
-
-    bool isOpen() const { return stream != nullptr && stream->openedOk(); }
-
-    bool append(const void* bytes, size_t count)
-    {
-        dataBytes += count;
-        return stream->write(bytes, count);
-    }
-
-    bool close()
-    {
-        if (stream == nullptr)
-            return false;
-        bool ok = true;
-        if (dataBytes % 2 != 0)
-            ok = stream->writeByte(0);
-        ok = ok && stream->setPosition(4) && stream->writeInt(int(36 + dataBytes + dataBytes % 2));
-        ok = ok && stream->setPosition(40) && stream->writeInt(int(dataBytes));
-        stream->flush();
-        ok = ok && stream->getStatus().wasOk();
-        stream.reset();
-        return ok;
-    }
-
-private:
-    std::unique_ptr<juce::FileOutputStream> stream;
-    int channels;
-    size_t dataBytes = 0;
-};
 } // namespace
 
 const juce::uint8* ConsoleProtocol::settingsFileHeader() { return kSettingsHeader; }
@@ -144,14 +90,22 @@ bool ConsoleProtocol::fetchSound(int pad, const juce::File& targetFile, const Pr
     if (! readPadSoundByteCount(pad, total) || total == 0)
         return false;
 
-    PcmWavWriter writer(targetFile, channels);
-    if (! writer.isOpen())
+    // The RIFF writer wants an existing, empty file.
+    if (! targetFile.deleteFile() || ! targetFile.create())
         return false;
+    auto writer = std::make_unique<CWaveFile>(targetFile.getFullPathName(), FourCC::riff, juce::uint32(kSoundRate),
+                                              juce::uint16(channels), juce::uint16(16));
+    if (writer->GetOpenResult() != RiffResults::success || writer->CreateChunk(FourCC::data) != RiffResults::success)
+    {
+        writer.reset();
+        targetFile.deleteFile();
+        return false;
+    }
 
     // A download that does not finish leaves no half-written file behind.
     auto fail = [&writer, &targetFile]
     {
-        writer.close();
+        writer.reset();
         targetFile.deleteFile();
         return false;
     };
@@ -170,7 +124,7 @@ bool ConsoleProtocol::fetchSound(int pad, const juce::File& targetFile, const Pr
             const juce::ScopedLock sl(ioLock);
             received = AwaitHidReport3(block);
         }
-        if (! received || ! writer.append(block, juce::jmin(remaining, juce::uint32(kBlockBytes))))
+        if (! received || ! writer->Write(block, juce::jmin(remaining, juce::uint32(kBlockBytes))))
             return fail();
 
         if (progress)
@@ -181,12 +135,11 @@ bool ConsoleProtocol::fetchSound(int pad, const juce::File& targetFile, const Pr
             return fail();
     }
 
-    if (! writer.close())
-    {
-        targetFile.deleteFile();
-        return false;
-    }
-    return true;
+    // Closing the data chunk pads an odd byte count and patches the sizes.
+    writer->CloseChunk();
+    writer->Close();
+    writer.reset();
+    return targetFile.getSize() >= juce::int64(44) + juce::int64(total);
 }
 
 bool ConsoleProtocol::readSettingsImage(const juce::File& targetFile)
@@ -227,7 +180,9 @@ bool ConsoleProtocol::writeSettingsImage(const juce::File& sourceFile)
         if (! in.openedOk() || in.read(header, kSettingsHeaderBytes) != kSettingsHeaderBytes
             || std::memcmp(header, kSettingsHeader, sizeof(header)) != 0)
             return false;
-        if (in.read(block, kSettingsImageBytes) != kSettingsImageBytes)
+        // A short or an oversized body is not an image this console wrote.
+        if (in.getTotalLength() != kSettingsHeaderBytes + kSettingsImageBytes
+            || in.read(block, kSettingsImageBytes) != kSettingsImageBytes)
             return false;
     }
 

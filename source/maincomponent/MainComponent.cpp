@@ -47,6 +47,7 @@ MainComponent::MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks
     auto* deviceManager = DeviceManager::getInstance();
     deviceManager->addListener(this);
     PodcastComms::getInstance()->mainComponent = this;
+    PodcastComms::getInstance()->setBehaviour(&soundboardBehaviour);
     deviceManager->startMonitoring();
 
     setTooltipsEnabled(Settings::getInstance()->getUseTooltips());
@@ -60,7 +61,10 @@ MainComponent::~MainComponent()
     if (auto* deviceManager = DeviceManager::getInstanceWithoutCreating())
         deviceManager->removeListener(this);
     if (auto* hub = PodcastComms::getInstanceWithoutCreating())
+    {
         hub->mainComponent = nullptr;
+        hub->setBehaviour(nullptr);
+    }
     TarvikLookAndFeel::setConsoleBusyProvider({});
     tooltipWindow.reset();
     for (int id : { statusTimer, appearanceTimer, effectsTimer })

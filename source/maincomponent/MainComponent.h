@@ -12,6 +12,7 @@
 #include "recordingspage/RecordingsPage.h"
 #include "segmentedcontrol/SegmentedControl.h"
 #include "soundboardpage/SoundboardPage.h"
+#include "transferjobs/GuiSoundboardBehaviour.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -113,6 +114,7 @@ private:
     FirmwareUpdateWindow firmwareUpdateWindow;
     std::unique_ptr<MyTooltipWindow> tooltipWindow;
     std::unique_ptr<SystemTheme> systemTheme;
+    GuiSoundboardBehaviour soundboardBehaviour; // the hub's transfer jobs, alerts and file dialogs
     bool showsBetaMarker = isBetaBuild();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)

@@ -4,6 +4,7 @@
 #include "effects/EffectsModel.h"
 #include "podcastercomms/DevicePollingOwner.h"
 #include "podcastercomms/SerialJobQueue.h"
+#include "podcastercomms/SoundboardBehaviour.h"
 #include "soundboard/SoundboardState.h"
 
 #include <juce_events/juce_events.h>
@@ -109,6 +110,29 @@ public:
     void saveDeviceSettings(const juce::File& file, std::function<void(bool)> done = {});
     void loadDeviceSettings(const juce::File& file, std::function<void(bool)> done = {});
 
+    //==============================================================================
+    // Sounds between files and pads, and the whole-soundboard commands. Message
+    // thread; each transfer runs as a job through the behaviour below.
+    // false only when the user cancelled a transfer.
+    bool transferSoundFiles(const juce::StringArray& paths, int firstPad, int slotLimit);
+    bool downloadPadSound(int pad, const juce::File& target);
+    void loadSoundsIntoPad(int pad);
+    void savePadSoundToComputer(int pad);
+    void restoreFactorySounds();
+    void clearCurrentBank(int bank);
+
+    // The name proposed for a pad's sound: the characters no file name may
+    // hold become underscores.
+    static juce::String fileNameForPad(const juce::String& padName);
+
+    // The front end of the operations above; a headless one until one is set.
+    void setBehaviour(SoundboardBehaviour* behaviour);
+    SoundboardBehaviour& getBehaviour();
+    ConsoleProtocol* getProtocol() const { return protocol(); }
+
+    // Pauses or resumes the main component's device polling, when there is one.
+    void setDevicePolling(bool on);
+
     void requestRefresh(bool markEffects);
     // Waits (at most 5 s) for every job queued on the device queue to finish.
     bool waitForPendingJobs();
@@ -155,6 +179,8 @@ private:
     void callListeners(Call&& call);
 
     std::atomic<ConsoleProtocol*> protocolOverride { nullptr };
+    HeadlessSoundboardBehaviour headlessBehaviour;
+    SoundboardBehaviour* behaviour = nullptr; // message thread only
 
     juce::Array<Listener*> listeners;           // message thread only
     juce::Array<MeterListener*> meterListeners; // message thread only

@@ -1,0 +1,69 @@
+#include "files/SettingsFile.h"
+
+#include "podcastercomms/PodcastComms.h"
+#include "settings/Settings.h"
+
+#include <juce_events/juce_events.h>
+
+namespace
+{
+PodcastComms& hub() { return *PodcastComms::getInstance(); }
+
+// Runs one settings job on the hub's device queue and waits for its outcome.
+template <typename Start>
+bool runAndWait(Start&& start)
+{
+    auto outcome = std::make_shared<std::atomic<int>>(-1);
+    start([outcome](bool ok) { *outcome = ok ? 1 : 0; });
+    hub().waitForPendingJobs();
+    // The outcome comes back through the message loop.
+    const auto deadline = juce::Time::getMillisecondCounter() + juce::uint32(SettingsFile::kWaitMs);
+    while (outcome->load() < 0 && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    return outcome->load() == 1;
+}
+} // namespace
+
+namespace SettingsFile
+{
+bool save(const juce::File& file)
+{
+    return runAndWait([&file](std::function<void(bool)> done) { hub().saveDeviceSettings(file, std::move(done)); });
+}
+
+bool load(const juce::File& file)
+{
+    return runAndWait([&file](std::function<void(bool)> done) { hub().loadDeviceSettings(file, std::move(done)); });
+}
+} // namespace SettingsFile
+
+void saveSettingsFile()
+{
+    auto& h = hub();
+    h.setDevicePolling(false);
+    auto* settings = Settings::getInstance();
+    const auto target = h.getBehaviour().chooseFileToSave(settings->getLastSavePosition().getChildFile("Untitled.mvxsettings"),
+                                                          "*.mvxsettings");
+    if (target != juce::File())
+    {
+        settings->setLastSavePosition(target.getParentDirectory());
+        SettingsFile::save(target);
+    }
+    h.effectsChanged = 1;
+    h.setDevicePolling(true);
+}
+
+void loadSettingsFile()
+{
+    auto& h = hub();
+    h.setDevicePolling(false);
+    auto* settings = Settings::getInstance();
+    const auto files = h.getBehaviour().chooseFilesToOpen(settings->getLastLoadPosition(), "*.mvxsettings", false);
+    if (! files.isEmpty())
+    {
+        settings->setLastLoadPosition(files.getFirst().getParentDirectory());
+        SettingsFile::load(files.getFirst());
+    }
+    h.effectsChanged = 1;
+    h.setDevicePolling(true);
+}

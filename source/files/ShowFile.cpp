@@ -1,0 +1,474 @@
+#include "files/ShowFile.h"
+
+#include "files/XmlTreeFile.h"
+#include "podcastercomms/PodcastComms.h"
+#include "settings/Settings.h"
+#include "utils/ConsoleSoundSource.h"
+#include "utils/SoundCache.h"
+#include "utils/TarvikAudioFormatManager.h"
+
+#include <map>
+
+namespace
+{
+const juce::Identifier kShowType { "MVX_Show" };
+const juce::Identifier kMapType { "MVX_Map" };
+const juce::Identifier kBankType { "MVX_Bank" };
+const juce::Identifier kPadType { "MVX_Pad" };
+const juce::Identifier kFilePath { "MVX_FilePath" };
+const juce::Identifier kBankName { "Bank_Name" };
+const juce::Identifier kPadName { "Pad_Name" };
+const juce::Identifier kPadPlayStyle { "Pad_Play_Style" };
+const juce::Identifier kPadColour { "Pad_Colour" };
+const juce::Identifier kPadJingleSize { "Pad_Jingle_Size" };
+const juce::Identifier kPadLooped { "Pad_Looped" };
+const juce::Identifier kPadCrc { "Pad_CRC" };
+
+constexpr const char* kContentsEntry = "show.mvxcontents";
+constexpr const char* kSettingsEntry = "MVX.mvxsettings";
+constexpr int kCompressionLevel = 9;
+constexpr int kCopyChunkBytes = 65536;
+
+PodcastComms& hub() { return *PodcastComms::getInstance(); }
+
+juce::File makeWorkingFolder()
+{
+    const auto number = juce::uint32(juce::Random::getSystemRandom().nextInt());
+    auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                      .getChildFile("temp_" + juce::String::toHexString(juce::int64(number)));
+    if (folder.exists() || ! folder.createDirectory())
+        return {};
+    return folder;
+}
+
+// Copies one entry to a file, never more than it claimed to hold.
+bool extractEntry(juce::ZipFile& zip, int index, const juce::File& target)
+{
+    const auto* entry = zip.getEntry(index);
+    std::unique_ptr<juce::InputStream> in(zip.createStreamForEntry(index));
+    if (in == nullptr)
+        return false;
+    juce::FileOutputStream out(target);
+    if (! out.openedOk())
+        return false;
+
+    juce::HeapBlock<char> buffer(kCopyChunkBytes);
+    juce::int64 written = 0;
+    for (;;)
+    {
+        const int got = in->read(buffer.get(), kCopyChunkBytes);
+        if (got <= 0)
+            break;
+        written += got;
+        if (written > entry->uncompressedSize || ! out.write(buffer.get(), size_t(got)))
+            return false;
+    }
+    out.flush();
+    return out.getStatus().wasOk() && written == entry->uncompressedSize;
+}
+
+// Bytes a sound file takes on the console, in whole blocks; -1 when unreadable.
+juce::int64 consoleBytesFor(const juce::File& file)
+{
+    auto reader = TarvikAudioFormatManager::getInstance()->createReaderFor(file);
+    if (reader == nullptr || reader->numChannels == 0)
+        return -1;
+    const auto frames = ConsoleSoundSource::outputFramesFor(reader->lengthInSamples, reader->sampleRate);
+    const auto bytes = frames * juce::jmin(int(reader->numChannels), 2) * 2;
+    return (bytes + 2047) / 2048 * 2048;
+}
+
+juce::String checkTree(const juce::ValueTree& tree, const juce::File& folder, const juce::StringArray& entries)
+{
+    if (! tree.isValid() || tree.getType() != kShowType)
+        return ShowFile::kNotAShow;
+
+    const auto map = tree.getChildWithName(kMapType);
+    for (const auto& child : map)
+    {
+        const auto path = child[kFilePath].toString();
+        if (! SoundCache::isValidKey(child.getType().toString()) || ! ShowFile::isPlainEntryName(path)
+            || ! entries.contains(path))
+            return ShowFile::kUnsafeShow;
+    }
+
+    // Every pad holds its own copy of its sound on the console.
+    std::map<juce::String, juce::int64> sizes;
+    juce::int64 total = 0;
+    for (const auto& bank : tree)
+    {
+        if (bank.getType() != kBankType)
+            continue;
+        int pads = 0;
+        for (const auto& pad : bank)
+        {
+            if (pad.getType() != kPadType || pads++ >= 8)
+                continue;
+            const auto key = pad[kPadCrc].toString();
+            if (key.isEmpty())
+                continue;
+            if (! SoundCache::isValidKey(key))
+                return ShowFile::kUnsafeShow;
+            const auto entry = map.getChildWithName(key);
+            if (! entry.isValid())
+                continue;
+            const auto path = entry[kFilePath].toString();
+            auto found = sizes.find(path);
+            if (found == sizes.end())
+                found = sizes.emplace(path, consoleBytesFor(folder.getChildFile(path))).first;
+            total += juce::jmax(juce::int64(0), found->second);
+        }
+    }
+    if (total > ShowFile::kConsoleSoundBytes)
+        return ShowFile::kSoundsDoNotFit;
+    return {};
+}
+} // namespace
+
+//==============================================================================
+juce::File nonexistentSibling(const juce::File& file)
+{
+    if (! file.exists())
+        return file;
+    const auto name = file.getFileName();
+    const int dot = name.lastIndexOfChar('.');
+    const auto stem = dot >= 0 ? name.substring(0, dot) : name;
+    const auto extension = dot >= 0 ? name.substring(dot) : juce::String();
+    for (int n = 1;; ++n)
+    {
+        const auto candidate = file.getSiblingFile(stem + "[" + juce::String(n) + "]" + extension);
+        if (! candidate.exists())
+            return candidate;
+    }
+}
+
+juce::ValueTree buildBankTree(int bank)
+{
+    jassert(bank >= 0 && bank < SoundboardState::numBanks);
+    auto& model = hub().soundboard;
+    juce::ValueTree tree(kBankType);
+    tree.setProperty(kBankName, model.getBankName(bank), nullptr);
+    for (int p = 0; p < SoundboardState::padsPerBank; ++p)
+    {
+        const auto pad = model.getPad(bank * SoundboardState::padsPerBank + p);
+        juce::ValueTree child(kPadType);
+        child.setProperty(kPadName, pad.name, nullptr);
+        child.setProperty(kPadPlayStyle, pad.playMode, nullptr);
+        child.setProperty(kPadColour, juce::String::toHexString(juce::int64(pad.colour)), nullptr);
+        child.setProperty(kPadJingleSize, pad.jingleSize, nullptr);
+        child.setProperty(kPadLooped, pad.looped ? 1 : 0, nullptr);
+        child.setProperty(kPadCrc, pad.soundKey, nullptr);
+        tree.appendChild(child, nullptr);
+    }
+    return tree;
+}
+
+bool applyBankTree(const juce::ValueTree& bankTree, int bankNumber, const juce::ValueTree& map, const juce::File& folder)
+{
+    auto& h = hub();
+    const int base = (bankNumber % SoundboardState::numBanks) * SoundboardState::padsPerBank;
+    const auto bankName = bankTree[kBankName].toString();
+
+    juce::StringArray names;
+    for (const auto& child : bankTree)
+    {
+        // A bank holds eight pads; further elements would write over the first ones.
+        if (child.getType() != kPadType || names.size() >= SoundboardState::padsPerBank)
+            continue;
+        const int index = base + names.size();
+        names.add(child[kPadName].toString());
+        const int mode = int(child[kPadPlayStyle]);
+        const auto colour = juce::uint32(child[kPadColour].toString().getHexValue32());
+        const bool looped = bool(child[kPadLooped]);
+        const auto key = child[kPadCrc].toString();
+
+        if (SoundCache::isValidKey(key) && map.isValid())
+        {
+            const auto entry = map.getChildWithName(key);
+            const auto path = entry[kFilePath].toString();
+            if (entry.isValid() && ShowFile::isPlainEntryName(path))
+            {
+                const auto file = folder.getChildFile(path);
+                if (file.existsAsFile())
+                {
+                    if (! h.transferSoundFiles({ file.getFullPathName() }, index, SoundboardState::padsPerBank))
+                        return false;
+                    addSoundToCache(key, file);
+                }
+            }
+        }
+
+        h.setPadPlayMode(index, mode, false);
+        h.setPadColour(index, colour, false);
+        h.setPadLooped(index, looped);
+    }
+
+    for (int k = 0; k < names.size(); ++k)
+        if (names[k].isNotEmpty())
+            h.setPadName(base + k, names[k]);
+    h.setBankName(bankNumber, bankName);
+    return true;
+}
+
+//==============================================================================
+namespace ShowFile
+{
+// The hub's full re-read, so the model is the console's before a show is built or replaced.
+void queueFullRead()
+{
+    auto& h = hub();
+    h.readBankIndicator();
+    h.readSoundboard();
+    h.readFreeMemory(false);
+    h.readBankIndicator();
+    h.notifyAll();
+}
+
+bool isPlainEntryName(const juce::String& name)
+{
+    if (name.isEmpty() || name == "." || name == ".." || name.length() > 255)
+        return false;
+    if (name.containsAnyOf("/\\:") || juce::File::isAbsolutePath(name))
+        return false;
+    for (auto c : name)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+juce::String extractCheckedShow(const juce::File& archive, const juce::File& folder, juce::ValueTree& tree)
+{
+    tree = {};
+    juce::ZipFile zip(archive);
+    const int count = zip.getNumEntries();
+    if (count == 0)
+        return kNotAShow;
+    if (count > kMaxEntries)
+        return kShowTooLarge;
+
+    // The whole directory is judged before a byte is written.
+    juce::StringArray names;
+    juce::int64 total = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto* entry = zip.getEntry(i);
+        if (entry == nullptr || entry->isSymbolicLink || ! isPlainEntryName(entry->filename)
+            || names.contains(entry->filename, true))
+            return kUnsafeShow;
+        if (entry->uncompressedSize < 0 || entry->uncompressedSize > kMaxArchiveBytes)
+            return kShowTooLarge;
+        if ((entry->filename == kContentsEntry && entry->uncompressedSize > kMaxTreeBytes)
+            || (entry->filename == kSettingsEntry && entry->uncompressedSize > kMaxSettingsEntryBytes))
+            return kShowTooLarge;
+        total += entry->uncompressedSize;
+        if (total > kMaxArchiveBytes)
+            return kShowTooLarge;
+        names.add(entry->filename);
+    }
+    if (! names.contains(kContentsEntry))
+        return kNotAShow;
+
+    auto refuse = [&folder](const juce::String& why) {
+        for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
+            f.deleteRecursively();
+        return why;
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto target = folder.getChildFile(zip.getEntry(i)->filename);
+        if (target.getParentDirectory() != folder || ! extractEntry(zip, i, target))
+            return refuse(kNotAShow);
+    }
+
+    tree = loadTreeFromXmlFile(folder.getChildFile(kContentsEntry));
+    const auto problem = checkTree(tree, folder, names);
+    if (problem.isNotEmpty())
+    {
+        tree = {};
+        return refuse(problem);
+    }
+    return {};
+}
+
+Outcome save(const juce::File& target)
+{
+    auto& h = hub();
+    auto settings = Settings::getInstance();
+    settings->setLastSavePosition(target.getParentDirectory());
+
+    const auto folder = makeWorkingFolder();
+    if (folder == juce::File())
+        return Outcome::failed;
+
+    h.saveDeviceSettings(folder.getChildFile(kSettingsEntry));
+    h.waitForPendingJobs();
+
+    juce::ValueTree root(kShowType);
+    juce::ValueTree map(kMapType);
+    root.appendChild(map, nullptr);
+
+    for (int bank = 0; bank < SoundboardState::numBanks; ++bank)
+    {
+        const auto bankTree = buildBankTree(bank);
+        root.appendChild(bankTree, nullptr);
+        for (int p = 0; p < SoundboardState::padsPerBank; ++p)
+        {
+            const int index = bank * SoundboardState::padsPerBank + p;
+            const auto pad = h.soundboard.getPad(index);
+            const auto key = pad.soundKey;
+            // A sound without a usable key cannot be named in the map: it is left out.
+            if (pad.jingleSize <= 0 || ! SoundCache::isValidKey(key))
+                continue;
+            // One file per key: a pad sharing a sound already in the show adds nothing.
+            if (map.getChildWithName(key).isValid())
+                continue;
+
+            juce::File recorded;
+            const auto cachedPath = findCachedSound(key);
+            const auto cached = cachedPath.isNotEmpty() ? juce::File(cachedPath) : juce::File();
+            if (cached.existsAsFile())
+            {
+                recorded = nonexistentSibling(folder.getChildFile(cached.getFileName()));
+                cached.copyFileTo(recorded);
+            }
+            else
+            {
+                SoundCache::getSoundsFolder().createDirectory();
+                recorded = nonexistentSibling(folder.getChildFile(pad.name + ".wav"));
+                if (recorded.getParentDirectory() != folder)
+                    recorded = nonexistentSibling(folder.getChildFile("Sound.wav"));
+                recorded.create();
+                if (! h.downloadPadSound(index, recorded))
+                {
+                    folder.deleteRecursively();
+                    return Outcome::cancelled;
+                }
+                addSoundToCache(key, recorded);
+            }
+
+            if (recorded.existsAsFile() && ! map.getChildWithName(key).isValid())
+            {
+                juce::ValueTree entry { juce::Identifier(key) };
+                entry.setProperty(kFilePath, recorded.getFileName(), nullptr);
+                map.appendChild(entry, nullptr);
+            }
+        }
+    }
+
+    saveTreeToXmlFile(folder.getChildFile(kContentsEntry), root);
+
+    juce::ZipFile::Builder builder;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, true))
+        builder.addFile(file, kCompressionLevel, file.getRelativePathFrom(folder));
+
+    // Written beside the target first, so a failed write never costs the user an older show.
+    bool written = false;
+    {
+        juce::TemporaryFile temporary(target);
+        {
+            juce::FileOutputStream out(temporary.getFile(), kArchiveBufferBytes);
+            written = out.openedOk() && builder.writeToStream(out, nullptr);
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+        written = written && temporary.overwriteTargetFileWithTemporary();
+    }
+    h.soundboard.setCurrentBank(0);
+    folder.deleteRecursively();
+    return written ? Outcome::done : Outcome::failed;
+}
+
+Outcome load(const juce::File& file)
+{
+    auto& h = hub();
+    const auto folder = makeWorkingFolder();
+    if (folder == juce::File())
+        return Outcome::failed;
+
+    // A show is checked whole before the console's soundboard is cleared.
+    juce::ValueTree tree;
+    const auto problem = extractCheckedShow(file, folder, tree);
+    if (problem.isNotEmpty())
+    {
+        folder.deleteRecursively();
+        h.getBehaviour().showMessage(problem);
+        return Outcome::refused;
+    }
+
+    h.clearAllBanks();
+    h.waitForPendingJobs();
+
+    const auto settingsFile = folder.getChildFile(kSettingsEntry);
+    if (settingsFile.existsAsFile())
+        h.loadDeviceSettings(settingsFile);
+    h.waitForPendingJobs();
+
+    auto outcome = Outcome::done;
+    const auto map = tree.getChildWithName(kMapType);
+    int bank = 0;
+    for (const auto& child : tree)
+    {
+        if (child.getType() != kBankType)
+            continue;
+        if (bank >= SoundboardState::numBanks)
+            break;
+        if (! applyBankTree(child, bank, map, folder))
+        {
+            outcome = Outcome::cancelled;
+            break;
+        }
+        ++bank;
+    }
+
+    // A cancelled sound leaves the console holding whatever it made of the
+    // partial transfer: read it back so the model shows what the console has.
+    if (outcome == Outcome::cancelled)
+        h.refreshSoundboard();
+    h.waitForPendingJobs();
+    folder.deleteRecursively();
+    h.soundboard.setCurrentBank(0);
+    return outcome;
+}
+} // namespace ShowFile
+
+//==============================================================================
+void saveShow()
+{
+    auto& h = hub();
+    h.setDevicePolling(false);
+    ShowFile::queueFullRead();
+
+    const auto proposed = Settings::getInstance()->getLastSavePosition().getChildFile("Untitled.mvxshow");
+    const auto target = h.getBehaviour().chooseFileToSave(proposed, "*.mvxshow");
+    if (target != juce::File())
+        ShowFile::save(target);
+
+    h.waitForPendingJobs();
+    h.requestRefresh(true);
+}
+
+bool chooseAndLoadShow()
+{
+    auto& h = hub();
+    const auto files = h.getBehaviour().chooseFilesToOpen(Settings::getInstance()->getLastLoadPosition(), "*.mvxshow", false);
+    if (files.isEmpty())
+        return false;
+    Settings::getInstance()->setLastLoadPosition(files.getFirst().getParentDirectory());
+    return loadShow(files.getFirst());
+}
+
+bool loadShow(const juce::File& file)
+{
+    auto& h = hub();
+    h.setDevicePolling(false);
+    ShowFile::queueFullRead();
+    h.waitForPendingJobs();
+
+    ShowFile::load(file);
+
+    h.waitForPendingJobs();
+    h.effectsChanged = 1;
+    h.setDevicePolling(true);
+    return true;
+}

@@ -1,0 +1,218 @@
+// The hub's sound transfers and whole-soundboard commands.
+
+#include "podcastercomms/PodcastComms.h"
+
+#include "firmware/bellhaven.h"
+#include "settings/Settings.h"
+#include "utils/SoundTransfer.h"
+#include "utils/TarvikAudioFormatManager.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+constexpr const char* kNotFound = "Not Found";
+
+struct FactorySound
+{
+    const char* name;
+    const char* stem;
+    const char* data;
+    int size;
+};
+
+const std::array<FactorySound, 8>& factorySounds()
+{
+    static const std::array<FactorySound, 8> sounds { {
+        { "Intro Outro", "intro_outro", BinaryData::intro_outro_mp3, BinaryData::intro_outro_mp3Size },
+        { "Laughter", "laughter", BinaryData::laughter_mp3, BinaryData::laughter_mp3Size },
+        { "Applause", "applause", BinaryData::applause_mp3, BinaryData::applause_mp3Size },
+        { "Sad Trombone", "sad_trombone", BinaryData::sad_trombone_mp3, BinaryData::sad_trombone_mp3Size },
+        { "Rim Shot", "rim_shot", BinaryData::rim_shot_mp3, BinaryData::rim_shot_mp3Size },
+        { "Scary", "scary", BinaryData::scary_mp3, BinaryData::scary_mp3Size },
+        { "Crickets", "crickets", BinaryData::crickets_mp3, BinaryData::crickets_mp3Size },
+        { "Harp", "harp", BinaryData::harp_mp3, BinaryData::harp_mp3Size },
+    } };
+    return sounds;
+}
+} // namespace
+
+void PodcastComms::setBehaviour(SoundboardBehaviour* newBehaviour)
+{
+    behaviour = newBehaviour;
+}
+
+SoundboardBehaviour& PodcastComms::getBehaviour()
+{
+    return behaviour != nullptr ? *behaviour : headlessBehaviour;
+}
+
+void PodcastComms::setDevicePolling(bool on)
+{
+    if (auto* owner = mainComponent.load())
+        owner->setDevicePolling(on);
+}
+
+juce::String PodcastComms::fileNameForPad(const juce::String& padName)
+{
+    return padName.replaceCharacters("\\/:*?|<>\"", "_________");
+}
+
+bool PodcastComms::transferSoundFiles(const juce::StringArray& paths, int firstPad, int slotLimit)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    int pad = SoundboardState::maskPadIndex(firstPad);
+    for (const auto& path : paths)
+    {
+        // An outside path must name an existing file by its full path; anything else only uses up its slot.
+        const bool sendable = path != kNotFound && juce::File::isAbsolutePath(path) && juce::File(path).existsAsFile();
+        if (sendable)
+        {
+            auto* console = protocol();
+            SoundboardBehaviour::JobOutcome outcome { SoundTransfer::uploadFailed, false };
+            if (console != nullptr)
+                outcome = getBehaviour().runUpload(*console, path, pad);
+            if (outcome.cancelled)
+                return false;
+
+            switch (outcome.result)
+            {
+                case SoundTransfer::uploadDone:
+                    // Last registered first; a listener may remove itself while being called.
+                    for (int i = listeners.size(); --i >= 0;)
+                        if (auto* l = listeners[juce::jmin(i, listeners.size() - 1)])
+                            l->soundFileTransferred(juce::File(path), pad);
+                    break;
+                case SoundTransfer::uploadNoMemory:
+                    getBehaviour().showMessage("Not enough memory to transfer the file");
+                    return true;
+                case SoundTransfer::uploadUnreadable:
+                    getBehaviour().showMessage("Corrupt audio file");
+                    break;
+                default:
+                    getBehaviour().showMessage("Error transferring audio");
+                    break;
+            }
+        }
+
+        const int position = pad % SoundboardState::padsPerBank;
+        if (position + 1 >= slotLimit || position + 1 >= SoundboardState::padsPerBank)
+            break;
+        ++pad;
+        readFreeMemory(false);
+    }
+    return true;
+}
+
+bool PodcastComms::downloadPadSound(int pad, const juce::File& target)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! target.existsAsFile())
+        return true;
+
+    auto* console = protocol();
+    SoundboardBehaviour::JobOutcome outcome;
+    if (console != nullptr)
+        outcome = getBehaviour().runDownload(*console, SoundboardState::maskPadIndex(pad), target);
+
+    if (! outcome.cancelled)
+    {
+        if (outcome.result == 0)
+            getBehaviour().showMessage("Error downloading sound");
+        return true;
+    }
+
+    // The console may still be streaming the sound; tell it to stop.
+    if (target.existsAsFile())
+        target.deleteFile();
+    queueDevice([](ConsoleProtocol& c) { c.endSoundReadout(); });
+    waitForPendingJobs();
+    return false;
+}
+
+void PodcastComms::loadSoundsIntoPad(int pad)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* settings = Settings::getInstance();
+    const auto files = getBehaviour().chooseFilesToOpen(settings->getLastLoadPosition(),
+                                                        TarvikAudioFormatManager::getInstance()->getWildcardForAllFormats(), true);
+    if (files.isEmpty())
+        return;
+
+    setDevicePolling(false);
+    waitForPendingJobs();
+    settings->setLastLoadPosition(files.getFirst().getParentDirectory());
+
+    juce::StringArray paths;
+    for (const auto& file : files)
+        paths.add(file.getFullPathName());
+    transferSoundFiles(paths, pad, SoundboardState::padsPerBank);
+
+    effectsChanged = 1;
+    setDevicePolling(true);
+}
+
+void PodcastComms::savePadSoundToComputer(int pad)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    setDevicePolling(false);
+    waitForPendingJobs();
+
+    auto* settings = Settings::getInstance();
+    auto name = fileNameForPad(soundboard.getPad(pad).name);
+    if (name.trim().isEmpty())
+        name = "Untitled";
+    const auto proposed = settings->getLastSavePosition().getChildFile(name + ".wav");
+    const auto chosen = getBehaviour().chooseFileToSave(proposed, "*.wav");
+    if (chosen != juce::File())
+    {
+        if (chosen.exists())
+            chosen.deleteFile();
+        chosen.create();
+        if (chosen.existsAsFile())
+        {
+            settings->setLastSavePosition(chosen.getParentDirectory());
+            downloadPadSound(pad, chosen);
+        }
+    }
+
+    effectsChanged = 1;
+    setDevicePolling(true);
+}
+
+void PodcastComms::restoreFactorySounds()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    setDevicePolling(false);
+    clearAllBanks();
+    waitForPendingJobs();
+
+    const auto temporary = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    juce::StringArray paths;
+    for (const auto& sound : factorySounds())
+    {
+        const auto file = temporary.getChildFile(juce::String(sound.stem) + ".mp3");
+        // A file that cannot be written leaves its pad empty; the others still go.
+        file.replaceWithData(sound.data, size_t(sound.size));
+        paths.add(file.getFullPathName());
+    }
+
+    transferSoundFiles(paths, 0, SoundboardState::padsPerBank);
+    for (int i = 0; i < int(factorySounds().size()); ++i)
+        setPadName(i, factorySounds()[size_t(i)].name);
+
+    for (const auto& path : paths)
+        juce::File(path).deleteFile();
+
+    soundboard.setCurrentBank(0);
+    requestRefresh(true);
+}
+
+void PodcastComms::clearCurrentBank(int bank)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    setDevicePolling(false);
+    clearBank(bank);
+    effectsChanged = 1;
+    setDevicePolling(true);
+}

@@ -1,0 +1,55 @@
+#include "transferjobs/TransferJingleToMVXThread.h"
+
+#include "appearance/Palette.h"
+#include "podcastercomms/PodcastComms.h"
+#include "utils/SoundTransfer.h"
+
+#include <BinaryData.h>
+
+namespace AudioUtils
+{
+std::unique_ptr<juce::Drawable> createTransferIcon(bool upload)
+{
+    auto icon = upload ? juce::Drawable::createFromImageData(BinaryData::upload_svg, BinaryData::upload_svgSize)
+                       : juce::Drawable::createFromImageData(BinaryData::download_svg, BinaryData::download_svgSize);
+    if (icon != nullptr)
+    {
+        const auto background = juce::Colour(Palette::isDarkMode() ? 0xff262626 : 0xffebebeb);
+        icon->replaceColour(juce::Colours::black, background.contrasting(1.0f));
+    }
+    return icon;
+}
+
+TransferJingleToMVXThread::TransferJingleToMVXThread(const juce::String& file, int padIndex)
+    : ThreadWithProgress(SoundTransfer::tagFor(file)),
+      sourceFile(file),
+      pad(juce::uint8(SoundboardState::maskPadIndex(padIndex))),
+      result(SoundTransfer::uploadFailed)
+{
+    setIcon(createTransferIcon(true));
+    setShowTimeRemaining(true);
+}
+
+TransferJingleToMVXThread::~TransferJingleToMVXThread()
+{
+    stopThread(kStopTimeoutMs);
+}
+
+void TransferJingleToMVXThread::run()
+{
+    if (! juce::File::isAbsolutePath(sourceFile) || ! juce::File(sourceFile).existsAsFile())
+        return;
+    setStatusMessage({});
+
+    auto* hub = PodcastComms::getInstance();
+    auto* owner = hub->mainComponent.load();
+    jassert(owner == nullptr || ! owner->isDevicePollingActive()); // the caller pauses the polling
+    juce::ignoreUnused(owner);
+
+    auto* console = hub->getProtocol();
+    if (console == nullptr)
+        return;
+    result = SoundTransfer::uploadSound(*console, sourceFile, pad, &hub->soundboard,
+                                        [this](double value) { setProgress(value); });
+}
+} // namespace AudioUtils

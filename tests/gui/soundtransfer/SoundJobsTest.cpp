@@ -1,0 +1,163 @@
+// The sound transfer jobs behind the progress panel, through the hub and the
+// application's front end, against the virtual console.
+
+#include "appearance/Palette.h"
+#include "firmware/bellhaven.h"
+#include "threadwithprogress/ProgressComponent.h"
+#include "transferjobs/GuiSoundboardBehaviour.h"
+#include "transferjobs/TransferJingleToComputerThread.h"
+#include "transferjobs/TransferJingleToMVXThread.h"
+
+#include "support/SoundboardFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void savePng(juce::Component& component, const juce::String& name)
+{
+    juce::File folder(MORAVOX_SCREENSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile(name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(component.createComponentSnapshot(component.getLocalBounds()), out));
+}
+
+juce::AlertWindow* findAlert()
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Desktop::getInstance().getComponent(i)))
+            return alert;
+    return nullptr;
+}
+
+// Calls the action once the progress panel is modal (and, unless told
+// otherwise, shows some progress).
+class WhenPanelRuns : public juce::Timer
+{
+public:
+    explicit WhenPanelRuns(std::function<void(ProgressComponent&)> actionToRun, bool waitForProgress = true)
+        : action(std::move(actionToRun)), needsProgress(waitForProgress)
+    {
+        startTimer(2);
+    }
+
+    void timerCallback() override
+    {
+        auto* panel = ProgressComponent::getSharedInstance();
+        if (panel == nullptr || ! panel->isCurrentlyModal(false))
+            return;
+        if (needsProgress && (panel->getPercentageText().isEmpty() || panel->getPercentageText() == "0%"))
+            return;
+        stopTimer();
+        action(*panel);
+        done = true;
+    }
+
+    bool done = false;
+
+private:
+    std::function<void(ProgressComponent&)> action;
+    bool needsProgress;
+};
+
+class SoundJobsTest : public TestSupport::SoundboardTest
+{
+protected:
+    void SetUp() override
+    {
+        TestSupport::SoundboardTest::SetUp();
+        hub().setBehaviour(&gui);
+        window = std::make_unique<juce::DocumentWindow>("Main", juce::Colours::black, juce::DocumentWindow::allButtons);
+        window->setUsingNativeTitleBar(false);
+        window->setComponentID("MainWindow");
+        window->setBounds(40, 40, 320, 790);
+        window->setVisible(true);
+        ASSERT_TRUE(TestSupport::pumpUntil([this] { return window->isShowing(); }));
+    }
+
+    void TearDown() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        TestSupport::pumpFor(50);
+        ProgressComponent::deleteSharedInstance();
+        window.reset();
+        console->setLatencyMicroseconds(0);
+        Palette::setDarkMode(false);
+        TestSupport::SoundboardTest::TearDown();
+    }
+
+    juce::File longTone(const juce::String& name, int seconds)
+    {
+        return TestSupport::writeWav(folder.getChildFile(name), 44100.0, 2, juce::int64(44100 * seconds),
+                                     [](int, juce::int64 f) { return TestSupport::sine(440.0, 44100.0, f); });
+    }
+
+    GuiSoundboardBehaviour gui;
+    std::unique_ptr<juce::DocumentWindow> window;
+};
+} // namespace
+
+TEST_F(SoundJobsTest, UploadRunsBehindThePanelWithTheFilesTagAsTitle)
+{
+    const auto file = longTone("A rather long tone name.wav", 8);
+    console->setLatencyMicroseconds(2000);
+
+    // Pictures of the panel while the upload runs, in both appearances.
+    juce::String seenTitle;
+    for (bool dark : { false, true })
+    {
+        Palette::setDarkMode(dark);
+        bool shot = false;
+        juce::Timer::callAfterDelay(700, [&] {
+            if (auto* panel = ProgressComponent::getSharedInstance())
+            {
+                seenTitle = panel->getTitleText();
+                savePng(*panel, dark ? "upload-panel-dark" : "upload-panel-light");
+                shot = true;
+            }
+        });
+        EXPECT_TRUE(hub().transferSoundFiles({ file.getFullPathName() }, 11, 8));
+        EXPECT_TRUE(shot) << "the upload ended before the picture";
+    }
+    EXPECT_EQ(seenTitle, "A rather lon");
+    EXPECT_EQ(console->getPad(11).frames, juce::uint32(48000 * 8));
+    EXPECT_EQ(findAlert(), nullptr);
+}
+
+TEST_F(SoundJobsTest, EscapeCancelsADownloadWhichLeavesNoFile)
+{
+    ASSERT_TRUE(hub().transferSoundFiles({ longTone("down.wav", 60).getFullPathName() }, 5, 8));
+    // The console streams a sound faster than a person can press a key: a
+    // slow cable gives the key press time to land while the job runs.
+    console->setWriteObserver([](const juce::uint8*, size_t) { juce::Thread::sleep(60); });
+    const auto target = folder.getChildFile("Down.wav");
+    ASSERT_TRUE(target.create());
+    console->clearRequests();
+
+    WhenPanelRuns escape([this](ProgressComponent& panel) {
+        savePng(panel, "download-panel-light");
+        if (auto* peer = window->getPeer())
+            peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    }, false);
+    ASSERT_EQ(console->getPad(5).frames, juce::uint32(48000 * 60));
+    EXPECT_FALSE(hub().downloadPadSound(5, target));
+    console->setWriteObserver({});
+    EXPECT_TRUE(escape.done);
+    EXPECT_FALSE(target.exists());
+    EXPECT_EQ(countWrites(ConsoleProtocol::itemEndSoundReadout), 1);
+}
+
+TEST_F(SoundJobsTest, UnreadableFileShowsCorruptAudioFileInAnAlert)
+{
+    const auto file = folder.getChildFile("broken.wav");
+    file.replaceWithText("RIFF but not really");
+    EXPECT_TRUE(hub().transferSoundFiles({ file.getFullPathName() }, 2, 8));
+    ASSERT_TRUE(TestSupport::pumpUntil([] { return findAlert() != nullptr; }, 2000));
+    auto* alert = findAlert();
+    EXPECT_EQ(alert->getName(), "Moravox");
+    savePng(*alert, "upload-corrupt-alert");
+    alert->exitModalState(0);
+}

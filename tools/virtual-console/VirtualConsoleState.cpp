@@ -1,0 +1,97 @@
+#include "VirtualConsoleState.h"
+
+namespace
+{
+juce::File soundFile(const juce::File& folder, int pad)
+{
+    return folder.getChildFile("pad" + juce::String(pad).paddedLeft('0', 2) + ".pcm");
+}
+} // namespace
+
+namespace VirtualConsoleState
+{
+bool load(VirtualConsole& console, const juce::File& folder)
+{
+    const auto xml = juce::parseXMLIfTagMatches(folder.getChildFile("state.xml"), "VirtualConsole");
+    if (xml == nullptr)
+        return false;
+
+    console.setFirmwareRelease(juce::uint16(xml->getIntAttribute("firmwareRelease", console.getFirmwareRelease())));
+    for (auto* bank : xml->getChildWithTagNameIterator("Bank"))
+        console.setBankName(bank->getIntAttribute("index"), bank->getStringAttribute("name"));
+
+    for (auto* element : xml->getChildWithTagNameIterator("Pad"))
+    {
+        const int index = element->getIntAttribute("index", -1);
+        if (index < 0 || index >= VirtualConsole::kPads)
+            continue;
+        VirtualConsole::Pad pad;
+        pad.red = juce::uint8(element->getIntAttribute("red"));
+        pad.green = juce::uint8(element->getIntAttribute("green"));
+        pad.blue = juce::uint8(element->getIntAttribute("blue"));
+        pad.playMode = element->getIntAttribute("playMode");
+        pad.name = element->getStringAttribute("name");
+        pad.looped = element->getBoolAttribute("looped");
+        pad.flag = element->getIntAttribute("flag");
+        pad.channels = element->getIntAttribute("channels");
+        pad.frames = juce::uint32(element->getStringAttribute("frames").getLargeIntValue());
+        pad.tag = element->getStringAttribute("tag");
+        juce::MemoryBlock samples;
+        if (pad.channels > 0 && soundFile(folder, index).loadFileAsData(samples))
+            pad.samples.assign(static_cast<const juce::uint8*>(samples.getData()),
+                               static_cast<const juce::uint8*>(samples.getData()) + samples.getSize());
+        if (pad.samples.size() != size_t(pad.frames) * size_t(juce::jmax(pad.channels, 0)) * 2)
+        {
+            pad.channels = 0;
+            pad.frames = 0;
+            pad.samples.clear();
+        }
+        console.setPad(index, pad);
+    }
+
+    juce::MemoryBlock image;
+    if (folder.getChildFile("settings.bin").loadFileAsData(image) && image.getSize() == size_t(VirtualConsole::kSettingsBytes))
+        console.setSettingsImage(std::vector<juce::uint8>(static_cast<const juce::uint8*>(image.getData()),
+                                                          static_cast<const juce::uint8*>(image.getData()) + image.getSize()));
+    return true;
+}
+
+bool save(const VirtualConsole& console, const juce::File& folder)
+{
+    if (! folder.createDirectory())
+        return false;
+    juce::XmlElement xml("VirtualConsole");
+    xml.setAttribute("firmwareRelease", int(console.getFirmwareRelease()));
+    bool ok = true;
+    for (int b = 0; b < VirtualConsole::kBanks; ++b)
+    {
+        auto* bank = xml.createNewChildElement("Bank");
+        bank->setAttribute("index", b);
+        bank->setAttribute("name", console.getBankName(b));
+    }
+    for (int i = 0; i < VirtualConsole::kPads; ++i)
+    {
+        const auto pad = console.getPad(i);
+        auto* element = xml.createNewChildElement("Pad");
+        element->setAttribute("index", i);
+        element->setAttribute("red", pad.red);
+        element->setAttribute("green", pad.green);
+        element->setAttribute("blue", pad.blue);
+        element->setAttribute("playMode", pad.playMode);
+        element->setAttribute("name", pad.name);
+        element->setAttribute("looped", pad.looped);
+        element->setAttribute("flag", pad.flag);
+        element->setAttribute("channels", pad.channels);
+        element->setAttribute("frames", juce::String(pad.frames));
+        element->setAttribute("tag", pad.tag);
+        const auto file = soundFile(folder, i);
+        if (pad.channels > 0)
+            ok = file.replaceWithData(pad.samples.data(), pad.samples.size()) && ok;
+        else
+            file.deleteFile();
+    }
+    const auto image = console.getSettingsImage();
+    ok = folder.getChildFile("settings.bin").replaceWithData(image.data(), image.size()) && ok;
+    return xml.writeTo(folder.getChildFile("state.xml")) && ok;
+}
+} // namespace VirtualConsoleState

@@ -1,19 +1,28 @@
 #include "soundboardpage/SoundboardActions.h"
 
+#include "files/ShowFile.h"
 #include "podcastercomms/PodcastComms.h"
+#include "utils/TarvikAudioFormatManager.h"
 
 namespace
 {
-// Until the hub's transfer jobs and the show files exist, the audio patterns
-// are those of JUCE's basic formats and the transfers do nothing.
+// The hub's transfer jobs and the show files.
 class ApplicationSoundboardActions : public SoundboardActions
 {
 public:
-    juce::String audioFileWildcard() override { return "*.wav;*.bwf;*.aiff;*.aif;*.flac;*.ogg;*.mp3"; }
-    void transferSoundFiles(const juce::StringArray&, int, int) override {}
-    void loadShow(const juce::File&) override {}
-    void loadSoundsIntoPad(int) override {}
-    void savePadSoundToComputer(int) override {}
+    juce::String audioFileWildcard() override
+    {
+        return TarvikAudioFormatManager::getInstance()->getWildcardForAllFormats();
+    }
+
+    void transferSoundFiles(const juce::StringArray& paths, int firstPad, int slotLimit) override
+    {
+        PodcastComms::getInstance()->transferSoundFiles(paths, firstPad, slotLimit);
+    }
+
+    void loadShow(const juce::File& file) override { ::loadShow(file); }
+    void loadSoundsIntoPad(int pad) override { PodcastComms::getInstance()->loadSoundsIntoPad(pad); }
+    void savePadSoundToComputer(int pad) override { PodcastComms::getInstance()->savePadSoundToComputer(pad); }
 };
 
 SoundboardActions* replacementActions = nullptr; // message thread only

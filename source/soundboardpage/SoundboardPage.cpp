@@ -215,14 +215,11 @@ void SoundboardPage::loadShowFile(const juce::File& file)
 void SoundboardPage::runWithPollingPaused(const std::function<void()>& work)
 {
     auto* hub = PodcastComms::getInstance();
-    auto* owner = hub->mainComponent.load();
-    if (owner != nullptr)
-        owner->setDevicePolling(false);
+    hub->setDevicePolling(false);
     hub->waitForPendingJobs();
     work();
     hub->effectsChanged = 1;
-    if (owner != nullptr)
-        owner->setDevicePolling(true);
+    hub->setDevicePolling(true);
 }
 
 //==============================================================================

@@ -12,8 +12,10 @@
 #include "soundboardpage/SoundboardActions.h"
 #include "soundboardpage/SoundboardPadEditor.h"
 #include "soundboardpage/SoundboardPage.h"
+#include "threadwithprogress/ProgressComponent.h"
 
 #include "support/ConsoleStack.h"
+#include "support/SoundboardFixture.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +122,28 @@ public:
     bool pollingWasPaused = false;
 };
 
+// Calls the action once the progress panel shows between 20% and 90%.
+class PictureWhenUnderWay : public juce::Timer
+{
+public:
+    explicit PictureWhenUnderWay(std::function<void()> actionToRun) : action(std::move(actionToRun)) { startTimer(5); }
+
+    void timerCallback() override
+    {
+        auto* panel = ProgressComponent::getSharedInstance();
+        if (panel == nullptr || ! panel->isShowing())
+            return;
+        const int percent = panel->getPercentageText().getIntValue();
+        if (percent < 20 || percent > 90)
+            return;
+        stopTimer();
+        action();
+    }
+
+private:
+    std::function<void()> action;
+};
+
 VirtualConsole::Pad makePad(juce::uint32 rgb, int mode, const juce::String& name, bool withSound, bool looped = false)
 {
     VirtualConsole::Pad pad;
@@ -160,6 +184,7 @@ protected:
         SoundboardActions::set(&actions);
         PodcastComms::getInstance()->soundboard.setCurrentBank(0);
         console->setBusy(false);
+        console->setLatencyMicroseconds(0);
         fillConsole();
     }
 
@@ -167,6 +192,7 @@ protected:
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         pumpFor(50);
+        ProgressComponent::deleteSharedInstance();
         closeWindow();
         if (console->isPluggedIn())
             console->unplug();
@@ -229,6 +255,16 @@ protected:
     }
 
     SoundboardPage& page() { return main->getSoundboardPage(); }
+
+    // Through the setting, as a person changes it, so the appearance check keeps it.
+    void setAppearance(bool dark)
+    {
+        Settings::getInstance()->setLightDarkMode(dark ? "DarkMode" : "LightMode");
+        if (main != nullptr)
+            pumpUntil([dark] { return Palette::isDarkMode() == dark; }, 2000);
+        else
+            Palette::setDarkMode(dark);
+    }
     static PodcastComms& hub() { return *PodcastComms::getInstance(); }
 
     SoundboardPadEditor* openEditorOn(int padNumber)
@@ -259,7 +295,9 @@ protected:
         {
             juce::Graphics g(image);
             const auto mainPos = main->getScreenPosition() - area.getPosition();
-            g.drawImageAt(main->createComponentSnapshot(main->getLocalBounds()), mainPos.x, mainPos.y);
+            // From the window, so a progress panel lying over the page is in the picture.
+            g.drawImageAt(window->createComponentSnapshot(window->getLocalArea(main.get(), main->getLocalBounds())),
+                          mainPos.x, mainPos.y);
             if (box != nullptr)
             {
                 const auto boxPos = box->getScreenPosition() - area.getPosition();
@@ -622,6 +660,85 @@ TEST_F(SoundboardPageTest, NearestSwatchIsShownButTheStoredColourIsKept)
     EXPECT_EQ(hub().soundboard.getPad(6).colour, 0xFF7F0000u);
 }
 
+TEST_F(SoundboardPageTest, DroppedFilesAreSentToTheConsoleBehindTheProgressPanel)
+{
+    SoundboardActions::set(nullptr); // the application's transfers
+    const auto folder = TestSupport::makeTempFolder("drops");
+    juce::StringArray paths;
+    for (const auto* name : { "Cheering crowd.wav", "Drum roll.wav", "Gong.wav", "Whistle.wav" })
+        paths.add(TestSupport::writeWav(folder.getChildFile(name), 44100.0, 2, 44100 * 3,
+                                        [](int, juce::int64 f) { return TestSupport::sine(440.0, 44100.0, f); })
+                      .getFullPathName());
+    connect();
+    settle();
+    console->setLatencyMicroseconds(4000); // slow enough to see the panel at work
+
+    for (bool dark : { false, true })
+    {
+        setAppearance(dark);
+        // Pads 4 and 5 of bank 0: the first two files; the other two have no pad left in the bank.
+        const int firstPad = dark ? 4 : 6;
+        bool pictured = false;
+        juce::String panelTitle;
+        // A picture once the panel shows the upload well under way.
+        PictureWhenUnderWay picture([&] {
+            panelTitle = ProgressComponent::getSharedInstance()->getTitleText();
+            saveScreenshot(juce::String("transfer-") + (dark ? "dark" : "light") + "-large");
+            pictured = true;
+        });
+        auto* peer = page().getPeer();
+        auto& pad = page().getPad(firstPad);
+        peer->handleDragMove(dragOf(paths, pad));
+        peer->handleDragDrop(dragOf(paths, pad));
+        ASSERT_TRUE(pumpUntil([&] {
+            return console->getPad(firstPad + 1).frames == juce::uint32(48000 * 3)
+                && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+        }, 60000));
+        EXPECT_TRUE(pictured) << "the transfer ended before the picture";
+        EXPECT_EQ(panelTitle, "Cheering cro");
+        if (! dark)
+        {
+            EXPECT_EQ(console->getPad(6).frames, juce::uint32(48000 * 3));
+            EXPECT_EQ(console->getPad(7).frames, juce::uint32(48000 * 3));
+            EXPECT_EQ(console->getPad(8).frames, 0u) << "the next bank is untouched";
+            EXPECT_TRUE(pumpUntil([this] { return page().getPad(7).getJingleSize() > 0; }, 3000))
+                << "the page shows the new sounds once polling resumes";
+            EXPECT_TRUE(main->isDevicePollingActive());
+        }
+        console->setPad(4, makePad(0x78A401, PlayModes::trashTalk, "Trash", false));
+    }
+}
+
+TEST_F(SoundboardPageTest, CancelOnTheProgressPanelStopsADroppedTransfer)
+{
+    SoundboardActions::set(nullptr);
+    const auto folder = TestSupport::makeTempFolder("cancel");
+    juce::StringArray paths;
+    for (const auto* name : { "Long one.wav", "Long two.wav" })
+        paths.add(TestSupport::writeWav(folder.getChildFile(name), 44100.0, 2, 44100 * 20,
+                                        [](int, juce::int64 f) { return TestSupport::sine(220.0, 44100.0, f); })
+                      .getFullPathName());
+    connect();
+    settle();
+    console->setLatencyMicroseconds(4000);
+
+    bool cancelled = false;
+    PictureWhenUnderWay pressCancel([&] {
+        click(ProgressComponent::getSharedInstance()->getCancelButton());
+        cancelled = true;
+    });
+    auto* peer = page().getPeer();
+    peer->handleDragMove(dragOf(paths, page().getPad(2)));
+    peer->handleDragDrop(dragOf(paths, page().getPad(2)));
+    ASSERT_TRUE(pumpUntil([&] { return cancelled && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
+                          60000));
+    settle();
+    EXPECT_LT(console->getPad(2).blocksReceived, int(48000 * 20 * 2 * 2 / VirtualConsole::kBlockBytes))
+        << "no further blocks after Cancel";
+    EXPECT_EQ(console->getPad(3).frames, 0u) << "the second file was not sent";
+    EXPECT_TRUE(pumpUntil([this] { return main->isDevicePollingActive(); }, 2000)) << "polling resumes";
+}
+
 //==============================================================================
 // Screenshots for a person to look at: light and dark, large and small.
 TEST_F(SoundboardPageTest, Screenshots)
@@ -631,7 +748,7 @@ TEST_F(SoundboardPageTest, Screenshots)
         Settings::getInstance()->setSmallWindowMode(small);
         for (bool dark : { false, true })
         {
-            Palette::setDarkMode(dark);
+            setAppearance(dark);
             const juce::String suffix = juce::String(dark ? "-dark" : "-light") + (small ? "-small" : "-large");
             openWindow();
             main->applyTheme();

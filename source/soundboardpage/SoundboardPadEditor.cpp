@@ -135,7 +135,8 @@ void SoundboardPadEditor::refreshColours()
 
     const auto iconColour = Palette::colour(3).contrasting();
     auto icon = [&](const char* name) { return SoundboardIcons::create(name, iconColour); };
-    const auto save = icon("pad_save_svg"), load = icon("pad_load_svg"), clear = icon("pad_clear_svg");
+    // The same arrows as the transfer jobs show on their panel.
+    const auto save = icon("download_svg"), load = icon("upload_svg"), clear = icon("pad_clear_svg");
     const auto loopOff = icon("pad_loop_off_svg"), loopOn = icon("pad_loop_on_svg");
     saveSoundButton.setImages(save.get());
     loadSoundButton.setImages(load.get());

@@ -5,6 +5,7 @@
 #include "VirtualConsole.h"
 
 #include "appearance/Palette.h"
+#include "files/ShowFile.h"
 #include "maincomponent/MainComponent.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
@@ -737,6 +738,34 @@ TEST_F(SoundboardPageTest, CancelOnTheProgressPanelStopsADroppedTransfer)
         << "no further blocks after Cancel";
     EXPECT_EQ(console->getPad(3).frames, 0u) << "the second file was not sent";
     EXPECT_TRUE(pumpUntil([this] { return main->isDevicePollingActive(); }, 2000)) << "polling resumes";
+}
+
+TEST_F(SoundboardPageTest, AShowDroppedOnAPadIsLoaded)
+{
+    SoundboardActions::set(nullptr);
+    connect();
+    settle();
+    const auto show = TestSupport::makeTempFolder("show").getChildFile("Friday.mvxshow");
+    main->setDevicePolling(false);
+    ASSERT_EQ(ShowFile::save(show), ShowFile::Outcome::done);
+    main->setDevicePolling(true);
+
+    // The console moves on; dropping the show brings the saved soundboard back.
+    auto pad = console->getPad(0);
+    pad.name = "Changed";
+    console->setPad(0, pad);
+    ASSERT_TRUE(pumpUntil([this] { return page().getPad(0).getPadName() == "Changed"; }, 3000));
+
+    // The panel of the save's downloads hides a moment after the last one; until then the page takes no drags.
+    ASSERT_TRUE(pumpUntil([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 3000));
+    auto* peer = page().getPeer();
+    EXPECT_TRUE(peer->handleDragMove(dragOf({ show.getFullPathName() }, page().getPad(3))));
+    EXPECT_EQ(page().getPad(3).getPreviewName(), "") << "a show previews no names";
+    peer->handleDragDrop(dragOf({ show.getFullPathName() }, page().getPad(3)));
+    EXPECT_TRUE(pumpUntil([] { return console->getPad(0).name == "Applause"; }, 10000));
+    EXPECT_TRUE(pumpUntil([this] { return page().getPad(0).getPadName() == "Applause"; }, 5000));
+    EXPECT_EQ(console->getPad(3).playMode, PlayModes::bleep) << "no sound was sent to the pad it landed on";
+    EXPECT_TRUE(pumpUntil([this] { return main->isDevicePollingActive(); }, 2000));
 }
 
 //==============================================================================

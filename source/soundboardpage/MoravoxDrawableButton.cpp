@@ -31,12 +31,17 @@ juce::Rectangle<float> MoravoxDrawableButton::getImageBounds() const
 }
 
 //==============================================================================
-OutlineDrawableButton::OutlineDrawableButton(const juce::String& name)
-    : MoravoxDrawableButton(name, juce::DrawableButton::ImageFitted)
+OutlineDrawableButton::OutlineDrawableButton(const juce::String& name, bool repeats)
+    : MoravoxDrawableButton(name, juce::DrawableButton::ImageFitted), autoRepeat(repeats)
 {
 }
 
-void OutlineDrawableButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
+OutlineDrawableButton::~OutlineDrawableButton()
+{
+    stopTimer(0);
+}
+
+void OutlineDrawableButton::paintButton(juce::Graphics& g, bool, bool down)
 {
     const float alpha = isEnabled() ? 1.0f : 0.5f;
     const auto area = getLocalBounds().toFloat().reduced(1.0f);
@@ -45,7 +50,37 @@ void OutlineDrawableButton::paintButton(juce::Graphics& g, bool highlighted, boo
         g.setColour(juce::Colour(kPressedFill).withAlpha(alpha));
         g.fillRoundedRectangle(area, kCornerRadius);
     }
-    g.setColour(juce::Colour(kOutline).withAlpha(alpha));
+    g.setColour(juce::Colour(kOutline).withMultipliedAlpha(alpha));
     g.drawRoundedRectangle(area, kCornerRadius, 1.0f);
-    juce::ignoreUnused(highlighted);
+}
+
+void OutlineDrawableButton::buttonStateChanged()
+{
+    MoravoxDrawableButton::buttonStateChanged();
+    if (! autoRepeat)
+        return;
+
+    if (getState() == buttonDown && isEnabled())
+    {
+        if (! isTimerRunning(0))
+        {
+            repeats = 0;
+            startTimer(0, kFirstRepeatMs);
+        }
+        return;
+    }
+    stopTimer(0);
+}
+
+void OutlineDrawableButton::timerCallback(int)
+{
+    if (getState() != buttonDown || ! isEnabled())
+    {
+        stopTimer(0);
+        return;
+    }
+    ++repeats;
+    startTimer(0, repeats >= kRepeatsBeforeFast ? kFastRepeatMs : kRepeatMs);
+    if (onRepeat)
+        onRepeat();
 }

@@ -148,6 +148,9 @@ void SoundboardPage::setBank(int bank)
     hub->soundboard.setCurrentBank(bank);
     bankDots.setCurrentPage(bank);
     bankDots.repaint();
+    // The mirror holds every bank: show it at once, and let the forced poll
+    // bring anything the console changed since.
+    soundboardChanged(connectedNow);
     hub->pollStatus(true);
 }
 

@@ -77,7 +77,7 @@ private:
     PageIndicator bankDots;
     CenteredEditableLabel bankNameLabel;
     juce::Label memoryLabel;
-    OutlineDrawableButton nextButton { "next" }, prevButton { "prev" };
+    OutlineDrawableButton nextButton { "next", false }, prevButton { "prev", false };
     bool connectedNow = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SoundboardPage)

@@ -378,6 +378,7 @@ TEST_F(SoundboardPageTest, ArrowsStepBanksAndBankNamesAreRenumbered)
     connect();
     auto& p = page();
     click(p.getNextButton());
+    EXPECT_EQ(p.getPad(1).getPadName(), "Rim Shot") << "bank 1 shows at once from the hub's mirror";
     ASSERT_TRUE(pumpUntil([&] { return p.getPad(1).getPadName() == "Rim Shot"; }, 3000)) << "bank 1 pad 1";
     EXPECT_EQ(p.getBankDots().getCurrentPage(), 1);
     EXPECT_EQ(p.getBankNameLabel().getText(), "bank notes") << "lower-case bank is not renumbered";

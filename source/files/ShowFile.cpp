@@ -41,6 +41,18 @@ juce::File makeWorkingFolder()
     return folder;
 }
 
+// The pad's name as a file name every show reader accepts as an entry.
+juce::String soundFileNameFor(const juce::String& padName)
+{
+    juce::String clean;
+    for (auto c : PodcastComms::fileNameForPad(padName))
+        if (c >= 0x20 && c != 0x7f)
+            clean << juce::String::charToString(c);
+    if (clean.trim().isEmpty())
+        clean = "Sound";
+    return clean + ".wav";
+}
+
 // Copies one entry to a file, never more than it claimed to hold.
 bool extractEntry(juce::ZipFile& zip, int index, const juce::File& target)
 {
@@ -253,7 +265,7 @@ juce::String extractCheckedShow(const juce::File& archive, const juce::File& fol
     {
         const auto* entry = zip.getEntry(i);
         if (entry == nullptr || entry->isSymbolicLink || ! isPlainEntryName(entry->filename)
-            || names.contains(entry->filename, true))
+            || names.contains(entry->filename))
             return kUnsafeShow;
         if (entry->uncompressedSize < 0 || entry->uncompressedSize > kMaxArchiveBytes)
             return kShowTooLarge;
@@ -335,9 +347,7 @@ Outcome save(const juce::File& target)
             else
             {
                 SoundCache::getSoundsFolder().createDirectory();
-                recorded = nonexistentSibling(folder.getChildFile(pad.name + ".wav"));
-                if (recorded.getParentDirectory() != folder)
-                    recorded = nonexistentSibling(folder.getChildFile("Sound.wav"));
+                recorded = nonexistentSibling(folder.getChildFile(soundFileNameFor(pad.name)));
                 recorded.create();
                 if (! h.downloadPadSound(index, recorded))
                 {

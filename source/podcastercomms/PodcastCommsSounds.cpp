@@ -187,7 +187,10 @@ void PodcastComms::restoreFactorySounds()
     clearAllBanks();
     waitForPendingJobs();
 
-    const auto temporary = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    // A fresh folder of our own: a shared temporary folder may hold links planted under these names.
+    const auto temporary = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                               .getNonexistentChildFile("moravox_factory_sounds", {}, false);
+    temporary.createDirectory();
     juce::StringArray paths;
     for (const auto& sound : factorySounds())
     {
@@ -201,8 +204,7 @@ void PodcastComms::restoreFactorySounds()
     for (int i = 0; i < int(factorySounds().size()); ++i)
         setPadName(i, factorySounds()[size_t(i)].name);
 
-    for (const auto& path : paths)
-        juce::File(path).deleteFile();
+    temporary.deleteRecursively();
 
     soundboard.setCurrentBank(0);
     requestRefresh(true);

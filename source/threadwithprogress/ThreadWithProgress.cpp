@@ -101,7 +101,7 @@ void ThreadWithProgress::timerCallback()
     // The thread can only still be running here when the user ended the panel's modal state.
     wasCancelledByUser = isThreadRunning();
     stopTimer();
-    stopThread(kStopTimeoutMs);
+    stopThread(getStopTimeoutMs());
 
     if (wasCancelledByUser)
         TransferFileCleanUp::getInstance()->deleteAll();

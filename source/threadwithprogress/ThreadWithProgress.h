@@ -34,6 +34,11 @@ public:
     // threadComplete has been called; false when the user cancelled. Message thread.
     bool runThread();
 
+    // How long a cancelled job may take to notice before it is stopped by
+    // force. A job that can sit in a console exchange waits longer: killed
+    // there, it would keep the console's lock for ever.
+    virtual int getStopTimeoutMs() const { return kStopTimeoutMs; }
+
     double getProgress() const { return progress; }
     juce::String getStatusMessage() const;
     bool wasCancelled() const { return wasCancelledByUser; }

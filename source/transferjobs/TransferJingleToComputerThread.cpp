@@ -19,7 +19,7 @@ TransferJingleToComputerThread::TransferJingleToComputerThread(const juce::Strin
 
 TransferJingleToComputerThread::~TransferJingleToComputerThread()
 {
-    stopThread(kStopTimeoutMs);
+    stopThread(kTransferStopTimeoutMs);
 }
 
 void TransferJingleToComputerThread::run()

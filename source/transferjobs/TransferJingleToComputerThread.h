@@ -1,6 +1,6 @@
 #pragma once
 
-#include "threadwithprogress/ThreadWithProgress.h"
+#include "transferjobs/TransferJingleToMVXThread.h"
 
 namespace AudioUtils
 {
@@ -14,6 +14,7 @@ public:
     ~TransferJingleToComputerThread() override;
 
     void run() override;
+    int getStopTimeoutMs() const override { return kTransferStopTimeoutMs; }
     void threadComplete(bool userPressedCancel) override;
 
     // Non-zero once the sound was received.

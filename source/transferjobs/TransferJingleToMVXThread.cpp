@@ -14,8 +14,7 @@ std::unique_ptr<juce::Drawable> createTransferIcon(bool upload)
                        : juce::Drawable::createFromImageData(BinaryData::download_svg, BinaryData::download_svgSize);
     if (icon != nullptr)
     {
-        const auto background = juce::Colour(Palette::isDarkMode() ? 0xff262626 : 0xffebebeb);
-        icon->replaceColour(juce::Colours::black, background.contrasting(1.0f));
+        icon->replaceColour(juce::Colours::black, Palette::colour(3).contrasting(1.0f));
     }
     return icon;
 }
@@ -32,7 +31,7 @@ TransferJingleToMVXThread::TransferJingleToMVXThread(const juce::String& file, i
 
 TransferJingleToMVXThread::~TransferJingleToMVXThread()
 {
-    stopThread(kStopTimeoutMs);
+    stopThread(kTransferStopTimeoutMs);
 }
 
 void TransferJingleToMVXThread::run()

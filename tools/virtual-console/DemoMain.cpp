@@ -1,8 +1,10 @@
 // Moravox with a virtual console on the cable: for trying the application
 // without the hardware. The console is installed before anything can look
-// for a device.
+// for a device. "--virtual DIR" keeps the console's whole state in DIR, the
+// same form moravox-console uses, so the two can share one console.
 
 #include "VirtualConsole.h"
+#include "VirtualConsoleState.h"
 
 #include "application/BellhavenApp.h"
 #include "devicemanager/DeviceManager.h"
@@ -46,7 +48,9 @@ public:
     void initialise(const juce::String& commandLine) override
     {
         console = std::make_shared<VirtualConsole>();
-        loadDemoSounds(*console);
+        stateFolder = stateFolderFrom(commandLine);
+        if (stateFolder == juce::File() || ! VirtualConsoleState::load(*console, stateFolder))
+            loadDemoSounds(*console);
         console->setAudioPlaying(true);
         console->plugIn(VirtualConsole::Identity::firstProduct);
         HidTransport::setBackend(console);
@@ -59,8 +63,25 @@ public:
             manager->startMonitoring();
     }
 
+    void shutdown() override
+    {
+        BellhavenApp::shutdown();
+        if (stateFolder != juce::File())
+            VirtualConsoleState::save(*console, stateFolder);
+    }
+
 private:
+    static juce::File stateFolderFrom(const juce::String& commandLine)
+    {
+        const auto args = juce::StringArray::fromTokens(commandLine, true);
+        const int at = args.indexOf("--virtual");
+        if (at < 0 || at + 1 >= args.size())
+            return {};
+        return juce::File::getCurrentWorkingDirectory().getChildFile(args[at + 1].unquoted());
+    }
+
     std::shared_ptr<VirtualConsole> console;
+    juce::File stateFolder;
 };
 
 START_JUCE_APPLICATION(DemoApp)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 VirtualConsole::Pad soundPad(const juce::String& name, int channels, juce::uint32 frames, int seed)
@@ -53,6 +55,28 @@ juce::StringArray entryNames(const juce::File& archive)
 class ShowFileTest : public TestSupport::SoundboardTest
 {
 protected:
+    // The working folders go to a temporary folder of this process alone, so
+    // the tests can see that none is left behind whatever else runs.
+    static void SetUpTestSuite()
+    {
+        TestSupport::makeTempFolder("first"); // fixes the shared test folder before TMPDIR moves
+        privateTemp() = TestSupport::makeTempFolder("tmpdir");
+        setenv("TMPDIR", privateTemp().getFullPathName().toRawUTF8(), 1);
+        TestSupport::SoundboardTest::SetUpTestSuite();
+    }
+
+    static void TearDownTestSuite()
+    {
+        TestSupport::SoundboardTest::TearDownTestSuite();
+        unsetenv("TMPDIR");
+    }
+
+    static juce::File& privateTemp()
+    {
+        static juce::File folder;
+        return folder;
+    }
+
     void SetUp() override
     {
         TestSupport::SoundboardTest::SetUp();
@@ -145,7 +169,8 @@ protected:
 
     static juce::Array<juce::File> workingFolders()
     {
-        return juce::File::getSpecialLocation(juce::File::tempDirectory).findChildFiles(juce::File::findDirectories, false, "temp_*");
+        EXPECT_EQ(juce::File::getSpecialLocation(juce::File::tempDirectory), privateTemp());
+        return privateTemp().findChildFiles(juce::File::findDirectories, false, "temp_*");
     }
 };
 } // namespace
@@ -162,6 +187,14 @@ TEST_F(ShowFileTest, SavedShowLoadsIntoAResetConsoleByteForByte)
 
     // One file per distinct sound key, named after the first pad that holds it.
     EXPECT_EQ(entryNames(show).joinIntoString("|"), "Intro.wav|Last.wav|Mono bit.wav|MVX.mvxsettings|Shared.wav|show.mvxcontents");
+
+    // An independent reader finds every entry intact (CRCs included).
+    juce::ChildProcess check;
+    ASSERT_TRUE(check.start({ "python3", "-m", "zipfile", "-t", show.getFullPathName() }));
+    const auto checkOutput = check.readAllProcessOutput();
+    EXPECT_EQ(check.getExitCode(), 0u) << checkOutput;
+    EXPECT_FALSE(checkOutput.contains("corrupted")) << checkOutput;
+    EXPECT_TRUE(checkOutput.contains("Done testing")) << checkOutput;
 
     resetConsole();
     deleteSoundsCache(); // the sounds come from the archive alone
@@ -227,6 +260,27 @@ TEST_F(ShowFileTest, TwoPadsNamedIntroGiveIntroAndIntroOne)
     for (const auto& r : console->getRequests())
         readouts += (r.direction == 1 && r.parameters[0] == ConsoleProtocol::itemSoundReadout) ? 1 : 0;
     EXPECT_EQ(readouts, 0);
+}
+
+TEST_F(ShowFileTest, PadNamesThatAreNoFileNamesStillMakeALoadableShow)
+{
+    console->setPad(0, soundPad("a\\b", 1, 500, 11));
+    console->setPad(1, soundPad("x:y/z", 1, 600, 12));
+    console->setPad(2, soundPad("", 1, 700, 13));
+    console->setPad(3, soundPad("intro", 1, 800, 14));
+    console->setPad(4, soundPad("Intro", 1, 900, 15));
+    refreshModel();
+    const auto before = snapshot();
+    const auto show = saveThroughMenu("names.mvxshow");
+    auto names = entryNames(show);
+    names.sort(false);
+    EXPECT_EQ(names.joinIntoString("|"), "Intro.wav|MVX.mvxsettings|Sound.wav|a_b.wav|intro.wav|show.mvxcontents|x_y_z.wav");
+
+    resetConsole();
+    EXPECT_TRUE(loadShow(show));
+    hub().waitForPendingJobs();
+    EXPECT_TRUE(behaviour.getMessages().isEmpty()) << behaviour.getMessages().joinIntoString("; ");
+    expectSameConsole(before, snapshot());
 }
 
 TEST_F(ShowFileTest, NonexistentSiblingCountsInBrackets)

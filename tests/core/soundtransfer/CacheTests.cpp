@@ -85,8 +85,8 @@ TEST_F(SoundCacheTest, HostileIndexNeverReachesOutsideTheCache)
     // Files an edited index points at: none of them may be read, copied or deleted.
     const auto outside = sound("precious.wav");
     const auto sibling = SoundCache::getCacheFolder().getChildFile("precious.wav");
-    outside.copyFileTo(sibling);
-    SoundCache::getSoundsFolder().createDirectory();
+    ASSERT_TRUE(SoundCache::getSoundsFolder().createDirectory());
+    ASSERT_TRUE(outside.copyFileTo(sibling));
     const auto link = SoundCache::getSoundsFolder().getChildFile("link.wav");
     ASSERT_TRUE(outside.createSymbolicLink(link, true));
 

@@ -49,6 +49,9 @@ public:
         auto* panel = ProgressComponent::getSharedInstance();
         if (panel == nullptr || ! panel->isCurrentlyModal(false))
             return;
+        // The panel takes a new job's first progress asynchronously; until then it shows the last job's.
+        if (panel->getPercentageText() == "100%")
+            return;
         if (needsProgress && (panel->getPercentageText().isEmpty() || panel->getPercentageText() == "0%"))
             return;
         stopTimer();
@@ -148,6 +151,25 @@ TEST_F(SoundJobsTest, EscapeCancelsADownloadWhichLeavesNoFile)
     EXPECT_TRUE(escape.done);
     EXPECT_FALSE(target.exists());
     EXPECT_EQ(countWrites(ConsoleProtocol::itemEndSoundReadout), 1);
+}
+
+TEST_F(SoundJobsTest, UploadCancelledWhileAReplyIsLateEndsCleanlyAndFreesTheConsole)
+{
+    const auto file = longTone("late.wav", 2);
+    // The first block's reply never comes: the job sits in that exchange for its whole deadline.
+    console->dropReports(ConsoleProtocol::reportReply, 1, 4);
+    WhenPanelRuns escape([this](ProgressComponent&) {
+        if (auto* peer = window->getPeer())
+            peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    }, false);
+    EXPECT_FALSE(hub().transferSoundFiles({ file.getFullPathName() }, 6, 8));
+    EXPECT_TRUE(escape.done);
+    console->clearFaults();
+
+    // A job stopped by force inside the exchange would still hold the console's lock.
+    hub().setPadName(6, "After");
+    EXPECT_TRUE(hub().waitForPendingJobs());
+    EXPECT_EQ(console->getPad(6).name, "After");
 }
 
 TEST_F(SoundJobsTest, UnreadableFileShowsCorruptAudioFileInAnAlert)

@@ -675,17 +675,26 @@ TEST_F(SoundboardPageTest, DroppedFilesAreSentToTheConsoleBehindTheProgressPanel
     settle();
     console->setLatencyMicroseconds(4000); // slow enough to see the panel at work
 
-    for (bool dark : { false, true })
+    struct Run
     {
-        setAppearance(dark);
-        // Pads 4 and 5 of bank 0: the first two files; the other two have no pad left in the bank.
-        const int firstPad = dark ? 4 : 6;
+        bool dark, small;
+        int firstPad;
+    };
+    // The first run is checked in detail; the others give the pictures in each appearance and size.
+    for (const auto& run : { Run { false, false, 6 }, Run { true, false, 4 }, Run { false, true, 2 }, Run { true, true, 0 } })
+    {
+        setAppearance(run.dark);
+        Settings::getInstance()->setSmallWindowMode(run.small);
+        main->applyWindowSizeMode();
+        pumpFor(30);
+        const bool dark = run.dark;
+        const int firstPad = run.firstPad;
         bool pictured = false;
         juce::String panelTitle;
         // A picture once the panel shows the upload well under way.
         PictureWhenUnderWay picture([&] {
             panelTitle = ProgressComponent::getSharedInstance()->getTitleText();
-            saveScreenshot(juce::String("transfer-") + (dark ? "dark" : "light") + "-large");
+            saveScreenshot(juce::String("transfer-") + (dark ? "dark" : "light") + (run.small ? "-small" : "-large"));
             pictured = true;
         });
         auto* peer = page().getPeer();
@@ -698,7 +707,7 @@ TEST_F(SoundboardPageTest, DroppedFilesAreSentToTheConsoleBehindTheProgressPanel
         }, 60000));
         EXPECT_TRUE(pictured) << "the transfer ended before the picture";
         EXPECT_EQ(panelTitle, "Cheering cro");
-        if (! dark)
+        if (firstPad == 6)
         {
             EXPECT_EQ(console->getPad(6).frames, juce::uint32(48000 * 3));
             EXPECT_EQ(console->getPad(7).frames, juce::uint32(48000 * 3));
@@ -707,7 +716,6 @@ TEST_F(SoundboardPageTest, DroppedFilesAreSentToTheConsoleBehindTheProgressPanel
                 << "the page shows the new sounds once polling resumes";
             EXPECT_TRUE(main->isDevicePollingActive());
         }
-        console->setPad(4, makePad(0x78A401, PlayModes::trashTalk, "Trash", false));
     }
 }
 

@@ -568,6 +568,21 @@ TEST_F(SoundboardPageTest, ConsoleSideChangeShowsWithinOneStatusPoll)
     EXPECT_LT(elapsed, 200.0 + 800.0);
 }
 
+TEST_F(SoundboardPageTest, AnOpenEditorFollowsConsoleSideChanges)
+{
+    connect();
+    auto* editor = openEditorOn(1);
+    ASSERT_NE(editor, nullptr);
+    auto pad = console->getPad(1);
+    pad.playMode = PlayModes::trashTalk;
+    pad.looped = true;
+    console->setPad(1, pad);
+    EXPECT_TRUE(pumpUntil([&] { return editor->getPlayModeControl().getSelectedIndex() == 5; }, 2000));
+    EXPECT_TRUE(editor->getLoopButton().getToggleState());
+    EXPECT_FALSE(editor->getLoadSoundButton().isEnabled());
+    EXPECT_EQ(SoundboardPage::findOpenPadEditor(), editor) << "the editor stays open";
+}
+
 TEST_F(SoundboardPageTest, BusyConsoleOnBankZeroOpensNothingAndTakesNoDrops)
 {
     connect();

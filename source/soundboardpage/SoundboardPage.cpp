@@ -45,7 +45,7 @@ SoundboardPage::SoundboardPage()
         button->addListener(this);
         addAndMakeVisible(*button);
     }
-    refreshArrowImages();
+    refreshColours();
 
     // The hub comes to life with the page that shows its soundboard.
     auto* hub = PodcastComms::getInstance();
@@ -63,7 +63,7 @@ SoundboardPage::~SoundboardPage()
 }
 
 //==============================================================================
-void SoundboardPage::refreshArrowImages()
+void SoundboardPage::refreshColours()
 {
     const auto colour = SoundboardIcons::arrowColour();
     const auto next = SoundboardIcons::create("bank_next_svg", colour);
@@ -81,7 +81,7 @@ void SoundboardPage::refreshArrowImages()
 
 void SoundboardPage::lookAndFeelChanged()
 {
-    refreshArrowImages();
+    refreshColours();
     repaint();
 }
 

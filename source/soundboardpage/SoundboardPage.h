@@ -67,7 +67,8 @@ public:
     OutlineDrawableButton& getPrevButton() { return prevButton; }
 
 private:
-    void refreshArrowImages();
+    // Arrow images and label colours for the appearance in force.
+    void refreshColours();
     void updateBankControls(bool connected);
     void loadShowFile(const juce::File& file);
     // Sound transfers and show loading keep the console otherwise quiet.

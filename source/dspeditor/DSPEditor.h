@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dspeditor/DSPButtons.h"
+#include "soundboardpage/MoravoxDrawableButton.h"
 #include "dspeditor/Meters.h"
 #include "podcastercomms/PodcastComms.h"
 

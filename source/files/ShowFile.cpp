@@ -315,12 +315,15 @@ Outcome save(const juce::File& target)
 
     h.saveDeviceSettings(folder.getChildFile(kSettingsEntry));
     h.waitForPendingJobs();
+    // A show without the console's settings or one of its sounds would pass
+    // for a whole one: such a save writes nothing (an older show stays).
+    bool complete = folder.getChildFile(kSettingsEntry).existsAsFile();
 
     juce::ValueTree root(kShowType);
     juce::ValueTree map(kMapType);
     root.appendChild(map, nullptr);
 
-    for (int bank = 0; bank < SoundboardState::numBanks; ++bank)
+    for (int bank = 0; bank < SoundboardState::numBanks && complete; ++bank)
     {
         const auto bankTree = buildBankTree(bank);
         root.appendChild(bankTree, nullptr);
@@ -354,6 +357,11 @@ Outcome save(const juce::File& target)
                     folder.deleteRecursively();
                     return Outcome::cancelled;
                 }
+                if (! recorded.existsAsFile() || recorded.getSize() == 0)
+                {
+                    complete = false;
+                    break;
+                }
                 addSoundToCache(key, recorded);
             }
 
@@ -364,6 +372,13 @@ Outcome save(const juce::File& target)
                 map.appendChild(entry, nullptr);
             }
         }
+    }
+
+    if (! complete)
+    {
+        folder.deleteRecursively();
+        h.soundboard.setCurrentBank(0);
+        return Outcome::failed;
     }
 
     saveTreeToXmlFile(folder.getChildFile(kContentsEntry), root);

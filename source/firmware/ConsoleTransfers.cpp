@@ -28,9 +28,10 @@ int ConsoleProtocol::sendSound(SoundSource& source, int pad, const juce::String&
     if (! source.open() || source.getSampleRate() <= 0)
         return sendSourceUnreadable;
 
+    // A console that does not answer is not a full one: say the transfer failed.
     juce::uint32 freeBytes = 0, padBytes = 0;
     if (! readFreeMemory(freeBytes))
-        freeBytes = 0;
+        return sendWriteFailed;
     if (! readPadSoundSize(pad, padBytes))
         padBytes = 0;
 

@@ -4,9 +4,14 @@
 #include "appearance/Palette.h"
 #include "common/AppInfo.h"
 #include "devicemanager/DeviceManager.h"
+#include "dspeditor/DSPEditorWIndow.h"
+#include "dspeditor/EffectsPresetDialogs.h"
+#include "files/SettingsFile.h"
+#include "files/ShowFile.h"
 #include "maincomponent/MainComponent.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
+#include "utils/SoundCache.h"
 #include "versions/FirmwareVersion.h"
 
 namespace
@@ -57,20 +62,22 @@ class MenuBar::ApplicationCommands : public MenuCommandTarget
 public:
     explicit ApplicationCommands(MainComponent& owner) : mainComponent(owner) {}
 
-    void openEffectsEditor() override { mainComponent.showEffectsWindow(true, true); }
-    void clearCurrentBank(int bank) override { PodcastComms::getInstance()->clearBank(bank); }
-    void saveShow() override { notYetConnected("saveShow"); }
-    void chooseAndLoadShow() override { notYetConnected("chooseAndLoadShow"); }
-    void restoreFactorySounds() override { notYetConnected("restoreFactorySounds"); }
-    void saveSettingsFile() override { notYetConnected("saveSettingsFile"); }
-    void loadSettingsFile() override { notYetConnected("loadSettingsFile"); }
-    void deleteSoundsCache() override { notYetConnected("deleteSoundsCache"); }
-    void saveEffectsPreset() override { notYetConnected("saveEffectsPreset"); }
-    void loadEffectsPreset() override { notYetConnected("loadEffectsPreset"); }
+    void openEffectsEditor() override
+    {
+        mainComponent.showEffectsWindow(true, true);
+        mainComponent.getEffectsWindow().getContent().effectsEditModeChanged();
+    }
+    void clearCurrentBank(int bank) override { PodcastComms::getInstance()->clearCurrentBank(bank); }
+    void saveShow() override { ::saveShow(); }
+    void chooseAndLoadShow() override { ::chooseAndLoadShow(); }
+    void restoreFactorySounds() override { PodcastComms::getInstance()->restoreFactorySounds(); }
+    void saveSettingsFile() override { ::saveSettingsFile(); }
+    void loadSettingsFile() override { ::loadSettingsFile(); }
+    void deleteSoundsCache() override { ::deleteSoundsCache(); }
+    void saveEffectsPreset() override { ::saveEffectsPreset(); }
+    void loadEffectsPreset() override { ::loadEffectsPreset(); }
 
 private:
-    static void notYetConnected(const char* command) { DBG("menu command without a target: " << command); }
-
     MainComponent& mainComponent;
 };
 

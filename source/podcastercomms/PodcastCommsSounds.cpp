@@ -68,6 +68,9 @@ bool PodcastComms::transferSoundFiles(const juce::StringArray& paths, int firstP
         const bool sendable = path != kNotFound && juce::File::isAbsolutePath(path) && juce::File(path).existsAsFile();
         if (sendable)
         {
+            // Console work queued before this sound (a show's pad writes, the memory
+            // read) goes first, so the stream never waits behind it or races it.
+            waitForPendingJobs();
             auto* console = protocol();
             SoundboardBehaviour::JobOutcome outcome { SoundTransfer::uploadFailed, false };
             if (console != nullptr)
@@ -118,7 +121,12 @@ bool PodcastComms::downloadPadSound(int pad, const juce::File& target)
     if (! outcome.cancelled)
     {
         if (outcome.result == 0)
+        {
+            // The empty file the caller made for the sound would pass for one.
+            if (target.existsAsFile() && target.getSize() == 0)
+                target.deleteFile();
             getBehaviour().showMessage("Error downloading sound");
+        }
         return true;
     }
 

@@ -54,6 +54,8 @@ void exportPodcast(const RecordingInfo& recording, RecordingsDialogs& dialogs, s
             outcome.loudness = job->getLoudness();
             if (! outcome.cancelled && ! outcome.succeeded)
                 dialogs.showMessage(TRANS("Error downloading podcast"));
+            else if (outcome.succeeded && job->getResult().cutShort)
+                dialogs.showMessage(TRANS("This recording was cut short, perhaps by a power cut: everything it holds was exported."));
         }
         if (auto* hub = PodcastComms::getInstanceWithoutCreating())
             hub->effectsChanged = 1;

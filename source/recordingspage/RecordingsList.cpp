@@ -401,6 +401,9 @@ juce::String RecordingsList::RowComponent::makeInfoText(const RecordingInfo& r)
     const int markers = r.getTotalMarkers();
     if (markers > 0)
         text << " , " << markers << (markers > 1 ? " Markers " : " Marker ");
+    // Power failed while recording: what the file holds is listed and exported.
+    if (r.cutShort)
+        text << " , " << TRANS("cut short");
     return text;
 }
 

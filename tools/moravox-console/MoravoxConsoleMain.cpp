@@ -5,6 +5,8 @@
 //   moravox-console [--virtual DIR] save-show FILE | load-show FILE
 //   moravox-console [--virtual DIR] save-settings FILE | load-settings FILE
 //   moravox-console [--virtual DIR] sync-clock
+//   moravox-console [--virtual DIR] save-preset FILE | load-preset FILE
+//   moravox-console [--virtual DIR] update-firmware
 //
 // Exit status: 0 done, 1 refused or failed, 2 bad usage. Messages go to
 // stderr, progress to stderr when it is a terminal. With --virtual the
@@ -15,6 +17,7 @@
 #include "VirtualConsoleState.h"
 
 #include "devicemanager/DeviceManager.h"
+#include "files/EffectsPresetFile.h"
 #include "files/SettingsFile.h"
 #include "files/ShowFile.h"
 #include "firmware/HidTransport.h"
@@ -34,6 +37,11 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kConnectTimeoutMs = 5000;
+// An update whose progress stands still this long has lost its console.
+constexpr int kUpdateStallMs = 120000;
+// Effects edits leave the hub 25 ms after the last change; this covers the
+// timers and the four block writes.
+constexpr int kPresetSendMs = 200;
 
 int usage()
 {
@@ -44,7 +52,10 @@ int usage()
                  "  load-show FILE\n"
                  "  save-settings FILE         the console's settings image\n"
                  "  load-settings FILE\n"
-                 "  sync-clock                 set the console's clock to this computer's\n";
+                 "  sync-clock                 set the console's clock to this computer's\n"
+                 "  save-preset FILE           the four microphone channels' effects (.mvxFX)\n"
+                 "  load-preset FILE\n"
+                 "  update-firmware            install the firmware and fonts this program carries\n";
     return kExitUsage;
 }
 
@@ -151,7 +162,130 @@ int syncClock()
     return ok ? kExitDone : fail("the console did not take the time");
 }
 
-int runCommand(const juce::String& command, const juce::StringArray& args)
+bool onWorker(const std::function<bool()>& work)
+{
+    // Console exchanges never run on the message thread.
+    bool ok = false;
+    std::thread worker([&] { ok = work(); });
+    worker.join();
+    return ok;
+}
+
+int savePreset(const juce::File& file)
+{
+    // Fresh reads of the four channels; a console that does not answer would
+    // leave the model's stale values in the file.
+    auto& protocol = *DeviceManager::getInstance()->protocol;
+    const bool readable = onWorker([&protocol] {
+        std::array<juce::uint8, ConsoleProtocol::kEffectsBlockBytes> block {};
+        std::array<juce::int16, ConsoleProtocol::kMeterCount> meters {};
+        for (int channel = 0; channel < EffectsPresetFile::kNumPresetChannels; ++channel)
+            if (! protocol.readEffectsBlock(channel, block, meters))
+                return false;
+        return true;
+    });
+    if (! readable)
+        return fail("the console did not answer for its effects");
+    return EffectsPresetFile::save(hub(), file) ? kExitDone : fail("cannot write " + file.getFullPathName());
+}
+
+int loadPreset(const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return fail("no such file: " + file.getFullPathName());
+    // The model first learns what the console holds, so the fields a preset
+    // does not carry (the reverb switch) go back as the console had them.
+    for (int channel = 0; channel < EffectsPresetFile::kNumPresetChannels; ++channel)
+        hub().readChannelEffects(channel);
+    if (! hub().waitForEffectsJobs())
+        return fail("the console did not answer for its effects");
+    switch (EffectsPresetFile::load(hub(), file))
+    {
+        case EffectsPresetFile::LoadResult::notRead: return fail("not a readable preset file: " + file.getFullPathName());
+        case EffectsPresetFile::LoadResult::otherRoot:
+            pumpUntil([] { return false; }, kPresetSendMs);
+            return fail("not an effects preset: " + file.getFullPathName());
+        case EffectsPresetFile::LoadResult::applied: break;
+    }
+
+    // The hub sends each channel from its timers: let them run, then check
+    // that the console holds what the preset asked for.
+    pumpUntil([] { return false; }, kPresetSendMs);
+    hub().waitForEffectsJobs();
+    hub().waitForPendingJobs();
+    auto& protocol = *DeviceManager::getInstance()->protocol;
+    const bool taken = onWorker([&protocol] {
+        std::array<juce::uint8, ConsoleProtocol::kEffectsBlockBytes> block {};
+        std::array<juce::int16, ConsoleProtocol::kMeterCount> meters {};
+        for (int channel = 0; channel < EffectsPresetFile::kNumPresetChannels; ++channel)
+            if (! protocol.readEffectsBlock(channel, block, meters) || block != hub().effects.getChannelEffects(channel))
+                return false;
+        return true;
+    });
+    return taken ? kExitDone : fail("the console did not take the preset");
+}
+
+// Follows the device thread's update run: the flash, then the fonts.
+class UpdateFollower : public DeviceManagerListener
+{
+public:
+    void deviceStatusChanged(juce::String, bool connected) override { lastConnected = connected; }
+    bool lastConnected = false;
+};
+
+int updateFirmware(bool showProgress)
+{
+    auto* manager = DeviceManager::getInstance();
+    UpdateFollower follower; // the update's end is only told to listeners
+    manager->addListener(&follower);
+    manager->startFirmwareUpdate();
+
+    bool fonts = false;
+    int shown = -2;
+    auto lastChange = juce::Time::getMillisecondCounter();
+    while (manager->updateFinished.load() == 0)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(15);
+        const int progress = manager->updateProgress.load();
+        if (progress == shown)
+        {
+            if (juce::Time::getMillisecondCounter() - lastChange > juce::uint32(kUpdateStallMs))
+                break;
+            continue;
+        }
+        // The progress leaves 100 (0 first, though a quick console may be past
+        // it by the next look) when the console is back for its fonts.
+        if (shown == 100 && progress >= 0 && progress < 100)
+            fonts = true;
+        shown = progress;
+        lastChange = juce::Time::getMillisecondCounter();
+        if (showProgress && progress >= 0)
+            std::cerr << "\r" << (fonts ? "Updating Fonts " : "Updating Firmware ") << progress << "%   " << std::flush;
+    }
+    // Monitoring starts again at once and writes its own -1, so the last
+    // percentage may never be seen here.
+    if (showProgress && manager->updateSucceeded.load() != 0)
+        std::cerr << "\rUpdating Fonts 100%   ";
+    if (showProgress)
+        std::cerr << std::endl;
+
+    if (manager->updateFinished.load() == 0)
+    {
+        manager->removeListener(&follower);
+        return fail("the update stopped: the console did not come back");
+    }
+    // Monitoring again: wait for the console to be reported, under its new version.
+    pumpUntil([&manager] { return manager->protocol->isConnected(); }, kConnectTimeoutMs);
+    manager->removeListener(&follower);
+    if (manager->updateSucceeded.load() == 0)
+        return fail("the firmware update failed");
+
+    const auto version = manager->protocol->firmwareVersion.load();
+    std::cout << "firmware: " << int(version.major) << '.' << int(version.minor) << '.' << int(version.patch) << std::endl;
+    return kExitDone;
+}
+
+int runCommand(const juce::String& command, const juce::StringArray& args, bool showProgress)
 {
     if (command == "status")
         return args.isEmpty() ? status() : usage();
@@ -159,6 +293,8 @@ int runCommand(const juce::String& command, const juce::StringArray& args)
         return pads(args);
     if (command == "sync-clock")
         return args.isEmpty() ? syncClock() : usage();
+    if (command == "update-firmware")
+        return args.isEmpty() ? updateFirmware(showProgress) : usage();
     if (args.size() != 1)
         return usage();
 
@@ -176,6 +312,10 @@ int runCommand(const juce::String& command, const juce::StringArray& args)
         hub().waitForPendingJobs();
         return ShowFile::load(file) == ShowFile::Outcome::done ? kExitDone : fail("the show was not loaded");
     }
+    if (command == "save-preset")
+        return savePreset(file);
+    if (command == "load-preset")
+        return loadPreset(file);
     if (command == "save-settings")
         return SettingsFile::save(file) ? kExitDone : fail("the settings were not saved");
     if (command == "load-settings")
@@ -189,7 +329,8 @@ int runCommand(const juce::String& command, const juce::StringArray& args)
 
 bool isKnownCommand(const juce::String& command)
 {
-    return juce::StringArray { "status", "pads", "save-show", "load-show", "save-settings", "load-settings", "sync-clock" }
+    return juce::StringArray { "status",      "pads",        "save-show",   "load-show",      "save-settings",
+                               "load-settings", "sync-clock", "save-preset", "load-preset", "update-firmware" }
         .contains(command);
 }
 
@@ -243,9 +384,16 @@ int main(int argc, char** argv)
     {
         auto* manager = DeviceManager::getInstance();
         manager->startMonitoring();
-        if (! pumpUntil([] { return hub().isConnected(); }, kConnectTimeoutMs))
+        // A console left in its bootloader by an interrupted update can only be updated.
+        const bool updating = command == "update-firmware";
+        auto inBootloader = [manager] { return manager->protocol->inBootloader.load() != 0; };
+        if (! pumpUntil([&] { return hub().isConnected() || (updating && inBootloader()); }, kConnectTimeoutMs))
         {
             result = fail("no console found");
+        }
+        else if (inBootloader())
+        {
+            result = runCommand(command, args, behaviour.progressSink != nullptr);
         }
         else
         {
@@ -253,7 +401,7 @@ int main(int argc, char** argv)
             hub().setConnected(true);
             hub().waitForPendingJobs();
             pumpUntil([] { return false; }, 20);
-            result = runCommand(command, args);
+            result = runCommand(command, args, behaviour.progressSink != nullptr);
             hub().waitForPendingJobs();
             hub().setBehaviour(nullptr);
         }

@@ -396,6 +396,7 @@ int VirtualConsole::connectionWrite(juce::uint64 from, const std::uint8_t* repor
         std::lock_guard<std::mutex> guard(lock);
         if (from != session || ! plugged)
             return -1;
+        traceLocked(true, report, length);
         processLocked(report, length);
         if (writesUntilUnplug > 0 && --writesUntilUnplug == 0)
         {
@@ -423,6 +424,7 @@ int VirtualConsole::connectionRead(juce::uint64 from, std::uint8_t* buffer, std:
             const auto& report = input.front().report;
             const auto count = std::min(capacity, report.size());
             std::memcpy(buffer, report.data(), count);
+            traceLocked(false, report.data(), count);
             input.pop_front();
             return int(count);
         }
@@ -1080,6 +1082,14 @@ std::array<juce::uint8, 48> VirtualConsole::getEffectsBlock(int wireChannel) con
     return slot >= 0 ? effects[size_t(slot)].block : std::array<juce::uint8, 48> {};
 }
 
+void VirtualConsole::setEffectsBlock(int wireChannel, const std::array<juce::uint8, 48>& block)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    const int slot = channelSlot(wireChannel);
+    if (slot >= 0)
+        effects[size_t(slot)].block = block;
+}
+
 VirtualConsole::Clock VirtualConsole::getClock() const
 {
     std::lock_guard<std::mutex> guard(lock);
@@ -1182,4 +1192,75 @@ int VirtualConsole::getBadMagicCount() const
 {
     std::lock_guard<std::mutex> guard(lock);
     return badMagic;
+}
+
+//==============================================================================
+bool VirtualConsole::startTrace(const juce::File& file)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    if (! stream->openedOk())
+        return false;
+    std::lock_guard<std::mutex> guard(lock);
+    trace = std::move(stream);
+    traceStart = std::chrono::steady_clock::now();
+    return true;
+}
+
+void VirtualConsole::stopTrace()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (trace != nullptr)
+        trace->flush();
+    trace.reset();
+}
+
+void VirtualConsole::traceLocked(bool fromHost, const std::uint8_t* report, std::size_t length)
+{
+    if (trace == nullptr || length == 0)
+        return;
+
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - traceStart).count();
+    auto used = length;
+    while (used > 1 && report[used - 1] == 0)
+        --used;
+
+    juce::String line;
+    line.preallocateBytes(32 + 2 * used);
+    line << juce::String(juce::int64(micros)).paddedLeft('0', 10) << (fromHost ? " H>C " : " C>H ")
+         << juce::String::toHexString(int(report[0])).paddedLeft('0', 2) << ' ' << juce::String(juce::int64(length - 1)) << ' ';
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * used);
+    for (std::size_t i = 1; i < used; ++i)
+    {
+        hex += digits[report[i] >> 4];
+        hex += digits[report[i] & 0x0F];
+    }
+    line << hex.c_str() << '\n';
+    trace->writeText(line, false, false, nullptr);
+}
+
+juce::String VirtualConsole::compareTraces(const juce::File& recorded, const juce::File& reference)
+{
+    juce::StringArray a, b;
+    if (! recorded.existsAsFile())
+        return "no recorded trace at " + recorded.getFullPathName();
+    if (! reference.existsAsFile())
+        return "no reference trace at " + reference.getFullPathName();
+    recorded.readLines(a);
+    reference.readLines(b);
+    a.removeEmptyStrings(false);
+    b.removeEmptyStrings(false);
+
+    // The time is the first field; everything after it must agree byte for byte.
+    auto withoutTime = [](const juce::String& line) { return line.fromFirstOccurrenceOf(" ", false, false); };
+    const int common = juce::jmin(a.size(), b.size());
+    for (int i = 0; i < common; ++i)
+        if (withoutTime(a[i]) != withoutTime(b[i]))
+            return "report " + juce::String(i + 1) + " differs:\n  recorded  " + withoutTime(a[i]).substring(0, 160)
+                   + "\n  reference " + withoutTime(b[i]).substring(0, 160);
+    if (a.size() != b.size())
+        return "the recorded trace has " + juce::String(a.size()) + " reports, the reference " + juce::String(b.size());
+    return {};
 }

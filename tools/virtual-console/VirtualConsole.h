@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -125,6 +126,7 @@ public:
     // The five meter fields of the last effects reply for this wire channel.
     std::array<juce::int16, 5> lastMetersSent(int wireChannel) const;
     std::array<juce::uint8, 48> getEffectsBlock(int wireChannel) const;
+    void setEffectsBlock(int wireChannel, const std::array<juce::uint8, 48>& block);
     Clock getClock() const;
 
     std::vector<juce::uint8> getSettingsImage() const;
@@ -157,6 +159,19 @@ public:
     // CPU time the model itself spent handling host writes.
     juce::int64 getModelCpuNanoseconds() const { return modelCpuNanoseconds.load(); }
 
+    //==============================================================================
+    // A trace of every report on the cable, one line each:
+    //   <microseconds since the trace began> <H>C|C>H> <identifier, hex> <length> <bytes, hex>
+    // with the trailing zero bytes of a report left off its hex (the length
+    // keeps them counted). A report reaches the trace when the console takes a
+    // host write or hands a report to a host read; dropped and unread reports
+    // never travelled and are not in it.
+    bool startTrace(const juce::File& file);
+    void stopTrace();
+    // Two traces, times excluded, byte for byte: empty when they agree, else
+    // where they first part.
+    static juce::String compareTraces(const juce::File& recorded, const juce::File& reference);
+
 private:
     class Connection;
     using Clocktime = std::chrono::steady_clock::time_point;
@@ -187,6 +202,7 @@ private:
 
     void unplugLocked();
     void applyRebootLocked();
+    void traceLocked(bool fromHost, const std::uint8_t* report, std::size_t length);
     void processLocked(const std::uint8_t* report, std::size_t length);
     void handleRequestReport(const juce::uint8* payload);
     void handleHeader(const juce::uint8* header);
@@ -268,6 +284,9 @@ private:
     std::set<int> pagesErased, pagesComplete;
     int chunksReceived = 0;
     WriteObserver writeObserver;
+
+    std::unique_ptr<juce::FileOutputStream> trace;
+    Clocktime traceStart {};
 
     std::vector<Request> requests;
     int hostWrites = 0;

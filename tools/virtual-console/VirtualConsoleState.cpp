@@ -1,7 +1,11 @@
 #include "VirtualConsoleState.h"
 
+#include <cstring>
+
 namespace
 {
+constexpr int kWireChannels[] = { 0, 1, 2, 3, 8 };
+
 juce::File soundFile(const juce::File& folder, int pad)
 {
     return folder.getChildFile("pad" + juce::String(pad).paddedLeft('0', 2) + ".pcm");
@@ -49,6 +53,18 @@ bool load(VirtualConsole& console, const juce::File& folder)
         console.setPad(index, pad);
     }
 
+    // The effects blocks, so presets loaded in one run are there in the next.
+    for (auto* element : xml->getChildWithTagNameIterator("Effects"))
+    {
+        juce::MemoryBlock bytes;
+        bytes.loadFromHexString(element->getStringAttribute("block"));
+        std::array<juce::uint8, 48> block {};
+        if (bytes.getSize() != block.size())
+            continue;
+        std::memcpy(block.data(), bytes.getData(), block.size());
+        console.setEffectsBlock(element->getIntAttribute("channel", -1), block);
+    }
+
     juce::MemoryBlock image;
     if (folder.getChildFile("settings.bin").loadFileAsData(image) && image.getSize() == size_t(VirtualConsole::kSettingsBytes))
         console.setSettingsImage(std::vector<juce::uint8>(static_cast<const juce::uint8*>(image.getData()),
@@ -89,6 +105,13 @@ bool save(const VirtualConsole& console, const juce::File& folder)
             ok = file.replaceWithData(pad.samples.data(), pad.samples.size()) && ok;
         else
             file.deleteFile();
+    }
+    for (int channel : kWireChannels)
+    {
+        const auto block = console.getEffectsBlock(channel);
+        auto* element = xml.createNewChildElement("Effects");
+        element->setAttribute("channel", channel);
+        element->setAttribute("block", juce::String::toHexString(block.data(), int(block.size()), 0));
     }
     const auto image = console.getSettingsImage();
     ok = folder.getChildFile("settings.bin").replaceWithData(image.data(), image.size()) && ok;

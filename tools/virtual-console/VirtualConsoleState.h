@@ -4,7 +4,7 @@
 
 // A virtual console's whole state in a folder, so that a sequence of tool
 // runs (or demo sessions) works like one console over time: "state.xml" with
-// the pads, bank names and firmware release, one "padNN.pcm" per sound and
+// the pads, bank names, effects blocks and firmware release, one "padNN.pcm" per sound and
 // "settings.bin" with the settings image.
 namespace VirtualConsoleState
 {

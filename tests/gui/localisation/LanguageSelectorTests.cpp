@@ -249,6 +249,31 @@ TEST_F(LanguageSelectorTest, ScreenshotsOfTheSelectorAndTheMainWindowInJapaneseG
                 TestSupport::pumpFor(100);
                 EXPECT_LE(alert.getWidth(), 600) << code;
                 saveScreenshot(alert, "alert-quit-to-change-language-" + suffix);
+                alert.setVisible(false);
+
+                // The application menu, as the maximise button opens it: a pop-up
+                // stays only while the window is in front.
+                window.toFront(true);
+                TestSupport::pumpUntil([&window] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 2000);
+                const int before = juce::Desktop::getInstance().getNumComponents();
+                window.getMainComponent().getMenuModel().getMenuForIndex(0, {}).showMenuAsync(
+                    juce::PopupMenu::Options().withTargetScreenArea({ 40, 40, 1, 1 }));
+                if (TestSupport::pumpUntil([before] { return juce::Desktop::getInstance().getNumComponents() > before; }))
+                {
+                    TestSupport::pumpFor(150);
+                    auto& desktop = juce::Desktop::getInstance();
+                    saveScreenshot(*desktop.getComponent(desktop.getNumComponents() - 1), "menu-0-" + suffix);
+                }
+                juce::PopupMenu::dismissAllActiveMenus();
+                TestSupport::pumpFor(100);
+
+                // A page: the podcasts page with its empty card.
+                auto& main = window.getMainComponent();
+                main.getPageSelector().setSelectedIndex(1);
+                main.segmentChanged(&main.getPageSelector(), 1);
+                TestSupport::pumpFor(400);
+                saveScreenshot(window, "page-podcasts-" + suffix);
+                main.getRecordingsPage().stopRescanning();
             }
         }
 }

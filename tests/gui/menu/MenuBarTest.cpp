@@ -538,7 +538,9 @@ TEST_F(MenuBarTest, MaximiseButtonOpensTheApplicationMenu)
         int shots = 0;
     } driver;
     driver.startTimer(20);
-    // A real click on the display: the menu follows the system's pointer.
+    // A real click on the display: the menu follows the system's pointer. The
+    // window must be mapped and ready for input first.
+    TestSupport::pumpFor(500);
     const auto centre = maximise->getScreenBounds().getCentre();
     juce::ChildProcess xdotool;
     ASSERT_TRUE(xdotool.start(juce::StringArray { "xdotool", "mousemove", juce::String(centre.x), juce::String(centre.y),

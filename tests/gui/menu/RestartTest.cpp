@@ -5,6 +5,7 @@
 
 #include "application/BellhavenApp.h"
 #include "application/MainWindow.h"
+#include "languageselector/LanguageSelector.h"
 #include "settings/Settings.h"
 
 #include "support/ConsoleStack.h"
@@ -18,6 +19,26 @@ TEST(RestartInPlace, RebuildsTheMainWindowAfterOk)
     const auto configHome = TestSupport::makeTempFolder("restart");
     setenv("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
     auto console = TestSupport::connectVirtualConsole();
+    Settings::getInstance()->getUserSettings()->setValue("First Run", false);
+
+    // The restart counts as a first run: the language selector comes up inside
+    // the start and is answered with OK, as a person would.
+    struct SelectorAnswerer : juce::Timer
+    {
+        void timerCallback() override
+        {
+            auto* dialog = dynamic_cast<juce::DialogWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
+            if (dialog == nullptr)
+                return;
+            if (auto* selector = dynamic_cast<LanguageSelector*>(dialog->getContentComponent()))
+            {
+                ++answered;
+                selector->getOkButton().triggerClick();
+                stopTimer();
+            }
+        }
+        int answered = 0;
+    } answerer;
 
     {
         BellhavenApp app;
@@ -34,12 +55,14 @@ TEST(RestartInPlace, RebuildsTheMainWindowAfterOk)
                                                    juce::ModalComponentManager::getInstance()->getModalComponent(0));
                                                return alert != nullptr;
                                            }));
+        answerer.startTimer(20);
         alert->exitModalState(1); // OK
 
         ASSERT_TRUE(TestSupport::pumpUntil([&first] { return first == nullptr; }, 3000)) << "the old window went";
         ASSERT_NE(app.getMainWindow(), nullptr) << "and a new one stands in its place";
         EXPECT_TRUE(TestSupport::pumpUntil([&app] { return app.getMainWindow()->isShowing(); }));
-        // The start read the first-run mark (and, until the language selector arrives, cleared it).
+        // The start read the first-run mark and cleared it.
+        EXPECT_EQ(answerer.answered, 1) << "the restarted start asked for the language";
         juce::PropertiesFile reread(Settings::settingsFileLocation(), Settings::storageOptions());
         EXPECT_FALSE(reread.getBoolValue("First Run", false));
         app.shutdown();

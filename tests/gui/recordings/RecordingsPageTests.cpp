@@ -53,9 +53,11 @@ protected:
     std::unique_ptr<TestWindow> window;
 };
 
-RecordingInfo withDuration(std::uint32_t seconds, int channels, std::vector<std::vector<std::uint32_t>> markers)
+RecordingInfo withDuration(std::uint32_t seconds, int channels, std::vector<std::vector<std::uint32_t>> markers,
+                           bool cutShort = false)
 {
     RecordingInfo r;
+    r.cutShort = cutShort;
     r.durationSeconds = seconds;
     r.channels = channels;
     r.markersPerFile = std::move(markers);
@@ -76,6 +78,7 @@ TEST(RecordingRow, InfoTextGivesLayoutDurationAndMarkers)
         { withDuration(3725, 14, { { 1, 2 }, { 3 } }), "Multi-channel,  1h 2m 5s , 3 Markers " },
         { withDuration(61, 14, { { 10 } }), "Multi-channel,  1m 1s , 1 Marker " },
         { withDuration(7260, 2, { { 1 }, { 2 } }), "Stereo,  2h 1m 0s , 2 Markers " },
+        { withDuration(42, 14, { {} }, true), "Multi-channel,  42s , cut short" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(RecordingsList::RowComponent::makeInfoText(c.recording), juce::String(c.expected));

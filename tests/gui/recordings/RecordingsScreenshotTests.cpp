@@ -131,8 +131,8 @@ TEST_P(RecordingsScreenshots, EmptyListMenuExportAndLoudness)
     bool shot = false, finished = false;
     steps.step = [&] {
         auto* panel = ProgressComponent::getSharedInstance();
-        if (panel == nullptr || ! panel->isShowing() || ! panel->getStatusLabelText().startsWith("Time remaining : ")
-            || panel->getStatusLabelText().contains("Calculating"))
+        // The one-pass export is quick: the estimate may still be "Calculating.." when it is shot.
+        if (panel == nullptr || ! panel->isShowing() || ! panel->getStatusLabelText().startsWith("Time remaining : "))
             return;
         steps.stopTimer();
         shoot("export-progress");

@@ -2,19 +2,24 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The application's image button.
+#include <functional>
+
+// The application's image button: a juce::DrawableButton that keeps its image
+// further from the edges, so small icons on background buttons keep air around them.
 class MoravoxDrawableButton : public juce::DrawableButton
 {
 public:
     using juce::DrawableButton::DrawableButton;
 
+    juce::Rectangle<float> getImageBounds() const override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MoravoxDrawableButton)
 };
 
-// A small outlined image button that repeats while held: the editors' step,
-// revert and default buttons. Repeats go to onRepeat; the release after a
-// hold is an ordinary click.
+// A small outlined image button, filled while pressed, that can repeat while
+// held: the soundboard's bank arrows and the effect editors' step buttons.
+// Repeats go to onRepeat; the release after a hold is an ordinary click.
 class OutlineDrawableButton : public MoravoxDrawableButton, private juce::MultiTimer
 {
 public:
@@ -22,6 +27,9 @@ public:
     static constexpr int kRepeatMs = 140;
     static constexpr int kFastRepeatMs = 60;
     static constexpr int kRepeatsBeforeFast = 10;
+    static constexpr float kCornerRadius = 3.0f;
+    static constexpr juce::uint32 kPressedFill = 0xff444444;
+    static constexpr juce::uint32 kOutline = 0xff555555;
 
     OutlineDrawableButton(const juce::String& name, bool repeats);
     ~OutlineDrawableButton() override;

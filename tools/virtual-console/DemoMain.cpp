@@ -41,6 +41,8 @@ public:
         // Under the second product id every page, the effects editor and the
         // menu's console entries are available; edit mode is on as if the
         // console's own switch were, so the effects can be tried at once.
+        // All eight banks in use, so the Sounds page steps through them.
+        console->setBankIndicator(VirtualConsole::kBanks - 1);
         effectsAtStart = DemoSetup::snapshotEffects(*console);
         console->setAudioPlaying(true);
         console->setEffectsEditModeFromPanel(true);

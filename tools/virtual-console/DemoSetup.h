@@ -33,6 +33,6 @@ EffectsSnapshot snapshotEffects(const VirtualConsole& console);
 
 // What only a session shows (effects now and at the start, edit mode,
 // firmware, clock), written at exit beside the console's state for scripts
-// to read: "demo-session.xml". The state folder keeps no effects.
+// to read: "demo-session.xml".
 bool writeSessionReport(const VirtualConsole& console, const EffectsSnapshot& atStart, const juce::File& stateFolder);
 } // namespace DemoSetup

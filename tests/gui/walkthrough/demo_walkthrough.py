@@ -268,8 +268,11 @@ def rename_pad_in_bank_1(demo, result):
     first = pads_in_order(demo)[0]
     demo.click_until(first, lambda: demo.find_all(name="SoundPadEditor"), "the pad editor")
     editor = demo.wait_for(name="SoundPadEditor")
-    field = demo.wait_for(type="juce::Label", text="Welcome", where=lambda c: c["window"] == editor["window"],
-                          what="the pad's name in its editor")
+    # The name field is the label right under the "Name" heading.
+    heading = demo.wait_for(type="juce::Label", text="Name", where=lambda c: c["window"] == editor["window"])
+    below_heading = lambda c: (c["window"] == editor["window"] and "Label" in c["type"]
+                               and 0 < c["y"] - heading["y"] < 2 * heading["h"])
+    field = demo.wait_for(text="Welcome", where=below_heading, what="the pad's name in its editor")
     demo.screenshot("walkthrough-pad-editor")
     # A single click opens the name for typing; Return stores it.
     demo.click_until(field, lambda: demo.find_all(type="juce::TextEditor", where=lambda c: c["window"] == editor["window"]),
@@ -277,8 +280,7 @@ def rename_pad_in_bank_1(demo, result):
     demo.key("ctrl+a")
     demo.type_text("Hi Everyone")
     demo.key("Return")
-    demo.wait_for(type="juce::Label", text="Hi Everyone", where=lambda c: c["window"] == editor["window"],
-                  what="the new name in the editor")
+    demo.wait_for(text="Hi Everyone", where=below_heading, what="the new name in the editor")
     result.setdefault("pad_names", {})[8] = "Hi Everyone"
     demo.screenshot("walkthrough-pad-renamed")
     # Escape closes the call-out box.

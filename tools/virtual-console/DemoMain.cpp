@@ -67,6 +67,13 @@ public:
             manager->startMonitoring();
     }
 
+    // A demo with a console folder of its own (--virtual) shares nothing with
+    // another running instance, so it may run beside one, as scripted runs do.
+    bool moreThanOneInstanceAllowed() override
+    {
+        return juce::StringArray::fromTokens(getCommandLineParameters(), true).contains("--virtual");
+    }
+
     void shutdown() override
     {
         uiDump.reset();

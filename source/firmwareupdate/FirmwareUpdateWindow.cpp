@@ -166,7 +166,12 @@ void FirmwareUpdateWindow::showCentredOver(juce::Component& component)
     if (! isOnDesktop())
         addToDesktop(getDesktopWindowStyleFlags());
     const auto centre = component.getScreenBounds().getCentre();
-    setBounds(getBounds().withCentre(centre));
+    auto bounds = getBounds().withCentre(centre);
+    // The main window usually sits at the screen's left edge, and this window
+    // is wider than it: keep the whole window on the display.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(centre))
+        bounds = bounds.constrainedWithin(display->userArea);
+    setBounds(bounds);
     setVisible(true);
     toFront(true);
     page.repaint();

@@ -194,8 +194,16 @@ TEST_F(FirmwareUpdateFlow, OutdatedConsoleIsOfferedTheUpdateAndLaterLeavesItAlon
     EXPECT_EQ(page().updateButton.getBounds(), juce::Rectangle<int>(85, 150, 100, 30));
     EXPECT_EQ(page().laterButton.getBounds(), juce::Rectangle<int>(265, 150, 100, 30));
     EXPECT_EQ(window().getLogoButton().getBounds(), juce::Rectangle<int>(16, 16, 418, 48));
-    const auto offset = window().getScreenBounds().getCentre() - main->getScreenBounds().getCentre();
-    EXPECT_LE(std::abs(offset.x) + std::abs(offset.y), 2) << "centred over the main component";
+    // Centred over the main component as far as the display allows: the main
+    // window sits at the left edge and is narrower than this one.
+    const auto shown = window().getScreenBounds();
+    const auto offset = shown.getCentre() - main->getScreenBounds().getCentre();
+    EXPECT_LE(std::abs(offset.y), 2) << "centred over the main component";
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(shown);
+    ASSERT_NE(display, nullptr);
+    EXPECT_TRUE(display->userArea.contains(shown)) << "wholly on the display";
+    if (main->getScreenBounds().getCentreX() - shown.getWidth() / 2 >= display->userArea.getX())
+        EXPECT_LE(std::abs(offset.x), 2) << "centred over the main component";
 
     EXPECT_EQ(pageText(page()), "Your firmware version 2.1.1 is out of date.\r\nWould you like to update it now?\r\n" + kWarning);
     EXPECT_EQ(page().updateButton.getButtonText(), "Update");

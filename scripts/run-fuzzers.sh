@@ -13,7 +13,7 @@ if [ "${1:-}" = "--runs" ]; then limit=(-runs="$2"); shift 2
 elif [ "${1:-}" = "--seconds" ]; then limit=(-max_total_time="$2"); shift 2
 fi
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ flock "${MORAVOX_BUILD_LOCK:-/tmp/moravox-build.lock}" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORAVOX_SANITIZE=fuzz -DMORAVOX_BUILD_TESTS=OFF >/dev/null
 
 harnesses=("$@")
@@ -21,7 +21,9 @@ if [ "${#harnesses[@]}" -eq 0 ]; then
   for f in "$root"/fuzz/*.cpp; do harnesses+=("$(basename "$f" .cpp)"); done
 fi
 targets=(); for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
-cmake --build "$build" -j"${MORAVOX_FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
+# Builds share the machine: the build (not the fuzzing) holds the shared build lock.
+flock "${MORAVOX_BUILD_LOCK:-/tmp/moravox-build.lock}" \
+  cmake --build "$build" -j"${MORAVOX_FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 summary="$build/summary.txt"
 : >"$summary"

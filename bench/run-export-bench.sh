@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Export benchmark: moravox-export against ffmpeg doing the same work on a
-# generated 14-channel recording, at 5 and 10 minutes.
+# generated 14-channel recording, at 5 and 10 minutes (MINUTES), and the
+# export's own figures alone at longer lengths (MEMORY_MINUTES, e.g. "60").
 #   WAV: split into the nine outputs as 24-bit WAV, no loudness processing.
 #   MP3: measure the stereo mix (EBU R 128 with true peak), then write the
 #        normalised, limited mix and the other eight outputs as 128 kbit/s MP3.
 #        ffmpeg runs twice: at LAME's default quality and at quality 2, which
 #        is what moravox-export uses.
+#   Card reads: bytes read per normalised export (rchar of /proc/self/io
+#        around the export) over the recording's size, for WAV ("Spotify")
+#        and MP3 ("Custom" set to MP3 128 kbit/s at -16 LUFS), read once
+#        (today's engine) and twice (--two-pass, the older way).
 # Prints wall time, CPU time (user + system) and peak resident memory. Source
 # files are in the page cache for every run (both tools read the same file).
 #
@@ -16,9 +21,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
 work="${2:-$(mktemp -d /tmp/moravox-export-bench.XXXXXX)}"
 minutes_list="${MINUTES:-5 10}"
+memory_minutes_list="${MEMORY_MINUTES:-}"
 
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j2 --target moravox-export card-fixture export-bench-measure >/dev/null
+# BUILD_LOCK: a lock file that builds sharing this machine take in turn.
+lock=(); if [ -n "${BUILD_LOCK:-}" ]; then lock=(flock "$BUILD_LOCK"); fi
+"${lock[@]}" cmake --build "$build" -j2 --target moravox-export card-fixture export-bench-measure >/dev/null
 
 exporter="$build/tools/moravox-export/moravox-export"
 fixture="$build/tools/card-fixture/card-fixture"
@@ -43,6 +51,19 @@ cat > "$XDG_CONFIG_HOME/Tarvik/MORAVOX.settings" <<'XML'
 </PROPERTIES>
 XML
 
+# The same with "Custom" as a normalised MP3 preset.
+custom_mp3_config="$work/config-mp3"
+mkdir -p "$custom_mp3_config/Tarvik"
+cat > "$custom_mp3_config/Tarvik/MORAVOX.settings" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+
+<PROPERTIES>
+  <VALUE name="ExportOptions">
+    <CustomPlatform Format="2" WavFormat="3" mp3Bitrate="128" mp3SampleRate="48000" Loudness="-16" CurrentPlatformID="9"/>
+  </VALUE>
+</PROPERTIES>
+XML
+
 # Runs a command under the measuring helper; prints "<wall> <cpu> <peak KiB>".
 # Dirty pages of the previous step are flushed first, so no run pays for
 # another's write-back.
@@ -60,6 +81,16 @@ mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 split_graph() {
   local extra="$1"
   echo "[0:a]asplit=9[a0][a1][a2][a3][a4][a5][a6][a7][a8];[a0]pan=stereo|c0=c0|c1=c1${extra}[o0];[a1]pan=mono|c0=c2[o1];[a2]pan=mono|c0=c3[o2];[a3]pan=mono|c0=c4[o3];[a4]pan=mono|c0=c5[o4];[a5]pan=stereo|c0=c6|c1=c7[o5];[a6]pan=stereo|c0=c8|c1=c9[o6];[a7]pan=stereo|c0=c10|c1=c11[o7];[a8]pan=stereo|c0=c12|c1=c13[o8]"
+}
+
+# Bytes the export read over the recording's size, for one preset and pass mode.
+read_ratio() {
+  local card="$1" size="$2" config="$3" platform="$4"; shift 4
+  rm -rf "$work/out-read"; mkdir -p "$work/out-read"
+  XDG_CONFIG_HOME="$config" "$exporter" export "$card" 0 "$work/out-read" Bench --platform "$platform" --read-bytes "$@" \
+      >"$work/read.log"
+  local bytes; bytes="$(sed -n 's/^read_bytes=//p' "$work/read.log")"
+  awk -v b="$bytes" -v s="$size" 'BEGIN { printf "%.3f", b / s }'
 }
 
 printf "%-8s %-34s %9s %9s %9s\n" "length" "run" "wall s" "cpu s" "peak MiB"
@@ -100,6 +131,36 @@ for minutes in $minutes_list; do
     printf "%-8s %-34s %9s %9s %9s\n" "${minutes} min" "MP3: ffmpeg (quality $quality)" "$total_wall" "$total_cpu" "$(mib "$peak")"
     printf "%-8s %-34s %9s\n" "${minutes} min" "MP3 speed-up vs quality $quality" "$(ratio "$total_wall" "$mp3_wall")x $(ratio "$total_cpu" "$mp3_cpu")x"
   done
+  printf "%-8s %-34s %9s %9s %9s\n" "${minutes} min" "MP3: moravox-export (quality 2)" "$mp3_wall" "$mp3_cpu" "$(mib "$mp3_peak")"
+
+  # The older two-pass export, for the same figures.
+  rm -rf "$out"; mkdir -p "$out"
+  read -r two_wall two_cpu two_peak < <(measured "$exporter" export "$card" 0 "$out/ours" Bench --platform Anchor --two-pass)
+  printf "%-8s %-34s %9s %9s %9s\n" "${minutes} min" "MP3: moravox-export two-pass" "$two_wall" "$two_cpu" "$(mib "$two_peak")"
+  printf "%-8s %-34s %9s\n" "${minutes} min" "MP3 wall: ours / ffmpeg q2 (measure+encode)" "$(ratio "$mp3_wall" "$total_wall")"
+  # ffmpeg's encoding run alone, as if the gain were known beforehand.
+  printf "%-8s %-34s %9s %9s\n" "${minutes} min" "MP3: ffmpeg q2 encoding run alone" "$enc_wall" "$enc_cpu"
+  printf "%-8s %-34s %9s\n" "${minutes} min" "MP3 wall: ours / ffmpeg q2 encoding" "$(ratio "$mp3_wall" "$enc_wall")"
+
+  # Bytes read from the card per normalised export.
+  size="$(stat -c %s "$source_wav")"
+  for pass in one two; do
+    extra=(); if [ "$pass" = two ]; then extra=(--two-pass); fi
+    printf "%-8s %-34s %9s\n" "${minutes} min" "read/size WAV Spotify ($pass pass)" \
+      "$(read_ratio "$card" "$size" "$XDG_CONFIG_HOME" Spotify "${extra[@]}")"
+    printf "%-8s %-34s %9s\n" "${minutes} min" "read/size MP3 Custom ($pass pass)" \
+      "$(read_ratio "$card" "$size" "$custom_mp3_config" Custom "${extra[@]}")"
+  done
+  rm -rf "$card" "$out" "$work/out-read"
+done
+
+# Longer recordings: the export alone, for peak memory staying flat with length.
+for minutes in $memory_minutes_list; do
+  card="$work/card-$minutes"
+  "$fixture" recording "$card" --channels 14 --seconds $((minutes * 60)) --sine --level -20 --markers 48000,96000
+  out="$work/out"
+  rm -rf "$out"; mkdir -p "$out"
+  read -r mp3_wall mp3_cpu mp3_peak < <(measured "$exporter" export "$card" 0 "$out/ours" Bench --platform Anchor)
   printf "%-8s %-34s %9s %9s %9s\n" "${minutes} min" "MP3: moravox-export (quality 2)" "$mp3_wall" "$mp3_cpu" "$(mib "$mp3_peak")"
   rm -rf "$card" "$out"
 done

@@ -8,7 +8,17 @@
 #include "settings/Settings.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 
-BellhavenApp::BellhavenApp() = default;
+BellhavenApp::BellhavenApp()
+{
+    // The restart in place ("Restart To Change Language"): the window is built
+    // again from scratch, and a first run asks for the language again.
+    lifeCycleCallbacks.resize(kRestartCallback + 1);
+    lifeCycleCallbacks[kRestartCallback] = [this]
+    {
+        shutdown();
+        initialise({});
+    };
+}
 
 BellhavenApp::~BellhavenApp()
 {

@@ -88,7 +88,7 @@ void DeviceManager::startThread(int newMode)
         deviceThread.reset();
     }
     mode = newMode;
-    deviceThread = std::make_unique<HidDeviceThread>(*this, *protocol, updateProgress, newMode);
+    deviceThread = std::make_unique<HidDeviceThread>(*this, *protocol, updateProgress, newMode, updateLimits);
     deviceThread->startThread();
 }
 

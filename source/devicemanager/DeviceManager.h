@@ -59,6 +59,7 @@ public:
     std::atomic<int> updateProgress { 0 };
     std::atomic<juce::uint8> updateSucceeded { 0 };
     std::atomic<juce::uint8> updateFinished { 0 };
+    HidDeviceThread::UpdateLimits updateLimits; // message thread; read when an update starts
 
 private:
     void startThread(int newMode);

@@ -1,11 +1,12 @@
 #include "devicemanager/HidDeviceThread.h"
 
+#include "diagnostics/DebugPrint.h"
 #include "firmware/bellhaven.h"
 
 HidDeviceThread::HidDeviceThread(HidDeviceThreadListener& listenerToUse, ConsoleProtocol& protocolToUse,
-                                 std::atomic<int>& progressToUse, int modeToUse)
+                                 std::atomic<int>& progressToUse, int modeToUse, UpdateLimits limitsToUse)
     : juce::Thread("HID Device Thread"), listener(listenerToUse), protocol(protocolToUse), progress(progressToUse),
-      mode(modeToUse)
+      mode(modeToUse), limits(limitsToUse)
 {
 }
 
@@ -66,11 +67,20 @@ void HidDeviceThread::runMonitoring()
 void HidDeviceThread::runFirmwareUpdate()
 {
     bool normalPresent = false, flashed = false, succeeded = false;
+    int failedFlashes = 0;
+    auto lastSeen = juce::Time::getMillisecondCounter();
 
     while (! threadShouldExit())
     {
+        if (juce::Time::getMillisecondCounter() - lastSeen > juce::uint32(limits.absenceMs))
+        {
+            debugPrint("Update abandoned - no console");
+            break;
+        }
+
         if (protocol.probeBootloader())
         {
+            lastSeen = juce::Time::getMillisecondCounter();
             const auto requestedAt = protocol.resetRequestedAt.load();
             if (requestedAt != 0 && juce::Time::getMillisecondCounter() != requestedAt)
             {
@@ -96,11 +106,21 @@ void HidDeviceThread::runFirmwareUpdate()
                 flashed = true;
                 normalPresent = false;
             }
+            else if (++failedFlashes >= limits.flashAttempts)
+            {
+                // A console that refuses every time would be flashed for ever;
+                // it stays in its bootloader, where the next update finds it.
+                debugPrint("Update abandoned - flashing failed");
+                break;
+            }
+            lastSeen = juce::Time::getMillisecondCounter();
             wait(kPollPeriodMs);
             continue;
         }
 
         const bool d = protocol.probeConsole();
+        if (d)
+            lastSeen = juce::Time::getMillisecondCounter();
         if (d != normalPresent)
         {
             normalPresent = d;

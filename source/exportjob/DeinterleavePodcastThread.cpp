@@ -39,17 +39,15 @@ void DeinterleavePodcastThread::run()
     setStatusMessage({});
     setShowTimeRemaining(true);
     juce::Logger::writeToLog("Deinterleave " + recording.name + " to folder " + folder.getFullPathName());
-    ExportControl control;
-    control.shouldStop = [this] { return threadShouldExit(); };
-    control.progress = [this](float percent) { setProgress(double(percent) / 100.0); };
-    LoudnessResult result;
-    success = PodcastExport::exportRecording(folder, recording, baseName, ExportSettings::fromSettings(), control, &result);
-    loudness.measured = result.measured && ! std::isinf(result.integratedLoudness);
-    loudness.integratedLoudness = result.integratedLoudness;
-    loudness.peak = result.peak;
-    loudness.loudnessRange = result.loudnessRange;
-    loudness.gain = result.gain;
-    loudness.limited = result.limiterUsed;
+    success = PodcastExport::exportRecording(folder, *this, recording, baseName,
+                                             [this](float percent) { setProgress(double(percent) / 100.0); }, &result);
+    const auto& measured = result.loudness;
+    loudness.measured = measured.measured && ! std::isinf(measured.integratedLoudness);
+    loudness.integratedLoudness = measured.integratedLoudness;
+    loudness.peak = measured.peak;
+    loudness.loudnessRange = measured.loudnessRange;
+    loudness.gain = measured.gain;
+    loudness.limited = measured.limiterUsed;
 }
 
 } // namespace AudioUtils

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "podcasts/PodcastExport.h"
 #include "podcasts/RecordingInfo.h"
 #include "threadwithprogress/ThreadWithProgress.h"
 
@@ -17,6 +18,8 @@ public:
     void run() override;
 
     bool succeeded() const { return success.load(); }
+    // What the finished export reported (cut short, empty, why it failed). Read after the job ends.
+    const ExportResult& getResult() const { return result; }
 
     // What the loudness stage measured and did to the mix; read once the job has ended.
     struct LoudnessSummary
@@ -35,6 +38,7 @@ public:
 
 private:
     std::atomic<bool> success { false };
+    ExportResult result; // written by run(), read once the job has ended
     const juce::File folder;
     const RecordingInfo recording;
     const juce::String baseName;

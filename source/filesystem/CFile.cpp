@@ -1,5 +1,7 @@
 #include "filesystem/CFile.h"
 
+#include <sys/stat.h>
+
 CFile::~CFile()
 {
     CFile::Close();
@@ -17,7 +19,7 @@ RiffResult CFile::Open(const juce::String& newPath, const juce::String& mode)
     if (newPath.isEmpty() || ! juce::File::isAbsolutePath(newPath))
         return RiffResults::noStream;
     const juce::File file(newPath);
-    if (! file.existsAsFile())
+    if (! IsRegularFile(newPath))
         return RiffResults::noStream;
 
     if (IsWriteMode())
@@ -33,8 +35,16 @@ RiffResult CFile::Open(const juce::String& newPath, const juce::String& mode)
         isOpen = input->openedOk();
         if (! isOpen)
             input.reset();
+        else
+            inputLength = input->getTotalLength();
     }
     return isOpen ? RiffResults::success : RiffResults::ioError;
+}
+
+bool CFile::IsRegularFile(const juce::String& filePath)
+{
+    struct stat info {};
+    return stat(filePath.toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void CFile::Close()
@@ -44,6 +54,7 @@ void CFile::Close()
         output->flush();
     output.reset();
     isOpen = false;
+    inputLength = 0;
 }
 
 bool CFile::IsWriteMode() const

@@ -18,6 +18,7 @@ inline constexpr RiffResult ioError = 7;        // short read, failed seek, fail
 inline constexpr RiffResult wrongMode = 10;     // a write on a file opened for reading
 inline constexpr RiffResult notRiff = 19;       // header is none of RIFF, RF64, BW64
 inline constexpr RiffResult writeFailed = 20;
+inline constexpr RiffResult damaged = 21;        // a chunk breaks the bounds a reader accepts
 } // namespace RiffResults
 
 // A four-character code held with its first character in the lowest byte,
@@ -43,7 +44,12 @@ public:
     // Exactly "w", "wb" or "w+"; every other mode reads.
     bool IsWriteMode() const;
     RiffResult Seek(std::int64_t position);
+    // Only regular files are opened: a FIFO or device named like a recording
+    // would block or never end.
+    static bool IsRegularFile(const juce::String& path);
     std::int64_t GetPosition() const;
+    // The length of a file open for reading, taken when it was opened.
+    std::int64_t GetLength() const { return inputLength; }
 
     // Raw bytes, straight to the streams. Read returns the count that arrived.
     int Read(void* buffer, int count);
@@ -68,6 +74,7 @@ protected:
     std::string pathText;
     juce::String modeText;
     bool isOpen = false;
+    std::int64_t inputLength = 0;
 
 private:
     JUCE_DECLARE_NON_COPYABLE(CFile)

@@ -74,26 +74,61 @@ void CRiffFile::CloseChunk()
     Seek(node.end());
 }
 
+std::int64_t CRiffFile::GetLevelEnd() const
+{
+    if (chunks.empty())
+        return GetLength();
+    const auto& parent = chunks.back();
+    return parent.start + 8 + parent.size;
+}
+
 bool CRiffFile::ReadChunkHeader()
 {
     if (input == nullptr)
         return false;
     const std::int64_t position = GetPosition();
+    const std::int64_t levelEnd = GetLevelEnd();
+    // The header itself must lie inside the parent: no 8-byte overrun.
+    if (position < 0 || position > levelEnd - 8)
+        return false;
+    // A refused header leaves the position on it, so a later scan of this
+    // level stops there too instead of reading on behind the damage.
+    const auto refuse = [this, position]
+    {
+        Seek(position);
+        return false;
+    };
     unsigned char header[8];
     if (Read(header, 8) != 8)
-        return false;
+        return refuse();
     for (int i = 0; i < 4; ++i)
         if (! isChunkIdByte(header[i]))
-            return false;
+            return refuse();
 
     const std::uint32_t id = juce::ByteOrder::littleEndianInt(header);
     std::int64_t size = juce::ByteOrder::littleEndianInt(header + 4);
-    // In the 64-bit forms the data chunk's true size stands in "ds64"; without
-    // it the scan would land inside the samples and never reach the chunks after them.
-    if (Is64BitForm() && id == FourCC::data && size == 0xFFFFFFFFll && dataSize > 0)
-        size = dataSize;
-    if (! chunks.empty() && ! (position + size < chunks.back().end()))
-        return false;
+    const std::int64_t available = levelEnd - position - 8;
+    const bool topLevelData = chunks.empty() && id == FourCC::data;
+    if (Is64BitForm() && id == FourCC::data && size == 0xFFFFFFFFll)
+    {
+        // In the 64-bit forms the data chunk's true size stands in "ds64"; a
+        // recording cut short before "ds64" was written has none, and its
+        // samples run to the end of the file.
+        size = haveDs64Sizes ? dataSize : available;
+        if (! haveDs64Sizes && topLevelData)
+            dataCutShort = true;
+    }
+    if (size > available)
+    {
+        // Only the samples may be cut short; any other chunk that claims more
+        // than its parent or the file holds is damage, and ends the scan.
+        if (! topLevelData)
+            return refuse();
+        size = available;
+        dataCutShort = true;
+    }
+    if (topLevelData)
+        dataSize = size;
 
     chunks.push_back({ position, id, size });
     // A LIST chunk's data starts after its list type, which the caller reads itself.
@@ -129,14 +164,14 @@ RiffResult CRiffFile::ReadChunkData(std::int64_t count, void* buffer)
 {
     if (input == nullptr)
         return RiffResults::noStream;
+    if (count > std::numeric_limits<int>::max() || count < 0)
+        return RiffResults::ioError;
     if (! chunks.empty())
     {
         const auto& current = chunks.back();
-        if (current.start + 8 + current.size < GetPosition() + count)
+        if (count > current.start + 8 + current.size - GetPosition())
             return RiffResults::readPastChunk;
     }
-    if (count > std::numeric_limits<int>::max() || count < 0)
-        return RiffResults::ioError;
     return Read(buffer, static_cast<int>(count)) == static_cast<int>(count) ? RiffResults::success
                                                                              : RiffResults::ioError;
 }
@@ -146,7 +181,9 @@ RiffResult CRiffFile::SeekInChunk(std::int64_t offset)
     if (chunks.empty())
         return RiffResults::seekPastChunk;
     const auto& current = chunks.back();
-    if (! (offset < current.size + (current.size & 1) + 8))
+    // At most to the end of the chunk's data; never past it.
+    const std::int64_t dataBytes = current.start + 8 + current.size - current.dataStart();
+    if (offset < 0 || offset > dataBytes)
         return RiffResults::seekPastChunk;
     return Seek(current.dataStart() + offset);
 }
@@ -171,5 +208,7 @@ void CRiffFile::Close()
     }
     chunks.clear();
     headerValid = false;
+    haveDs64Sizes = false;
+    dataCutShort = false;
     CFile::Close();
 }

@@ -52,12 +52,23 @@ public:
     int GetChunkDepth() const { return static_cast<int>(chunks.size()); }
 
     std::int64_t GetDataSize() const { return dataSize; }
+    // A "data" chunk that claimed more bytes than the file holds (a recording
+    // cut short by a power failure); its size was cut to what is there.
+    bool IsDataCutShort() const { return dataCutShort; }
     std::uint32_t GetFormType() const { return formType; }
     bool IsHeaderValid() const { return headerValid; }
     bool Is64BitForm() const { return formType == FourCC::rf64 || formType == FourCC::bw64; }
 
 protected:
+    // Where the chunk scan at the current level must stop: the parent's data
+    // end, or the file's end at the top level.
+    std::int64_t GetLevelEnd() const;
+
     std::int64_t dataSize = 0;
+    // Set by a reader that found "ds64" with real sizes; without it the data
+    // chunk of a 64-bit form runs to the end of the file.
+    bool haveDs64Sizes = false;
+    bool dataCutShort = false;
     std::uint32_t formType = 0;
     std::vector<ChunkNode> chunks; // innermost last
     bool headerValid = false;

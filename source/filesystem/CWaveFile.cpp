@@ -8,6 +8,17 @@ constexpr size_t kSubFormatOffset = 24;
 constexpr size_t kDs64Bytes = 28;
 constexpr std::int64_t kFirstChunkOffset = 12;
 constexpr std::int64_t kDs64DataOffset = 20;
+// The largest "fmt " we take: the extensible form is 40 bytes, and anything
+// much larger is damage, not a format.
+constexpr std::int64_t kMaxFmtBytes = 64;
+constexpr std::int64_t kDs64SizesBytes = 16; // riff size and data size; the rest is not used
+
+std::int64_t toSignedSize(std::uint64_t value)
+{
+    return value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+        ? std::numeric_limits<std::int64_t>::max()
+        : static_cast<std::int64_t>(value);
+}
 } // namespace
 
 CWaveFile::CWaveFile(const juce::String& filePath)
@@ -44,20 +55,32 @@ CWaveFile::CWaveFile(const juce::String& filePath)
         }
         else if (FindChunk(FourCC::ds64, true))
         {
-            std::vector<std::uint8_t> ds64(static_cast<size_t>(GetCurrentChunk()->size));
-            if (ds64.size() >= 16 && ReadChunkData(static_cast<std::int64_t>(ds64.size()), ds64.data()) == RiffResults::success)
+            // Only the two sizes are read, whatever the chunk claims to hold.
+            std::uint8_t sizes[kDs64SizesBytes];
+            if (GetCurrentChunk()->size >= kDs64SizesBytes
+                && ReadChunkData(kDs64SizesBytes, sizes) == RiffResults::success)
             {
-                riffSize = static_cast<std::int64_t>(juce::ByteOrder::littleEndianInt64(ds64.data()));
-                dataSize = static_cast<std::int64_t>(juce::ByteOrder::littleEndianInt64(ds64.data() + 8));
+                riffSize = toSignedSize(juce::ByteOrder::littleEndianInt64(sizes));
+                dataSize = toSignedSize(juce::ByteOrder::littleEndianInt64(sizes + 8));
+                // Zero sizes are what a recording cut short before they were written leaves.
+                haveDs64Sizes = riffSize != 0;
             }
             CloseChunk();
         }
 
         if (FindChunk(FourCC::fmt, true))
         {
-            std::vector<std::uint8_t> bytes(static_cast<size_t>(GetCurrentChunk()->size));
-            if (ReadChunkData(static_cast<std::int64_t>(bytes.size()), bytes.data()) == RiffResults::success
-                && bytes.size() >= 2)
+            const auto size = GetCurrentChunk()->size;
+            if (size > kMaxFmtBytes)
+            {
+                // Refused like any other unreadable file.
+                headerValid = false;
+                openResult = RiffResults::damaged;
+                CloseChunk();
+                return;
+            }
+            std::vector<std::uint8_t> bytes(static_cast<size_t>(size));
+            if (ReadChunkData(size, bytes.data()) == RiffResults::success && bytes.size() >= 2)
             {
                 fmtBytes = std::move(bytes);
                 formatTag = juce::ByteOrder::littleEndianShort(fmtBytes.data());
@@ -65,6 +88,16 @@ CWaveFile::CWaveFile(const juce::String& filePath)
                     formatTag = juce::ByteOrder::littleEndianShort(fmtBytes.data() + kSubFormatOffset);
             }
             CloseChunk();
+        }
+
+        // The 64-bit forms take the data size from "ds64", which may claim more
+        // than the file holds; the data chunk's header bounds it to what is there.
+        if (Is64BitForm())
+        {
+            if (FindChunk(FourCC::data, true))
+                CloseChunk();
+            else
+                dataSize = 0;
         }
     }
     hasRiffSize = riffSize != 0;

@@ -1,16 +1,179 @@
 #include "firmwareupdate/FirmwareUpdateWindow.h"
 
 #include "appearance/Palette.h"
+#include "appearance/Wordmark.h"
+#include "common/AppInfo.h"
+#include "firmwareupdate/UpdateFirmwareThread.h"
+#include "maincomponent/MainComponent.h"
+#include "tarvik_modules/fonts/tarvikfonts.h"
+#include "versions/FirmwareVersion.h"
 
+namespace
+{
+constexpr juce::uint32 kDarkBackground = 0xff262626;
+constexpr juce::uint32 kLightBackground = 0xffebebeb;
+constexpr juce::uint32 kDarkText = 0xffcccccc;
+constexpr juce::uint32 kLightText = 0xff191919;
+const char* const kLineBreak = "\r\n";
+
+juce::Colour windowBackground() { return juce::Colour(Palette::isDarkMode() ? kDarkBackground : kLightBackground); }
+} // namespace
+
+//==============================================================================
+FWPage1::FWPage1(MainComponent& owner) : mainComponent(owner)
+{
+    updateButton.setButtonText(TRANS("Update"));
+    laterButton.setButtonText(TRANS("Later"));
+    for (auto* button : { &updateButton, &laterButton })
+    {
+        addAndMakeVisible(button);
+        button->addListener(this);
+    }
+}
+
+FWPage1::~FWPage1()
+{
+    updateButton.removeListener(this);
+    laterButton.removeListener(this);
+}
+
+juce::AttributedString FWPage1::buildText()
+{
+    const auto font = getFont(kFontHeight, 0);
+    const auto accent = Palette::colour(2);
+    const bool outdated = interruptedUpdate || isVersionOutdated(consoleVersion, referenceVersion);
+
+    juce::AttributedString text;
+    text.setJustification(juce::Justification::centred);
+    text.setWordWrap(juce::AttributedString::byWord);
+    text.setLineSpacing(0.0f);
+
+    if (interruptedUpdate)
+    {
+        text.append(TRANS("The last firmware update did not complete.") + kLineBreak, font,
+                    juce::Colour(Palette::isDarkMode() ? kDarkText : kLightText));
+        text.append(TRANS("Would you like to update it now?"), font, accent);
+    }
+    else if (outdated)
+    {
+        text.append(TRANS("Your firmware version ") + firmwareVersionText(consoleVersion) + TRANS(" is out of date.")
+                        + kLineBreak,
+                    font, juce::Colour(Palette::isDarkMode() ? kDarkText : kLightText));
+        text.append(TRANS("Would you like to update it now?"), font, accent);
+    }
+    else
+    {
+        text.append(TRANS("Your firmware version ") + firmwareVersionText(consoleVersion) + TRANS(" is up to date.")
+                        + kLineBreak,
+                    font, accent);
+        text.append(TRANS("Would you like to update anyway?"), font, accent);
+    }
+    text.append(kLineBreak + TRANS("Please ensure your ") + AppInfo::name()
+                    + TRANS(" is not Recording and do not unplug while the firmware is updating!"),
+                font, accent);
+
+    const auto laterText = outdated ? TRANS("Later") : TRANS("No thanks");
+    if (laterButton.getButtonText() != laterText)
+        laterButton.setButtonText(laterText);
+    return text;
+}
+
+void FWPage1::paint(juce::Graphics& g)
+{
+    // No background of its own: the window's fill shows through.
+    buildText().draw(g, juce::Rectangle<int>(8, 0, juce::jmax(0, getWidth() - 16), kTextHeight).toFloat());
+}
+
+void FWPage1::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    updateButton.setBounds(w / 2 - 140, h - 50, 100, 30);
+    laterButton.setBounds(w / 2 + 40, h - 50, 100, 30);
+}
+
+void FWPage1::buttonClicked(juce::Button* button)
+{
+    if (button == &updateButton)
+    {
+        auto& effectsWindow = mainComponent.getEffectsWindow();
+        effectsWindow.removeFromDesktop();
+        effectsWindow.setVisible(false);
+        mainComponent.showFirmwareUpdateWindow(false);
+        mainComponent.setDevicePolling(false);
+
+        AudioUtils::UpdateFirmwareThread job;
+        job.runThread();
+        // What follows is driven by the presence monitor's reports.
+        return;
+    }
+
+    if (button == &laterButton)
+        mainComponent.showFirmwareUpdateWindow(false);
+}
+
+//==============================================================================
 FirmwareUpdateWindow::FirmwareUpdateWindow(const juce::String& title, MainComponent& owner)
-    : juce::DocumentWindow(title, Palette::panelBackground(),
+    : juce::DocumentWindow(title, windowBackground(),
                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false),
-      mainComponent(owner)
+      page(owner), mainComponent(owner)
 {
     setComponentID("FirmwareUpdateWindow");
     // Put on the desktop only when an update is offered: a window added now
     // would be mapped by the native title bar's peer even while hidden.
     setUsingNativeTitleBar(true);
+    centreWithSize(400, 250);
+
+    contentHolder.addAndMakeVisible(logoButton);
+    contentHolder.addAndMakeVisible(page);
+    // The wordmark needs no button face of its own.
+    logoButton.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    logoButton.setColour(juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
+    rebuildLogo();
+    contentHolder.setSize(kContentWidth, kContentHeight);
+    setContentNonOwned(&contentHolder, true);
 }
 
-FirmwareUpdateWindow::~FirmwareUpdateWindow() = default;
+FirmwareUpdateWindow::~FirmwareUpdateWindow() { clearContentComponent(); }
+
+int FirmwareUpdateWindow::getDesktopWindowStyleFlags() const { return kWindowStyle; }
+
+void FirmwareUpdateWindow::rebuildLogo()
+{
+    auto image = createWordmark(Palette::isDarkMode());
+    logoButton.setImages(image.get(), image.get(), image.get());
+}
+
+void FirmwareUpdateWindow::lookAndFeelChanged()
+{
+    rebuildLogo();
+    setBackgroundColour(windowBackground());
+    juce::DocumentWindow::lookAndFeelChanged();
+}
+
+void FirmwareUpdateWindow::paint(juce::Graphics& g) { g.fillAll(windowBackground()); }
+
+void FirmwareUpdateWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    // The native title bar sits outside: the content is the whole window.
+    const int w = contentHolder.getWidth(), h = contentHolder.getHeight();
+    logoButton.setBounds(16, 16, juce::jmax(0, w - 32), 48);
+    page.setBounds(0, 80, w, juce::jmax(0, h - 80));
+}
+
+void FirmwareUpdateWindow::showCentredOver(juce::Component& component)
+{
+    if (! isOnDesktop())
+        addToDesktop(getDesktopWindowStyleFlags());
+    const auto centre = component.getScreenBounds().getCentre();
+    setBounds(getBounds().withCentre(centre));
+    setVisible(true);
+    toFront(true);
+    page.repaint();
+}
+
+void FirmwareUpdateWindow::hideWindow()
+{
+    removeFromDesktop();
+    setVisible(false);
+}

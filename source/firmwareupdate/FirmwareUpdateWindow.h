@@ -1,20 +1,79 @@
 #pragma once
 
+#include "firmware/bellhaven.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class MainComponent;
 
+// The page of the update window: what the console runs, whether it is out of
+// date, and the two ways out ("Update" and "Later" / "No thanks").
+class FWPage1 : public juce::Component, public juce::Button::Listener
+{
+public:
+    explicit FWPage1(MainComponent& owner);
+    ~FWPage1() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked(juce::Button* button) override;
+
+    // The whole text the page shows, in the order it is drawn.
+    juce::AttributedString buildText();
+
+    juce::TextButton updateButton;
+    juce::TextButton laterButton;
+
+    // Written by whoever shows the window.
+    VersionRecord consoleVersion = VersionRecord::unknown();
+    VersionRecord referenceVersion = VersionRecord::unknown();
+    // The console sits in its bootloader: an earlier update did not finish.
+    bool interruptedUpdate = false;
+
+    static constexpr float kFontHeight = 17.0f;
+    static constexpr int kTextHeight = 100;
+
+private:
+    MainComponent& mainComponent;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FWPage1)
+};
+
 // The window that offers and runs a firmware update. Created with the main
-// component, put on the desktop only when an update is offered.
+// component and kept hidden until an update is offered; it is never modal,
+// but the main component and the effects window are disabled while it shows.
 class FirmwareUpdateWindow : public juce::DocumentWindow
 {
 public:
     FirmwareUpdateWindow(const juce::String& title, MainComponent& owner);
     ~FirmwareUpdateWindow() override;
 
+    void lookAndFeelChanged() override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    int getDesktopWindowStyleFlags() const override;
     void closeButtonPressed() override {}
 
+    // Puts the window on the desktop (again), centred over the given component.
+    void showCentredOver(juce::Component& component);
+    void hideWindow();
+    bool isShowing() const { return isOnDesktop() && isVisible(); }
+
+    FWPage1& getPage() { return page; }
+    juce::Component& getLogoButton() { return logoButton; }
+
+    static constexpr int kContentWidth = 450, kContentHeight = 280;
+    // Task bar entry, title bar, drop shadow; no buttons, not resizable.
+    static constexpr int kWindowStyle = juce::ComponentPeer::windowAppearsOnTaskbar
+                                        | juce::ComponentPeer::windowHasTitleBar
+                                        | juce::ComponentPeer::windowHasDropShadow;
+
 private:
+    void rebuildLogo();
+
+    juce::Component contentHolder;
+    juce::DrawableButton logoButton { {}, juce::DrawableButton::ImageOnButtonBackground };
+    FWPage1 page;
     MainComponent& mainComponent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FirmwareUpdateWindow)

@@ -6,6 +6,7 @@
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
+#include "versions/FirmwareVersion.h"
 #include "threadwithprogress/ProgressComponent.h"
 
 MainComponent::MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks* callbacks)
@@ -52,6 +53,7 @@ MainComponent::MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks
 
     setTooltipsEnabled(Settings::getInstance()->getUseTooltips());
     startTimer(appearanceTimer, kAppearanceIntervalMs);
+    startTimer(bootloaderTimer, kBootloaderCheckMs);
 }
 
 MainComponent::~MainComponent()
@@ -67,7 +69,7 @@ MainComponent::~MainComponent()
     }
     TarvikLookAndFeel::setConsoleBusyProvider({});
     tooltipWindow.reset();
-    for (int id : { statusTimer, appearanceTimer, effectsTimer })
+    for (int id : { statusTimer, appearanceTimer, effectsTimer, bootloaderTimer })
         stopTimer(id);
     pageSelector.removeListener(this);
 
@@ -108,6 +110,9 @@ void MainComponent::timerCallback(int timerId)
         case appearanceTimer:
             applyAppearanceCheck();
             break;
+        case bootloaderTimer:
+            checkForWaitingBootloader();
+            break;
         default:
             break;
     }
@@ -122,15 +127,22 @@ void MainComponent::applyAppearanceCheck()
 void MainComponent::deviceStatusChanged(juce::String, bool connected)
 {
     auto* deviceManager = DeviceManager::getInstance();
-    const bool outdated = deviceManager->protocol != nullptr && deviceManager->protocol->isFirmwareOutdated();
+    auto* protocol = deviceManager->protocol.get();
+    const bool outdated = protocol != nullptr && protocol->isFirmwareOutdated();
     auto* hub = PodcastComms::getInstance();
+
+    // The report that ends an update run comes while the monitor is still in update mode.
+    if (deviceManager->mode.load() == HidDeviceThread::firmwareUpdate)
+    {
+        updateFailureToTell = deviceManager->updateSucceeded.load() == 0;
+        bootloaderOffered = false; // a console left in its bootloader is offered the update again
+    }
 
     if (! connected || outdated)
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         hub->effectsEditMode.exchange(0);
-        firmwareUpdateWindow.removeFromDesktop();
-        firmwareUpdateWindow.setVisible(false);
+        firmwareUpdateWindow.hideWindow();
         setEnabled(true);
         effectsWindow.setEnabled(true);
     }
@@ -142,7 +154,93 @@ void MainComponent::deviceStatusChanged(juce::String, bool connected)
         if (connected && Settings::getInstance()->getSyncTime())
             hub->syncClock();
     }
+    else if (connected)
+    {
+        // The hub is not told of an outdated console and polling stays off.
+        offerFirmwareUpdate(protocol->firmwareVersion.load(), carriedImageVersion(*protocol), false);
+    }
+
+    if (deviceManager->mode.load() == HidDeviceThread::monitoring)
+        tellUpdateFailureIfPending();
     repaint();
+}
+
+//==============================================================================
+// Firmware update
+
+void MainComponent::offerFirmwareUpdate(const VersionRecord& console, const VersionRecord& reference, bool interrupted)
+{
+    auto& page = firmwareUpdateWindow.getPage();
+    page.consoleVersion = console;
+    page.referenceVersion = reference;
+    page.interruptedUpdate = interrupted;
+    showFirmwareUpdateWindow(true);
+}
+
+void MainComponent::showFirmwareUpdateWindow(bool show)
+{
+    if (show)
+    {
+        setEnabled(false);
+        effectsWindow.setEnabled(false);
+        firmwareUpdateWindow.showCentredOver(*this);
+        return;
+    }
+    firmwareUpdateWindow.hideWindow();
+    setEnabled(true);
+    effectsWindow.setEnabled(true);
+}
+
+void MainComponent::offerFirmwareReinstall()
+{
+    // Against 0.0.0 every released version reads as up to date: "Update anyway?"
+    const auto* protocol = DeviceManager::getInstance()->protocol.get();
+    offerFirmwareUpdate(protocol != nullptr ? protocol->firmwareVersion.load() : VersionRecord::unknown(),
+                        VersionRecord { 0, 0, 0, 0 }, false);
+}
+
+// The presence monitor does not report a console in its bootloader. One found
+// there while monitoring has firmware that never finished flashing: offer the
+// update, and take the offer back when it leaves.
+void MainComponent::checkForWaitingBootloader()
+{
+    auto* deviceManager = DeviceManager::getInstanceWithoutCreating();
+    if (deviceManager == nullptr || deviceManager->protocol == nullptr
+        || deviceManager->mode.load() != HidDeviceThread::monitoring)
+        return;
+
+    const auto& protocol = *deviceManager->protocol;
+    const bool waiting = protocol.inBootloader.load() != 0 && ! protocol.isConnected();
+    if (waiting == bootloaderOffered)
+        return;
+
+    if (waiting)
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        offerFirmwareUpdate(protocol.firmwareVersion.load(), carriedImageVersion(protocol), true);
+        bootloaderOffered = true;
+        tellUpdateFailureIfPending();
+        return;
+    }
+    if (firmwareUpdateWindow.isShowing() && firmwareUpdateWindow.getPage().interruptedUpdate)
+        showFirmwareUpdateWindow(false);
+    bootloaderOffered = false;
+}
+
+juce::String MainComponent::updateFailedMessage()
+{
+    return TRANS("The firmware update did not complete.") + "\r\n"
+           + TRANS("Please keep your ") + AppInfo::name()
+           + TRANS(" plugged in: the update is offered again as soon as it is found.");
+}
+
+void MainComponent::tellUpdateFailureIfPending()
+{
+    if (! updateFailureToTell)
+        return;
+    updateFailureToTell = false;
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, AppInfo::name(), updateFailedMessage(),
+                                           TRANS("OK"));
 }
 
 //==============================================================================

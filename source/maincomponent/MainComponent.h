@@ -33,7 +33,8 @@ public:
     {
         statusTimer = 0,
         appearanceTimer = 1,
-        effectsTimer = 2
+        effectsTimer = 2,
+        bootloaderTimer = 3
     };
 
     explicit MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks* callbacks);
@@ -63,7 +64,17 @@ public:
     DSPEditorWIndow& getEffectsWindow() { return effectsWindow; }
     juce::Component& getWordmarkButton() { return wordmarkButton; }
     bool hasTooltipWindow() const { return tooltipWindow != nullptr; }
-    juce::Component& getFirmwareUpdateWindow() { return firmwareUpdateWindow; }
+    FirmwareUpdateWindow& getFirmwareUpdateWindow() { return firmwareUpdateWindow; }
+
+    // Firmware update: the window blocks this component and the effects window while it shows.
+    void showFirmwareUpdateWindow(bool show);
+    // The menu's "Update Firmware...": offers the carried firmware again.
+    void offerFirmwareReinstall();
+    // Told to the user once monitoring is back after an update that did not finish.
+    static juce::String updateFailedMessage();
+
+    // Tests play the operating system's part in the appearance check.
+    void setSystemTheme(std::unique_ptr<SystemTheme> theme) { systemTheme = std::move(theme); }
 
     // Beta builds carry a "BETA" marker beside the wordmark.
     void setShowsBetaMarker(bool show) { showsBetaMarker = show; repaint(); }
@@ -96,11 +107,15 @@ private:
     void rebuildWordmark();
     void fadePage(juce::Component& page, bool show);
     void applyAppearanceCheck();
+    void offerFirmwareUpdate(const VersionRecord& console, const VersionRecord& reference, bool interrupted);
+    void checkForWaitingBootloader();
+    void tellUpdateFailureIfPending();
 
     static constexpr int kStatusIntervalMs = 200;
     static constexpr int kAppearanceIntervalMs = 500;
     static constexpr int kEffectsIntervalMs = 40;
     static constexpr int kPageFadeMs = 100;
+    static constexpr int kBootloaderCheckMs = 250;
 
     ApplicationWithLifeCycleSupport::LifeCycleCallbacks* lifeCycleCallbacks;
     RecordingsPage recordingsPage;
@@ -116,6 +131,8 @@ private:
     std::unique_ptr<SystemTheme> systemTheme;
     GuiSoundboardBehaviour soundboardBehaviour; // the hub's transfer jobs, alerts and file dialogs
     bool showsBetaMarker = isBetaBuild();
+    bool bootloaderOffered = false;   // the window is up for a console waiting in its bootloader
+    bool updateFailureToTell = false; // an update run ended without success; told at the next report
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

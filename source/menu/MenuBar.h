@@ -6,18 +6,100 @@
 
 class MainComponent;
 
+// What decides the menus' enabling, read fresh each time a menu is built.
+struct MenuConditions
+{
+    bool connected = false;       // present in normal operation, either product id
+    bool firstProduct = false;
+    bool busy = false;
+    bool bankZeroBusy = false;    // bank 0 is the current bank and the console is busy
+    bool upToDate = false;        // connected with firmware no older than the carried image
+    bool effectsFirmware = false; // known firmware that has the effects (2.1.0 beta 1 on)
+    bool effectsWindowShown = false;
+
+    static MenuConditions current(MainComponent* mainComponent);
+};
+
+// Where the commands whose work lives in other parts of the application go.
+// The main component's default wires each to what the application has; a
+// test puts its own in to see what the menu asked for.
+class MenuCommandTarget
+{
+public:
+    virtual ~MenuCommandTarget() = default;
+    virtual void openEffectsEditor() = 0;
+    virtual void clearCurrentBank(int bank) = 0;
+    virtual void saveShow() = 0;
+    virtual void chooseAndLoadShow() = 0;
+    virtual void restoreFactorySounds() = 0;
+    virtual void saveSettingsFile() = 0;
+    virtual void loadSettingsFile() = 0;
+    virtual void deleteSoundsCache() = 0;
+    virtual void saveEffectsPreset() = 0;
+    virtual void loadEffectsPreset() = 0;
+};
+
 // The application's menu model. Menu 0 is the application menu, opened from
-// the main window's maximise button; menu 1 the effects preset menu.
+// the main window's maximise button; menu 1 the effects preset menu, opened
+// from the effects window's. No menu bar is shown.
 class MenuBar : public juce::MenuBarModel
 {
 public:
+    enum CommandId
+    {
+        clearCurrentBankId = 1,
+        saveShowId = 2,
+        loadShowId = 3,
+        restoreFactorySoundsId = 4,
+        saveSettingsId = 5,
+        loadSettingsId = 6,
+        syncTimeId = 7,
+        deleteSoundsCacheId = 8,
+        smallWindowId = 10,
+        save64BitPodcastsId = 11,
+        openEffectsEditorId = 12,
+        saveEffectsPresetId = 13,
+        loadEffectsPresetId = 14,
+        updateFirmwareId = 15,
+        darkModeId = 18,
+        lightModeId = 19,
+        osNativeModeId = 20,
+        restartToChangeLanguageId = 21,
+        aboutId = 22
+    };
+
     MenuBar(MainComponent& owner, ApplicationWithLifeCycleSupport::LifeCycleCallbacks* callbacks);
+    ~MenuBar() override;
 
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex(int topLevelMenuIndex, const juce::String& menuName) override;
     void menuItemSelected(int menuItemID, int topLevelMenuIndex) override;
 
+    // The menus for given conditions; getMenuForIndex passes the current ones.
+    static juce::PopupMenu createMenu(int topLevelMenuIndex, const MenuConditions& conditions);
+
+    // Null puts the application's own wiring back.
+    void setCommandTarget(MenuCommandTarget* target);
+
+    static juce::String confirmationFor(int menuItemID);
+
+    // The About dialogs open now; each goes when it is closed.
+    int getNumAboutDialogs() const { return aboutDialogs.size(); }
+
 private:
+    class ApplicationCommands;
+    class AboutDialog;
+
+    MenuCommandTarget& commands();
+    void confirmThen(int menuItemID, std::function<void()> command);
+    void restartToChangeLanguage();
+    void showAboutBox();
+
     MainComponent& mainComponent;
     ApplicationWithLifeCycleSupport::LifeCycleCallbacks* lifeCycleCallbacks;
+    std::unique_ptr<MenuCommandTarget> applicationCommands;
+    MenuCommandTarget* commandTarget = nullptr;
+    juce::OwnedArray<juce::DialogWindow> aboutDialogs;
+
+    JUCE_DECLARE_NON_COPYABLE(MenuBar)
 };

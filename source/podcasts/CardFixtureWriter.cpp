@@ -95,7 +95,9 @@ juce::File podcastFolder(const juce::File& root)
 double sampleValue(const Recording& r, int channel, std::uint32_t frame)
 {
     const double amplitude = std::pow(10.0, r.levelDb / 20.0);
-    if (r.signal == Signal::sine)
+    if (r.signal == Signal::sinePeaks && frame % (r.sampleRate / 10) == 0)
+        return 0.9;
+    if (r.signal == Signal::sine || r.signal == Signal::sinePeaks)
     {
         const double frequency = 997.0 + 50.0 * channel;
         return amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * frequency * frame / r.sampleRate);
@@ -115,10 +117,14 @@ bool writeRecording(const juce::File& file, const Recording& r)
     const int bytesPerSample = r.floatSamples ? 4 : r.bitsPerSample / 8;
     const std::uint64_t dataBytes = static_cast<std::uint64_t>(r.frames) * static_cast<std::uint64_t>(r.channels * bytesPerSample);
 
+    // Samples past 4 GiB need the 64-bit form, as on the console's card.
+    const bool rf64 = r.rf64 || dataBytes > 0xFFFF0000ull;
     std::vector<std::uint8_t> head;
-    putId(head, "RIFF");
-    put32(head, 0); // patched below
+    putId(head, rf64 ? "RF64" : "RIFF");
+    put32(head, rf64 ? 0xFFFFFFFFu : 0u); // patched below in the 32-bit form
     putId(head, "WAVE");
+    if (rf64)
+        appendChunk(head, "ds64", std::vector<std::uint8_t>(28, 0)); // sizes patched below
     appendChunk(head, "fmt ", makeFmt(r));
     if (r.withCreationText)
     {
@@ -129,7 +135,7 @@ bool writeRecording(const juce::File& file, const Recording& r)
         appendChunk(head, "LIST", info);
     }
     putId(head, "data");
-    put32(head, static_cast<std::uint32_t>(dataBytes));
+    put32(head, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(dataBytes));
     if (! out.write(head.data(), head.size()))
         return false;
 
@@ -186,8 +192,17 @@ bool writeRecording(const juce::File& file, const Recording& r)
         return false;
 
     const auto length = out.getPosition();
-    out.setPosition(4);
-    out.writeInt(static_cast<int>(static_cast<std::uint32_t>(length - 8)));
+    if (rf64)
+    {
+        out.setPosition(20);
+        out.writeInt64(static_cast<juce::int64>(length - 8));
+        out.writeInt64(static_cast<juce::int64>(dataBytes));
+    }
+    else
+    {
+        out.setPosition(4);
+        out.writeInt(static_cast<int>(static_cast<std::uint32_t>(length - 8)));
+    }
     out.flush();
     return out.getStatus().wasOk();
 }

@@ -13,7 +13,8 @@ namespace CardFixture
 enum class Signal
 {
     pattern, // pseudo-random, different on every channel: catches swapped channels
-    sine     // one tone per channel, for loudness checks
+    sine,    // one tone per channel, for loudness checks
+    sinePeaks // the tone with a near full-scale click every 0.1 s: quiet, yet peaking (brings in the limiter)
 };
 
 struct Recording
@@ -27,6 +28,9 @@ struct Recording
     int year = 2026, month = 12, day = 12, hour = 13, minute = 45, second = 7;
     char part = 'A';
     bool withCreationText = true;
+    // The 64-bit form: sizes in "ds64", 0xFFFFFFFF in the header and data size
+    // fields. Recordings whose samples pass 4 GiB are written in it anyway.
+    bool rf64 = false;
     std::vector<std::uint32_t> markers; // frames from this file's start
     Signal signal = Signal::pattern;
     double levelDb = -6.0;  // peak of the pattern or the tone, dBFS

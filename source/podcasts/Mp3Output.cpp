@@ -4,11 +4,48 @@
 
 #include <lame/lame.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 constexpr int kEncoderQuality = 2;
 constexpr int kMaxReservoirBitrate = 320;
 constexpr size_t kOutputBufferBytes = 1 << 16;
+constexpr size_t kId3HeaderBytes = 10;
+constexpr size_t kMaxTocEntries = 255; // CTOC counts its entries in one byte
+
+void putSyncsafe(std::vector<unsigned char>& out, size_t value)
+{
+    for (int shift = 21; shift >= 0; shift -= 7)
+        out.push_back(static_cast<unsigned char>((value >> shift) & 0x7F));
+}
+
+void putBigEndian32(std::vector<unsigned char>& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void putText(std::vector<unsigned char>& out, const char* text)
+{
+    out.insert(out.end(), text, text + std::strlen(text));
+}
+
+// An ID3v2.4 frame: id, syncsafe size, no flags, body.
+void putFrame(std::vector<unsigned char>& out, const char* id, const std::vector<unsigned char>& body)
+{
+    putText(out, id);
+    putSyncsafe(out, body.size());
+    out.push_back(0);
+    out.push_back(0);
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+juce::String chapterElementId(size_t index)
+{
+    return "chp" + juce::String(static_cast<int>(index));
+}
 } // namespace
 
 Mp3Output::~Mp3Output()
@@ -62,25 +99,36 @@ bool Mp3Output::open(const juce::File& target, int channelCount, const Parameter
     lame_set_mode(encoder, channels == 1 ? MONO : STEREO);
     lame_set_num_samples(encoder, parameters.totalFrames);
     lame_set_write_id3tag_automatic(encoder, 0);
-    id3tag_init(encoder);
-    id3tag_add_v2(encoder);
+    const bool withChapters = ! parameters.chapters.empty();
+    if (! withChapters)
+    {
+        id3tag_init(encoder);
+        id3tag_add_v2(encoder);
+    }
     const int initResult = lame_init_params(encoder);
     jassert(initResult >= 0);
     if (initResult < 0)
         return false;
 
-    const size_t tagBytes = lame_get_id3v2_tag(encoder, nullptr, 0);
-    if (tagBytes > 0)
+    std::vector<unsigned char> tag;
+    if (withChapters)
     {
-        std::vector<unsigned char> tag(tagBytes);
-        lame_get_id3v2_tag(encoder, tag.data(), tag.size());
-        if (! stream->write(tag.data(), tag.size()))
-            return false;
+        tag = makeChapterTag(parameters.chapters);
     }
+    else
+    {
+        tag.resize(lame_get_id3v2_tag(encoder, nullptr, 0));
+        if (! tag.empty())
+            lame_get_id3v2_tag(encoder, tag.data(), tag.size());
+    }
+    if (! tag.empty() && ! stream->write(tag.data(), tag.size()))
+        return false;
+    // The LAME/Xing frame goes here when the file is finished.
     afterTagPosition = stream->getPosition();
 
     buffer.assign(static_cast<size_t>(channels * kBlockFrames), 0.0);
-    encoded.assign(kEncodedBytes, 0);
+    const int testBytes = encodedBytesForTesting.load();
+    encoded.assign(testBytes > 0 ? static_cast<size_t>(testBytes) : static_cast<size_t>(kEncodedBytes), 0);
     if (channels == 1)
         rightSilence.assign(kBlockFrames, 0.0);
     return true;
@@ -90,11 +138,16 @@ bool Mp3Output::encode(const double* samples, int frames)
 {
     if (encoder == nullptr || stream == nullptr)
         return false;
+    const int capacity = static_cast<int>(encoded.size());
     const int bytes = channels == 2
-        ? lame_encode_buffer_interleaved_ieee_double(encoder, samples, frames, encoded.data(), kEncodedBytes)
-        : lame_encode_buffer_ieee_double(encoder, samples, rightSilence.data(), frames, encoded.data(), kEncodedBytes);
+        ? lame_encode_buffer_interleaved_ieee_double(encoder, samples, frames, encoded.data(), capacity)
+        : lame_encode_buffer_ieee_double(encoder, samples, rightSilence.data(), frames, encoded.data(), capacity);
+    // A refused block is lost audio: the file would be short yet look complete.
     if (bytes < 0)
-        return true; // LAME's own refusal writes nothing, as the encoder documents
+    {
+        juce::Logger::writeToLog("MP3 encoder refused a block (" + juce::String(bytes) + "): " + file.getFullPathName());
+        return false;
+    }
     return bytes == 0 || stream->write(encoded.data(), static_cast<size_t>(bytes));
 }
 
@@ -102,8 +155,8 @@ bool Mp3Output::finish()
 {
     if (encoder == nullptr || stream == nullptr)
         return false;
-    const int bytes = lame_encode_flush(encoder, encoded.data(), kEncodedBytes);
-    bool ok = bytes <= 0 || stream->write(encoded.data(), static_cast<size_t>(bytes));
+    const int bytes = lame_encode_flush(encoder, encoded.data(), static_cast<int>(encoded.size()));
+    bool ok = bytes >= 0 && (bytes == 0 || stream->write(encoded.data(), static_cast<size_t>(bytes)));
 
     unsigned char frame[2880];
     const size_t frameBytes = lame_get_lametag_frame(encoder, frame, sizeof(frame));
@@ -116,6 +169,68 @@ bool Mp3Output::finish()
     ok = ok && stream->getStatus().wasOk();
     close();
     return ok;
+}
+
+std::vector<Mp3Output::Chapter> Mp3Output::chaptersFromMarkers(const std::vector<std::uint64_t>& markerFrames,
+                                                               std::uint64_t totalFrames, std::uint32_t sampleRate)
+{
+    std::vector<Chapter> chapters;
+    if (sampleRate == 0)
+        return chapters;
+    const auto toMs = [sampleRate](std::uint64_t frame)
+    { return static_cast<std::uint32_t>(std::min<std::uint64_t>(frame * 1000 / sampleRate, 0xFFFFFFFFu)); };
+    for (size_t i = 0; i < markerFrames.size(); ++i)
+    {
+        const auto end = i + 1 < markerFrames.size() ? markerFrames[i + 1] : totalFrames;
+        chapters.push_back({ toMs(markerFrames[i]), toMs(std::max(end, markerFrames[i])),
+                             "Marker " + juce::String(static_cast<int>(i + 1)) });
+    }
+    return chapters;
+}
+
+std::vector<unsigned char> Mp3Output::makeChapterTag(const std::vector<Chapter>& chapters)
+{
+    std::vector<unsigned char> frames;
+
+    std::vector<unsigned char> toc;
+    putText(toc, "toc");
+    toc.push_back(0);
+    toc.push_back(0x03); // top level, ordered
+    const size_t entries = std::min(chapters.size(), kMaxTocEntries);
+    toc.push_back(static_cast<unsigned char>(entries));
+    for (size_t i = 0; i < entries; ++i)
+    {
+        putText(toc, chapterElementId(i).toRawUTF8());
+        toc.push_back(0);
+    }
+    putFrame(frames, "CTOC", toc);
+
+    for (size_t i = 0; i < chapters.size(); ++i)
+    {
+        std::vector<unsigned char> title;
+        title.push_back(0x03); // UTF-8
+        putText(title, chapters[i].title.toRawUTF8());
+
+        std::vector<unsigned char> chap;
+        putText(chap, chapterElementId(i).toRawUTF8());
+        chap.push_back(0);
+        putBigEndian32(chap, chapters[i].startMs);
+        putBigEndian32(chap, chapters[i].endMs);
+        putBigEndian32(chap, 0xFFFFFFFFu); // no byte offsets: times only
+        putBigEndian32(chap, 0xFFFFFFFFu);
+        putFrame(chap, "TIT2", title);
+        putFrame(frames, "CHAP", chap);
+    }
+
+    std::vector<unsigned char> tag;
+    putText(tag, "ID3");
+    tag.push_back(4); // version 2.4.0
+    tag.push_back(0);
+    tag.push_back(0); // no flags
+    putSyncsafe(tag, frames.size());
+    jassert(tag.size() == kId3HeaderBytes);
+    tag.insert(tag.end(), frames.begin(), frames.end());
+    return tag;
 }
 
 void Mp3Output::close()

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -13,12 +14,21 @@ struct lame_global_struct;
 class Mp3Output
 {
 public:
+    // One chapter of the ID3v2 table of contents, in milliseconds from the start.
+    struct Chapter
+    {
+        std::uint32_t startMs = 0;
+        std::uint32_t endMs = 0;
+        juce::String title;
+    };
+
     struct Parameters
     {
         int bitrate = 128;         // kbit/s
         int outputSampleRate = 48000;
         int inputSampleRate = 48000;
         std::uint32_t totalFrames = 0;
+        std::vector<Chapter> chapters; // with any, the file's ID3v2.4 tag carries CHAP and CTOC frames
     };
 
     static constexpr int kBlockFrames = 1024;
@@ -41,8 +51,19 @@ public:
     // Whether LAME can write this rate; other rates leave the choice to LAME.
     static bool isMp3SampleRate(int rate);
 
+    // Chapters at marker frames: "Marker 1", "Marker 2", ..., each to the next marker or the end.
+    static std::vector<Chapter> chaptersFromMarkers(const std::vector<std::uint64_t>& markerFrames,
+                                                    std::uint64_t totalFrames, std::uint32_t sampleRate);
+    // An ID3v2.4 tag holding a CTOC table of contents and one CHAP frame per chapter.
+    static std::vector<unsigned char> makeChapterTag(const std::vector<Chapter>& chapters);
+
+    // Tests shrink LAME's output buffer so that it refuses a block (0 restores it).
+    static void setEncodedBytesForTesting(int bytes) { encodedBytesForTesting.store(bytes); }
+
 private:
     void close();
+
+    static inline std::atomic<int> encodedBytesForTesting { 0 };
 
     lame_global_struct* encoder = nullptr;
     std::unique_ptr<juce::FileOutputStream> stream;

@@ -9,11 +9,16 @@
 
 #include <ebur128.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -132,6 +137,147 @@ void toDoubles(const std::uint8_t* bytes, int samples, double* out)
         out[i] = load24(bytes + 3 * i) * kToUnit;
 }
 
+// Which outputs a pass writes: the single card pass leaves output 0 to the mix pass.
+using TrackMask = std::vector<char>;
+
+TrackMask allTracks(const std::vector<ExportTrack>& tracks)
+{
+    return TrackMask(tracks.size(), 1);
+}
+
+std::uint32_t frameLimitFor(const ExportSettings& settings)
+{
+    if (settings.save64Bit)
+        return PodcastExport::kMaxFramesPerFile64;
+    return settings.frameLimit > 0 ? settings.frameLimit : PodcastExport::kMaxFramesPerFile32;
+}
+
+juce::File outputFile(const juce::File& folder, const juce::String& name, const char* extension)
+{
+    return folder.getChildFile(PodcastExport::sanitiseName(name) + extension);
+}
+
+// Absolute marker frames over all files of the recording, in file order.
+std::vector<std::uint64_t> absoluteMarkers(const RecordingInfo& recording)
+{
+    std::vector<std::uint64_t> markers;
+    for (size_t f = 0; f < recording.markersPerFile.size() && f < recording.startFramePerFile.size(); ++f)
+        for (auto m : recording.markersPerFile[f])
+            markers.push_back(static_cast<std::uint64_t>(recording.startFramePerFile[f]) + m);
+    return markers;
+}
+
+// ---- The stereo mix tap of the card pass ---------------------------------------
+
+// Takes output 0's frames during the card pass: measures them and keeps them,
+// unnormalised, in a local file for the mix pass. The meter is fed in the
+// same blocks as a separate measuring pass would feed it (1,024 frames from
+// each card file's start), so the figures, and the gain, are the same.
+class MixTap
+{
+public:
+    ~MixTap()
+    {
+        if (meter != nullptr)
+            ebur128_destroy(&meter);
+    }
+
+    bool open(const juce::File& copy, const RecordingInfo& source)
+    {
+        recording = &source;
+        meter = ebur128_init(2, source.sampleRate,
+                             EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA
+                                 | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
+        if (meter == nullptr || ! copy.create())
+            return false;
+        writer = std::make_unique<CWaveFile>(copy.getFullPathName(), FourCC::rf64, source.sampleRate, 2,
+                                             static_cast<std::uint16_t>(kBytesPerSample * 8));
+        staging.assign(static_cast<size_t>(2 * PodcastExport::kBlockFrames), 0.0);
+        fileIndex = 0;
+        leftInFile = firstFrames();
+        return writer->IsOpen() && writer->IsHeaderValid() && writer->CreateChunk(FourCC::data) == RiffResults::success;
+    }
+
+    // frames of frameBytes each, output 0's two samples first in each.
+    bool add(const std::uint8_t* frames, int count, int frameBytes)
+    {
+        for (int i = 0; i < count;)
+        {
+            while (leftInFile == 0 && fileIndex + 1 < recording->framesPerFile.size())
+                leftInFile = recording->framesPerFile[++fileIndex];
+            if (leftInFile == 0)
+                return false; // more frames than the recording holds
+            const int room = PodcastExport::kBlockFrames - staged;
+            const int n = static_cast<int>(std::min<std::uint64_t>({ static_cast<std::uint64_t>(count - i),
+                                                                     static_cast<std::uint64_t>(room), leftInFile }));
+            const std::uint8_t* in = frames + static_cast<size_t>(i) * static_cast<size_t>(frameBytes);
+            for (int k = 0; k < n; ++k, in += frameBytes)
+            {
+                toDoubles(in, 2, staging.data() + 2 * (staged + k));
+                if (! writer->Write(in, 2 * kBytesPerSample))
+                    return false;
+            }
+            staged += n;
+            leftInFile -= static_cast<std::uint64_t>(n);
+            i += n;
+            if ((staged == PodcastExport::kBlockFrames || leftInFile == 0) && ! flush())
+                return false;
+        }
+        return true;
+    }
+
+    // Closes the local copy and fills the loudness figures.
+    bool finish(LoudnessResult& result)
+    {
+        if (meter == nullptr || writer == nullptr || ! flush())
+            return false;
+        writer->CloseChunk();
+        const bool written = writer->IsOpen();
+        writer.reset();
+        readFigures(meter, result);
+        return written;
+    }
+
+    static void readFigures(ebur128_state* state, LoudnessResult& result)
+    {
+        ebur128_loudness_global(state, &result.integratedLoudness);
+        double peak = 0.0;
+        for (unsigned int channel = 0; channel < 2; ++channel)
+        {
+            double truePeak = 0.0, samplePeak = 0.0;
+            ebur128_true_peak(state, channel, &truePeak);
+            ebur128_sample_peak(state, channel, &samplePeak);
+            peak = std::max({ peak, truePeak, samplePeak });
+        }
+        result.peak = 20.0 * std::log10(peak);
+        ebur128_loudness_range(state, &result.loudnessRange);
+        result.measured = true;
+    }
+
+private:
+    std::uint64_t firstFrames() const
+    {
+        return recording->framesPerFile.empty() ? 0 : recording->framesPerFile.front();
+    }
+
+    bool flush()
+    {
+        if (staged == 0)
+            return true;
+        const bool ok = ebur128_add_frames_double(meter, staging.data(), static_cast<size_t>(staged)) == EBUR128_SUCCESS;
+        staged = 0;
+        return ok;
+    }
+
+    const RecordingInfo* recording = nullptr;
+    ebur128_state* meter = nullptr;
+    std::unique_ptr<CWaveFile> writer;
+    std::vector<double> staging; // 2 × kBlockFrames
+    int staged = 0;
+    size_t fileIndex = 0;
+    std::uint64_t leftInFile = 0;
+};
+
 // ---- WAV outputs -------------------------------------------------------------
 
 struct WavSlot
@@ -143,7 +289,7 @@ struct WavSlot
 bool openWavOutput(const juce::File& folder, const juce::String& name, std::uint32_t formType, int channels,
                    std::uint32_t sampleRate, int bitsPerSample, WavSlot& slot)
 {
-    const auto file = folder.getChildFile(PodcastExport::sanitiseName(name) + ".wav");
+    const auto file = outputFile(folder, name, ".wav");
     if (file.existsAsFile())
         file.deleteFile();
     if (! file.create())
@@ -193,10 +339,11 @@ void writeMarkers(CWaveFile& writer, const std::vector<std::uint32_t>& markers, 
     writer.CloseChunk();
 }
 
-// Copies count frames from the recording's file f, starting at offset within it, into every output.
+// Copies count frames from the recording's file f, starting at offset within it,
+// into every output that has a writer, and output 0's frames into the tap.
 bool copyFrames(const RecordingInfo& recording, size_t f, std::uint32_t offset, std::uint32_t count,
                 const std::vector<ExportTrack>& tracks, std::vector<WavSlot>& slots, LoudnessResult& loudness,
-                std::uint64_t& done, const ExportControl& control)
+                MixTap* tap, std::uint64_t& done, const ExportControl& control)
 {
     SourceBlockReader source;
     if (! source.open(recording.files[static_cast<int>(f)], offset, PodcastExport::kBlockFrames))
@@ -219,10 +366,13 @@ bool copyFrames(const RecordingInfo& recording, size_t f, std::uint32_t offset, 
         if (! source.readBlock(n))
             return false;
         deinterleave(source.data(), n, source.getFrameBytes(), tracks, offsets, outputs);
-        if (loudness.gain != 0.0)
+        if (tap != nullptr && ! tap->add(outputs[0].data(), n, tracks[0].channels * kBytesPerSample))
+            return false;
+        if (loudness.gain != 0.0 && slots[0].writer != nullptr)
             applyGain(outputs[0].data(), n, tracks[0].channels, loudness, scratch);
         for (size_t t = 0; t < tracks.size(); ++t)
-            if (! slots[t].writer->Write(outputs[t].data(), static_cast<size_t>(n * tracks[t].channels * kBytesPerSample)))
+            if (slots[t].writer != nullptr
+                && ! slots[t].writer->Write(outputs[t].data(), static_cast<size_t>(n * tracks[t].channels * kBytesPerSample)))
                 return false;
         left -= static_cast<std::uint32_t>(n);
         done += static_cast<std::uint64_t>(n);
@@ -233,17 +383,11 @@ bool copyFrames(const RecordingInfo& recording, size_t f, std::uint32_t offset, 
 
 bool writeWavFiles(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
                    const std::vector<ExportTrack>& tracks, const ExportSettings& settings, LoudnessResult& loudness,
-                   const ExportControl& control)
+                   const ExportControl& control, const TrackMask& writeTrack, MixTap* tap)
 {
-    std::vector<std::uint64_t> markers;
-    for (size_t f = 0; f < recording.markersPerFile.size() && f < recording.startFramePerFile.size(); ++f)
-        for (auto m : recording.markersPerFile[f])
-            markers.push_back(static_cast<std::uint64_t>(recording.startFramePerFile[f]) + m);
-
+    const auto markers = absoluteMarkers(recording);
     const std::uint32_t formType = settings.save64Bit ? FourCC::rf64 : FourCC::riff;
-    std::uint32_t frameLimit = settings.save64Bit ? PodcastExport::kMaxFramesPerFile64 : PodcastExport::kMaxFramesPerFile32;
-    if (! settings.save64Bit && settings.frameLimit > 0)
-        frameLimit = settings.frameLimit;
+    const std::uint32_t frameLimit = frameLimitFor(settings);
     const std::uint32_t total = recording.totalFrames;
     // Output bits: float recordings are written as 24-bit PCM.
     const int bitsOut = kBytesPerSample * 8;
@@ -261,6 +405,8 @@ bool writeWavFiles(const juce::File& folder, const RecordingInfo& recording, con
                 ok = false;
                 break;
             }
+            if (! writeTrack[i])
+                continue;
             juce::String name = baseName + tracks[i].suffix;
             if (total > frameLimit)
                 name += " - " + juce::String(part);
@@ -298,7 +444,7 @@ bool writeWavFiles(const juce::File& folder, const RecordingInfo& recording, con
                     break;
                 }
                 const std::uint32_t count = std::min(remaining, recording.framesPerFile[f] - offset);
-                ok = copyFrames(recording, f, offset, count, tracks, slots, loudness, done, control);
+                ok = copyFrames(recording, f, offset, count, tracks, slots, loudness, tap, done, control);
                 remaining -= count;
             }
             jassert(! ok || done == partStart + partFrames);
@@ -308,6 +454,8 @@ bool writeWavFiles(const juce::File& folder, const RecordingInfo& recording, con
                 juce::Logger::writeToLog("write markers");
                 for (auto& slot : slots)
                 {
+                    if (slot.writer == nullptr)
+                        continue;
                     slot.writer->CloseChunk();
                     writeMarkers(*slot.writer, partMarkers, firstMarker + 1);
                 }
@@ -327,155 +475,445 @@ bool writeWavFiles(const juce::File& folder, const RecordingInfo& recording, con
 // ---- MP3 outputs -------------------------------------------------------------
 
 // LAME is the slow part of an MP3 export and the outputs are independent, so
-// a second thread takes outputs off the same batch while this one does. A
-// batch of eight blocks keeps the hand-overs (and the idle tail of each) rare.
+// one thread per core takes outputs off the same batch. A batch of eight
+// blocks keeps the hand-overs (and the idle tail of each) rare.
 constexpr int kEncodeBatchFrames = 8 * PodcastExport::kBlockFrames;
 
-class ParallelOutputs : private juce::Thread
+class EncoderPool
 {
 public:
-    ParallelOutputs() : juce::Thread("MP3 Encoder")
+    EncoderPool()
     {
-        if (juce::SystemStats::getNumCpus() > 1)
-            startThread();
+        const int helpers = std::max(0, juce::SystemStats::getNumCpus() - 1);
+        for (int i = 0; i < helpers; ++i)
+        {
+            workers.push_back(std::make_unique<Worker>(*this));
+            workers.back()->startThread();
+        }
     }
 
-    ~ParallelOutputs() override
+    ~EncoderPool()
     {
-        signalThreadShouldExit();
-        start.signal();
-        stopThread(5000);
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            quitting = true;
+        }
+        wake.notify_all();
+        for (auto& worker : workers)
+            worker->stopThread(5000);
     }
 
-    // Calls task(i) for every i in [0, count) and returns when all have run.
+    // Calls task(i) for every i in [0, count), on this thread and the helpers,
+    // and returns when all have run.
     void forEach(int count, const std::function<void(int)>& task)
     {
-        if (! isThreadRunning())
         {
-            for (int i = 0; i < count; ++i)
-                task(i);
-            return;
+            const std::lock_guard<std::mutex> hold(lock);
+            currentTask = &task;
+            total = count;
+            next.store(0);
+            busy = static_cast<int>(workers.size());
+            ++generation;
         }
-        currentTask = &task;
-        total = count;
-        next.store(0);
-        start.signal();
+        wake.notify_all();
         work();
-        finished.wait();
+        std::unique_lock<std::mutex> hold(lock);
+        finished.wait(hold, [this] { return busy == 0; });
     }
 
 private:
+    class Worker : public juce::Thread
+    {
+    public:
+        explicit Worker(EncoderPool& owner) : juce::Thread("MP3 Encoder"), pool(owner) {}
+        void run() override { pool.serve(); }
+
+    private:
+        EncoderPool& pool;
+    };
+
     void work()
     {
         for (int i = next.fetch_add(1); i < total; i = next.fetch_add(1))
             (*currentTask)(i);
     }
 
-    void run() override
+    void serve()
     {
+        std::uint64_t seen = 0;
         for (;;)
         {
-            start.wait();
-            if (threadShouldExit())
-                return;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                wake.wait(hold, [&] { return quitting || generation != seen; });
+                if (quitting)
+                    return;
+                seen = generation;
+            }
             work();
-            finished.signal();
+            const std::lock_guard<std::mutex> hold(lock);
+            if (--busy == 0)
+                finished.notify_all();
         }
     }
 
-    // Set before start is signalled and read only until finished is: the events order them.
+    std::mutex lock; // guards generation, busy, quitting; currentTask and total are set under it before a round
+    std::condition_variable wake;
+    std::condition_variable finished;
     const std::function<void(int)>* currentTask = nullptr;
     int total = 0;
     std::atomic<int> next { 0 };
-    juce::WaitableEvent start;
-    juce::WaitableEvent finished;
+    int busy = 0;
+    std::uint64_t generation = 0;
+    bool quitting = false;
+    std::vector<std::unique_ptr<Worker>> workers;
+};
+
+// The card's frames in batches of up to kEncodeBatchFrames, each file from its
+// start, copied out of the reader so one batch can be encoded while the next is read.
+class BatchReader
+{
+public:
+    explicit BatchReader(const RecordingInfo& source) : recording(source) {}
+
+    // Reads the next batch into bytes; false at the end or on failure (failed() tells).
+    bool next(std::vector<std::uint8_t>& bytes, int& frames, int& frameBytes)
+    {
+        frames = 0;
+        while (left == 0)
+        {
+            if (fileIndex >= static_cast<size_t>(recording.files.size()))
+                return false;
+            const size_t f = fileIndex++;
+            left = f < recording.framesPerFile.size() ? recording.framesPerFile[f] : 0;
+            if (left == 0)
+                continue;
+            reader = std::make_unique<SourceBlockReader>();
+            if (! reader->open(recording.files[static_cast<int>(f)], 0, kEncodeBatchFrames))
+                return fail();
+        }
+        const int batch = static_cast<int>(std::min<std::uint32_t>(left, kEncodeBatchFrames));
+        if (! reader->readBlock(batch))
+            return fail();
+        frameBytes = reader->getFrameBytes();
+        bytes.resize(static_cast<size_t>(kEncodeBatchFrames) * static_cast<size_t>(frameBytes));
+        std::memcpy(bytes.data(), reader->data(), static_cast<size_t>(batch) * static_cast<size_t>(frameBytes));
+        left -= static_cast<std::uint32_t>(batch);
+        frames = batch;
+        return true;
+    }
+
+    bool failed() const { return failure; }
+
+private:
+    bool fail()
+    {
+        failure = true;
+        return false;
+    }
+
+    const RecordingInfo& recording;
+    std::unique_ptr<SourceBlockReader> reader;
+    size_t fileIndex = 0;
+    std::uint32_t left = 0;
+    bool failure = false;
 };
 
 bool writeMp3Files(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
                    const std::vector<ExportTrack>& tracks, const ExportSettings& settings, LoudnessResult& loudness,
-                   const ExportControl& control)
+                   const ExportControl& control, const TrackMask& writeTrack, MixTap* tap)
 {
     Mp3Output::Parameters parameters;
     parameters.bitrate = settings.mp3Bitrate;
     parameters.outputSampleRate = settings.mp3SampleRate;
     parameters.inputSampleRate = static_cast<int>(recording.sampleRate);
     parameters.totalFrames = recording.totalFrames;
+    parameters.chapters = Mp3Output::chaptersFromMarkers(absoluteMarkers(recording), recording.totalFrames,
+                                                         recording.sampleRate);
 
-    std::vector<std::unique_ptr<Mp3Output>> outputs;
-    for (const auto& track : tracks)
+    std::vector<std::unique_ptr<Mp3Output>> outputs(tracks.size());
+    for (size_t t = 0; t < tracks.size(); ++t)
     {
         if (stopRequested(control))
             return false;
-        auto output = std::make_unique<Mp3Output>();
-        const auto file = folder.getChildFile(PodcastExport::sanitiseName(baseName + track.suffix) + ".mp3");
-        const bool opened = output->open(file, track.channels, parameters);
-        outputs.push_back(std::move(output));
-        if (! opened)
+        if (! writeTrack[t])
+            continue;
+        outputs[t] = std::make_unique<Mp3Output>();
+        if (! outputs[t]->open(outputFile(folder, baseName + tracks[t].suffix, ".mp3"), tracks[t].channels, parameters))
             return false;
     }
 
     const auto offsets = trackOffsets(tracks);
+    const int expectedFrameBytes = offsets.back() + tracks.back().channels * kBytesPerSample;
     const double g = std::pow(10.0, loudness.gain / 20.0);
-    ParallelOutputs encoders;
-    std::vector<char> encoded(tracks.size(), 1);
+    EncoderPool encoders;
+    BatchReader reader(recording);
+    std::vector<std::uint8_t> current, following;
+    int frames = 0, frameBytes = 0, followingFrames = 0, followingFrameBytes = 0;
+    if (! reader.next(current, frames, frameBytes) && reader.failed())
+        return false;
+
+    // Output 0's gain and limiter run one batch ahead of its encoder, on
+    // another thread: in the mix pass they would otherwise add to LAME's time.
+    const bool conditionApart = outputs[0] != nullptr && loudness.gain != 0.0;
+    std::vector<double> conditioned[2];
+    int conditionedFrames[2] = { 0, 0 };
+    if (conditionApart)
+        for (auto& buffer : conditioned)
+            buffer.assign(static_cast<size_t>(2 * kEncodeBatchFrames), 0.0);
+
+    // Task 0 reads the next batch, task 1 feeds the tap, task 2 conditions
+    // output 0, the rest encode one output each.
+    constexpr int kReadTask = 0;
+    constexpr int kTapTask = 1;
+    constexpr int kConditionTask = 2;
+    constexpr int kFirstEncodeTask = 3;
+    std::vector<char> failed(tracks.size() + kFirstEncodeTask, 0);
     std::uint64_t done = 0;
-    for (size_t f = 0; f < static_cast<size_t>(recording.files.size()); ++f)
+    bool conditionedWaiting = false; // a conditioned batch of output 0 is still to be encoded
+    for (int batchIndex = 0; frames > 0 || conditionedWaiting; ++batchIndex)
     {
-        SourceBlockReader source;
-        if (! source.open(recording.files[static_cast<int>(f)], 0, kEncodeBatchFrames))
+        if (stopRequested(control) || (frames > 0 && frameBytes != expectedFrameBytes))
             return false;
-        if (source.getFrameBytes() != offsets.back() + tracks.back().channels * kBytesPerSample)
-            return false;
-        std::uint32_t left = f < recording.framesPerFile.size() ? recording.framesPerFile[f] : 0;
-        while (left > 0)
+        const int slot = batchIndex % 2;
+        encoders.forEach(static_cast<int>(failed.size()), [&](int task)
         {
-            if (stopRequested(control))
-                return false;
-            const int batch = static_cast<int>(std::min<std::uint32_t>(left, kEncodeBatchFrames));
-            if (! source.readBlock(batch))
-                return false;
-            const int frameBytes = source.getFrameBytes();
-            // Each output takes the whole batch, 1,024 frames at a time, on whichever
-            // thread picks it up; so output 0's gain and limiter still run in order.
-            encoders.forEach(static_cast<int>(tracks.size()), [&](int t)
+            if (task == kReadTask)
             {
-                auto& output = *outputs[static_cast<size_t>(t)];
-                auto& buffer = output.getBuffer();
-                const int channels = tracks[static_cast<size_t>(t)].channels;
-                const std::uint8_t* in = source.data() + offsets[static_cast<size_t>(t)];
-                for (int start = 0; start < batch; start += PodcastExport::kBlockFrames)
+                if (frames > 0 && ! reader.next(following, followingFrames, followingFrameBytes) && reader.failed())
+                    failed[kReadTask] = 1;
+                return;
+            }
+            if (task == kTapTask)
+            {
+                if (frames > 0 && tap != nullptr && ! tap->add(current.data(), frames, frameBytes))
+                    failed[kTapTask] = 1;
+                return;
+            }
+            if (task == kConditionTask)
+            {
+                if (! conditionApart || frames == 0)
+                    return;
+                // The same steps per 1,024 frames as the encoder's own loop below.
+                double* out = conditioned[slot].data();
+                const std::uint8_t* in = current.data();
+                for (int start = 0; start < frames; start += PodcastExport::kBlockFrames)
                 {
-                    const int n = std::min(PodcastExport::kBlockFrames, batch - start);
+                    const int n = std::min(PodcastExport::kBlockFrames, frames - start);
+                    double* block = out + 2 * start;
                     for (int i = 0; i < n; ++i, in += frameBytes)
-                        toDoubles(in, channels, buffer.data() + i * channels);
-                    if (t == 0 && loudness.gain != 0.0)
+                        toDoubles(in, 2, block + 2 * i);
+                    for (int i = 0; i < 2 * n; ++i)
+                        block[i] *= g;
+                    if (loudness.limiter != nullptr)
+                        loudness.limiter->processStereo(block, n);
+                }
+                return;
+            }
+            const auto t = static_cast<size_t>(task - kFirstEncodeTask);
+            if (outputs[t] == nullptr)
+                return;
+            auto& output = *outputs[t];
+            if (t == 0 && conditionApart)
+            {
+                // The batch conditioned in the previous round.
+                if (! conditionedWaiting)
+                    return;
+                const auto& ready = conditioned[1 - slot];
+                for (int start = 0; start < conditionedFrames[1 - slot]; start += PodcastExport::kBlockFrames)
+                {
+                    const int n = std::min(PodcastExport::kBlockFrames, conditionedFrames[1 - slot] - start);
+                    if (! output.encode(ready.data() + 2 * start, n))
                     {
-                        for (int i = 0; i < n * channels; ++i)
-                            buffer[static_cast<size_t>(i)] *= g;
-                        if (loudness.limiter != nullptr)
-                            loudness.limiter->processStereo(buffer.data(), n);
-                    }
-                    if (! output.encode(buffer.data(), n))
-                    {
-                        encoded[static_cast<size_t>(t)] = 0;
+                        failed[static_cast<size_t>(task)] = 1;
                         return;
                     }
                 }
-            });
-            if (std::find(encoded.begin(), encoded.end(), 0) != encoded.end())
-                return false;
-            left -= static_cast<std::uint32_t>(batch);
-            done += static_cast<std::uint64_t>(batch);
-            reportProgress(control, done, recording.totalFrames);
-        }
+                return;
+            }
+            if (frames == 0)
+                return;
+            // Each output takes the whole batch, 1,024 frames at a time, on whichever
+            // thread picks it up.
+            auto& buffer = output.getBuffer();
+            const int channels = tracks[t].channels;
+            const std::uint8_t* in = current.data() + offsets[t];
+            for (int start = 0; start < frames; start += PodcastExport::kBlockFrames)
+            {
+                const int n = std::min(PodcastExport::kBlockFrames, frames - start);
+                for (int i = 0; i < n; ++i, in += frameBytes)
+                    toDoubles(in, channels, buffer.data() + i * channels);
+                if (! output.encode(buffer.data(), n))
+                {
+                    failed[static_cast<size_t>(task)] = 1;
+                    return;
+                }
+            }
+        });
+        if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+            return false;
+        conditionedWaiting = conditionApart && frames > 0;
+        conditionedFrames[slot] = frames;
+        if (frames == 0)
+            continue;
+        done += static_cast<std::uint64_t>(frames);
+        reportProgress(control, done, recording.totalFrames);
+        std::swap(current, following);
+        frames = followingFrames;
+        frameBytes = followingFrameBytes;
+        followingFrames = 0;
     }
+    if (done != recording.totalFrames)
+        return false;
 
     juce::Logger::writeToLog("close files");
     bool ok = true;
     for (auto& output : outputs)
-        ok = output->finish() && ok;
+        if (output != nullptr)
+            ok = output->finish() && ok;
     juce::Logger::writeToLog("exit thread");
     return ok;
+}
+
+// ---- One export ----------------------------------------------------------------
+
+bool writeOutputs(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
+                  const std::vector<ExportTrack>& tracks, const ExportSettings& settings, LoudnessResult& loudness,
+                  const ExportControl& control, const TrackMask& writeTrack, MixTap* tap)
+{
+    return settings.format == ExportOptions::formatMp3
+        ? writeMp3Files(folder, recording, baseName, tracks, settings, loudness, control, writeTrack, tap)
+        : writeWavFiles(folder, recording, baseName, tracks, settings, loudness, control, writeTrack, tap);
+}
+
+// Gain to the target and, when gain and peak pass the threshold, the limiter.
+void decideGain(LoudnessResult& loudness, const ExportSettings& settings, std::uint32_t sampleRate)
+{
+    if (std::isinf(loudness.integratedLoudness))
+        return;
+    loudness.gain = settings.loudnessTarget - loudness.integratedLoudness;
+    if (loudness.gain + loudness.peak > PodcastExport::kLimiterThresholdDb)
+    {
+        loudness.limiter = std::make_unique<LimiterStereoDspProcess>(sampleRate);
+        loudness.limiterUsed = true;
+    }
+}
+
+// Progress of one pass mapped onto [from, to] of the whole export.
+ExportControl passControl(const ExportControl& control, float from, float to)
+{
+    ExportControl pass;
+    pass.shouldStop = control.shouldStop;
+    if (control.progress)
+        pass.progress = [progress = control.progress, from, to](float percent)
+        { progress(from + (to - from) * percent / 100.0f); };
+    return pass;
+}
+
+bool sameDevice(const juce::File& a, const juce::File& b)
+{
+    struct stat first {}, second {};
+    return stat(a.getFullPathName().toRawUTF8(), &first) == 0 && stat(b.getFullPathName().toRawUTF8(), &second) == 0
+        && first.st_dev == second.st_dev;
+}
+
+// The unnormalised mix stays on the local disk: beside the outputs, or in the
+// system temp folder when the outputs go to the card being read.
+juce::File localMixCopy(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName)
+{
+    const bool outputOnCard = sameDevice(folder, juce::File(recording.files[0]).getParentDirectory());
+    const auto place = outputOnCard ? juce::File::getSpecialLocation(juce::File::tempDirectory) : folder;
+    return place.getNonexistentChildFile("." + PodcastExport::sanitiseName(baseName) + " - mix", ".partial", false);
+}
+
+// The local copy as a one-file recording whose markers are the whole recording's.
+RecordingInfo mixRecordingFrom(const RecordingInfo& recording, const juce::File& copy)
+{
+    RecordingInfo mix = recording;
+    mix.channels = 2;
+    mix.formatTag = CWaveFile::kFormatPcm;
+    mix.bitsPerSample = static_cast<std::uint16_t>(kBytesPerSample * 8);
+    mix.files = { copy.getFullPathName() };
+    mix.framesPerFile = { recording.totalFrames };
+    mix.startFramePerFile = { 0 };
+    std::vector<std::uint32_t> markers;
+    for (auto m : absoluteMarkers(recording))
+        markers.push_back(static_cast<std::uint32_t>(m));
+    mix.markersPerFile = { markers };
+    return mix;
+}
+
+// Deletes a file when it goes out of scope, whatever happened.
+struct ScopedFileRemoval
+{
+    juce::File file;
+    ~ScopedFileRemoval()
+    {
+        if (file != juce::File())
+            file.deleteFile();
+    }
+};
+
+// Normalised, reading the card once: outputs 1.. are final after the card
+// pass; output 0 is measured and kept locally, then gained from that copy.
+bool exportInOneCardPass(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
+                         const std::vector<ExportTrack>& tracks, const ExportSettings& settings,
+                         LoudnessResult& loudness, const ExportControl& control)
+{
+    const ScopedFileRemoval copy { localMixCopy(folder, recording, baseName) };
+    TransferFileCleanUp::getInstance()->add(copy.file);
+
+    // The card pass moves every channel, the mix pass two: share the bar by that.
+    const float cardShare = 100.0f * static_cast<float>(recording.channels) / static_cast<float>(recording.channels + 2);
+    MixTap tap;
+    if (! tap.open(copy.file, recording))
+        return false;
+    TrackMask cardTracks = allTracks(tracks);
+    cardTracks[0] = 0;
+    LoudnessResult unchanged;
+    if (! writeOutputs(folder, recording, baseName, tracks, settings, unchanged, passControl(control, 0.0f, cardShare),
+                       cardTracks, &tap)
+        || ! tap.finish(loudness) || stopRequested(control))
+        return false;
+
+    decideGain(loudness, settings, recording.sampleRate);
+    const auto mix = mixRecordingFrom(recording, copy.file);
+    return writeOutputs(folder, mix, baseName, { tracks[0] }, settings, loudness,
+                        passControl(control, cardShare, 100.0f), TrackMask(1, 1), nullptr);
+}
+
+// True when the volume holding file tells names apart only by letters, not case.
+bool volumeIgnoresCase(const juce::File& file)
+{
+    const auto name = file.getFileName();
+    juce::String flipped;
+    for (auto c : name)
+        flipped += juce::String::charToString(juce::CharacterFunctions::isUpperCase(c) ? juce::CharacterFunctions::toLowerCase(c)
+                                                                                    : juce::CharacterFunctions::toUpperCase(c));
+    if (flipped == name)
+        return false;
+    const auto other = file.getSiblingFile(flipped);
+    struct stat original {}, variant {};
+    if (stat(file.getFullPathName().toRawUTF8(), &original) != 0 || stat(other.getFullPathName().toRawUTF8(), &variant) != 0)
+        return false;
+    if (original.st_dev == variant.st_dev && original.st_ino == variant.st_ino)
+        return true;
+    // Some file systems number a file anew for each spelling; a name found
+    // that no entry of the folder carries was found without regard to case.
+    for (const auto& entry : juce::RangedDirectoryIterator(file.getParentDirectory(), false, "*", juce::File::findFiles))
+        if (entry.getFile().getFileName() == flipped)
+            return false;
+    return true;
+}
+
+juce::String realPath(const juce::File& file)
+{
+    char* resolved = realpath(file.getFullPathName().toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return file.getFullPathName();
+    const auto text = juce::String::fromUTF8(resolved);
+    std::free(resolved);
+    return text;
 }
 } // namespace
 
@@ -558,60 +996,145 @@ bool measureLoudness(const RecordingInfo& recording, const std::vector<ExportTra
         }
     }
 
-    ebur128_loudness_global(meter, &result.integratedLoudness);
-    double peak = 0.0;
-    for (unsigned int channel = 0; channel < 2; ++channel)
-    {
-        double truePeak = 0.0, samplePeak = 0.0;
-        ebur128_true_peak(meter, channel, &truePeak);
-        ebur128_sample_peak(meter, channel, &samplePeak);
-        peak = std::max({ peak, truePeak, samplePeak });
-    }
-    result.peak = 20.0 * std::log10(peak);
-    ebur128_loudness_range(meter, &result.loudnessRange);
-    result.measured = true;
+    MixTap::readFigures(meter, result);
     return true;
+}
+
+juce::File findRecordingFile(const juce::File& target, const RecordingInfo& recording)
+{
+    struct stat targetInfo {};
+    const bool targetExists = stat(target.getFullPathName().toRawUTF8(), &targetInfo) == 0;
+    const auto targetFolder = realPath(target.getParentDirectory());
+    for (const auto& path : recording.files)
+    {
+        const juce::File source(path);
+        struct stat sourceInfo {};
+        if (targetExists && stat(path.toRawUTF8(), &sourceInfo) == 0 && sourceInfo.st_dev == targetInfo.st_dev
+            && sourceInfo.st_ino == targetInfo.st_ino)
+            return source;
+        if (realPath(source.getParentDirectory()) != targetFolder)
+            continue;
+        const auto sourceName = source.getFileName();
+        if (sourceName == target.getFileName()
+            || (sourceName.equalsIgnoreCase(target.getFileName()) && volumeIgnoresCase(source)))
+            return source;
+    }
+    return {};
+}
+
+juce::Array<juce::File> plannedOutputFiles(const juce::File& folder, const RecordingInfo& recording,
+                                           const juce::String& baseName, const ExportSettings& settings)
+{
+    juce::Array<juce::File> files;
+    const auto tracks = trackLayout(recording.channels);
+    if (settings.format == ExportOptions::formatMp3)
+    {
+        for (const auto& track : tracks)
+            files.add(outputFile(folder, baseName + track.suffix, ".mp3"));
+        return files;
+    }
+    const std::uint32_t frameLimit = frameLimitFor(settings);
+    const bool split = recording.totalFrames > frameLimit;
+    const std::uint64_t parts = split ? (static_cast<std::uint64_t>(recording.totalFrames) + frameLimit - 1) / frameLimit : 1;
+    for (std::uint64_t part = 1; part <= parts; ++part)
+        for (const auto& track : tracks)
+            files.add(outputFile(folder, baseName + track.suffix + (split ? " - " + juce::String(static_cast<juce::int64>(part)) : juce::String()),
+                                 ".wav"));
+    return files;
+}
+
+bool exportRecording(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
+                     const ExportSettings& settings, const ExportControl& control, ExportResult& result)
+{
+    result = ExportResult();
+    result.cutShort = recording.cutShort;
+    const auto tracks = trackLayout(recording.channels);
+    if (tracks.empty() || recording.files.isEmpty())
+    {
+        result.message = "The recording has no layout that can be exported";
+        return false;
+    }
+    if (recording.totalFrames == 0)
+    {
+        result.empty = true;
+        result.message = "The recording holds no audio: nothing was exported";
+        return false;
+    }
+    for (const auto& file : plannedOutputFiles(folder, recording, baseName, settings))
+    {
+        const auto source = findRecordingFile(file, recording);
+        if (source != juce::File())
+        {
+            result.message = "The export would overwrite the recording's own file " + source.getFullPathName()
+                           + ": choose another name or folder";
+            return false;
+        }
+    }
+    if (result.cutShort)
+        juce::Logger::writeToLog("Recording cut short: exporting its " + juce::String(recording.totalFrames) + " whole frames");
+
+    auto* cleanUp = TransferFileCleanUp::getInstance();
+    const int filesBefore = cleanUp->getFiles().size();
+    LoudnessResult& loudness = result.loudness;
+    const bool normalise = settings.loudnessTarget < 0;
+    bool ok = false;
+    if (normalise && settings.singleCardPass)
+    {
+        ok = exportInOneCardPass(folder, recording, baseName, tracks, settings, loudness, control);
+    }
+    else
+    {
+        ok = true;
+        if (normalise)
+        {
+            ok = measureLoudness(recording, tracks, loudness, control) && ! stopRequested(control);
+            if (ok)
+                decideGain(loudness, settings, recording.sampleRate);
+        }
+        ok = ok && writeOutputs(folder, recording, baseName, tracks, settings, loudness, control, allTracks(tracks), nullptr);
+    }
+    if (settings.format != ExportOptions::formatMp3)
+        juce::Logger::writeToLog("exit thread");
+    loudness.limiter.reset();
+
+    if (! ok && settings.format == ExportOptions::formatMp3)
+    {
+        // An MP3 that was not finished has lost audio or its information frame,
+        // yet plays as if whole: none of this export's files are kept.
+        const auto files = cleanUp->getFiles();
+        for (int i = filesBefore; i < files.size(); ++i)
+            if (files[i].existsAsFile())
+                files[i].deleteFile();
+    }
+    if (ok)
+        result.framesExported = recording.totalFrames;
+    else if (result.message.isEmpty())
+        result.message = stopRequested(control) ? "The export was stopped" : "The export failed";
+    return ok;
 }
 
 bool exportRecording(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
                      const ExportSettings& settings, const ExportControl& control, LoudnessResult* resultOut)
 {
-    const auto tracks = trackLayout(recording.channels);
-    if (tracks.empty() || recording.files.isEmpty())
-        return false;
-
-    LoudnessResult local;
-    LoudnessResult& loudness = resultOut != nullptr ? *resultOut : local;
-    if (settings.loudnessTarget < 0)
-    {
-        if (! measureLoudness(recording, tracks, loudness, control) || stopRequested(control))
-            return false;
-        if (! std::isinf(loudness.integratedLoudness))
-        {
-            loudness.gain = settings.loudnessTarget - loudness.integratedLoudness;
-            if (loudness.gain + loudness.peak > kLimiterThresholdDb)
-            {
-                loudness.limiter = std::make_unique<LimiterStereoDspProcess>(recording.sampleRate);
-                loudness.limiterUsed = true;
-            }
-        }
-    }
-
-    const bool ok = settings.format == ExportOptions::formatMp3
-        ? writeMp3Files(folder, recording, baseName, tracks, settings, loudness, control)
-        : writeWavFiles(folder, recording, baseName, tracks, settings, loudness, control);
-    if (settings.format != ExportOptions::formatMp3)
-        juce::Logger::writeToLog("exit thread");
-    loudness.limiter.reset();
+    ExportResult result;
+    const bool ok = exportRecording(folder, recording, baseName, settings, control, result);
+    if (resultOut != nullptr)
+        *resultOut = std::move(result.loudness);
     return ok;
 }
 
 bool exportRecording(const juce::File& folder, juce::Thread& job, const RecordingInfo& recording,
-                     const juce::String& baseName, std::function<void(float)> progress)
+                     const juce::String& baseName, std::function<void(float)> progress, ExportResult* resultOut)
 {
     ExportControl control;
     control.shouldStop = [&job] { return job.threadShouldExit(); };
     control.progress = std::move(progress);
-    return exportRecording(folder, recording, baseName, ExportSettings::fromSettings(), control);
+    ExportResult result;
+    const bool ok = exportRecording(folder, recording, baseName, ExportSettings::fromSettings(), control, result);
+    if (! ok)
+        juce::Logger::writeToLog("Export failed: " + result.message);
+    if (resultOut != nullptr)
+        *resultOut = std::move(result);
+    return ok;
 }
 } // namespace PodcastExport

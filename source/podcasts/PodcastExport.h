@@ -29,6 +29,17 @@ struct LoudnessResult
     std::unique_ptr<LimiterStereoDspProcess> limiter;
 };
 
+// What an export did, besides succeeding or failing. The user's alert for a
+// failure stays "Error downloading podcast"; message says why, for the log.
+struct ExportResult
+{
+    LoudnessResult loudness;
+    bool cutShort = false;           // the recording ended early; its whole frames were exported
+    bool empty = false;              // the recording holds no frames; nothing was written
+    std::uint32_t framesExported = 0;
+    juce::String message;
+};
+
 // The options an export runs with, read once from the settings store.
 struct ExportSettings
 {
@@ -38,6 +49,9 @@ struct ExportSettings
     int mp3SampleRate = 48000;
     bool save64Bit = false;
     std::uint32_t frameLimit = 0; // frames per 32-bit file; 0 = the real limit
+    // A normalised export reads the card once, keeping the unnormalised mix on
+    // the local disk; false reads it twice (measure, then write), as before.
+    bool singleCardPass = true;
 
     static ExportSettings fromSettings();
 };
@@ -68,13 +82,28 @@ juce::String sanitiseName(const juce::String& name);
 std::array<char, 8> markerLabel(int number);
 
 // The export job's body. Writes the outputs of recording into folder;
-// false on any failure or a stop. result (optional) receives the loudness figures.
+// false on any failure or a stop. result receives the loudness figures and
+// what happened to a recording cut short or empty.
+bool exportRecording(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
+                     const ExportSettings& settings, const ExportControl& control, ExportResult& result);
+
+// The same, with only the loudness figures (optional).
 bool exportRecording(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
                      const ExportSettings& settings, const ExportControl& control, LoudnessResult* result = nullptr);
 
 // The same with the settings store's options, stopped by the job thread's exit flag.
 bool exportRecording(const juce::File& folder, juce::Thread& job, const RecordingInfo& recording,
-                     const juce::String& baseName, std::function<void(float)> progress);
+                     const juce::String& baseName, std::function<void(float)> progress,
+                     ExportResult* result = nullptr);
+
+// The recording file that target is (the same real path, without regard to
+// case on a volume that ignores it, or the same file by another name), or an
+// invalid File. An export never deletes or overwrites the recording it reads.
+juce::File findRecordingFile(const juce::File& target, const RecordingInfo& recording);
+
+// Every file an export of recording into folder under baseName would write.
+juce::Array<juce::File> plannedOutputFiles(const juce::File& folder, const RecordingInfo& recording,
+                                           const juce::String& baseName, const ExportSettings& settings);
 
 // EBU R 128 figures of output 0 (the stereo mix) over all files of the recording.
 bool measureLoudness(const RecordingInfo& recording, const std::vector<ExportTrack>& outputs,

@@ -26,6 +26,9 @@ struct RecordingInfo
     std::int32_t channels = 0;
     std::int32_t partIndex = 0;
     bool readOnlyVolume = false;
+    // A file ended before the data its header claims (power failed while
+    // recording): only the whole frames present are counted.
+    bool cutShort = false;
     std::uint32_t colour = kNoColour;
     juce::StringArray files;
     std::vector<std::vector<std::uint32_t>> markersPerFile;

@@ -3,6 +3,7 @@
 #include "filesystem/CWaveFile.h"
 
 #include <clocale>
+#include <limits>
 #include <ctime>
 #include <locale.h>
 
@@ -165,9 +166,14 @@ bool readRecordingInfo(const juce::String& path, RecordingInfo& info)
         return false;
 
     info.markersPerFile = { readMarkers(wave) };
-    info.dataBytes = wave.GetDataSize();
-    info.totalFrames = static_cast<std::uint32_t>(info.dataBytes / wave.GetBlockAlign());
+    // Whole frames only: a file cut short may end inside one.
+    const std::int64_t frames = wave.GetDataSize() / wave.GetBlockAlign();
+    if (frames < 0 || frames > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    info.totalFrames = static_cast<std::uint32_t>(frames);
+    info.dataBytes = frames * wave.GetBlockAlign();
     info.durationSeconds = static_cast<std::uint32_t>(info.dataBytes / wave.GetAvgBytesPerSec());
+    info.cutShort = wave.IsDataCutShort() || info.dataBytes != wave.GetDataSize();
     info.framesPerFile = { info.totalFrames };
     info.startFramePerFile = { 0 };
     info.files = { path };

@@ -1,5 +1,6 @@
 #include "podcasts/RecordingsCatalogue.h"
 
+#include "filesystem/CFile.h"
 #include "podcasts/RecordingReader.h"
 #include "settings/Settings.h"
 
@@ -55,7 +56,9 @@ bool RecordingsCatalogue::listRecordingFiles(const std::vector<MountedVolume>& f
             continue;
         for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFiles))
         {
-            if (! entry.getFile().getFileName().endsWithIgnoreCase(".wav"))
+            // Regular files only: opening a FIFO named like a recording blocks for ever.
+            if (! entry.getFile().getFileName().endsWithIgnoreCase(".wav")
+                || ! CFile::IsRegularFile(entry.getFile().getFullPathName()))
                 continue;
             paths.add(entry.getFile().getFullPathName());
             any = true;
@@ -90,14 +93,17 @@ std::vector<RecordingInfo> RecordingsCatalogue::readRecordings(const juce::Strin
     for (const auto& path : paths)
     {
         RecordingInfo info;
-        if (! juce::File(path).existsAsFile() || ! RecordingReader::readRecordingInfo(path, info))
+        if (! CFile::IsRegularFile(path) || ! RecordingReader::readRecordingInfo(path, info))
             continue;
 
         for (const auto& volume : found)
             if (juce::File(path).isAChildOf(volume.root))
                 info.readOnlyVolume = volume.readOnly;
 
-        if (havePrevious && ! result.empty() && continuesRecording(previous, info))
+        // A part that would take the frame count past its 32-bit range is not joined.
+        const bool fits = ! result.empty()
+                       && info.totalFrames <= std::numeric_limits<std::uint32_t>::max() - result.back().totalFrames;
+        if (havePrevious && fits && continuesRecording(previous, info))
         {
             auto& last = result.back();
             last.files.add(path);
@@ -107,6 +113,7 @@ std::vector<RecordingInfo> RecordingsCatalogue::readRecordings(const juce::Strin
             last.dataBytes += info.dataBytes;
             last.totalFrames += info.totalFrames;
             last.durationSeconds += info.durationSeconds;
+            last.cutShort = last.cutShort || info.cutShort;
         }
         else if (info.partIndex == 0)
         {

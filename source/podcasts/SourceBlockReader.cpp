@@ -35,7 +35,7 @@ bool SourceBlockReader::open(const juce::String& path, std::uint32_t startFrame,
     const bool pcm24 = wave->GetFormatTag() == CWaveFile::kFormatPcm && bits == 24;
     if (channels <= 0 || (! converted && ! pcm24) || blockAlign != channels * bits / 8)
         return false;
-    jassert(wave->GetCurrentChunk()->size % blockAlign == 0);
+    // A recording cut short may end in part of a frame; callers read whole frames only.
 
     const std::int64_t offset = static_cast<std::int64_t>(startFrame) * blockAlign;
     if (offset > 0)

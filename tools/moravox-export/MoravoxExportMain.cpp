@@ -2,6 +2,12 @@
 //
 //   moravox-export list CARD_ROOT
 //   moravox-export export CARD_ROOT INDEX OUT_FOLDER BASE_NAME [--platform NAME] [--64bit]
+//                 [--two-pass] [--read-bytes]
+//
+// list prints one line per recording: index, name, date, channels, seconds,
+// frames, markers, and "cut-short" for a recording whose files end early.
+// --two-pass reads the card twice for a normalised export (the older way);
+// --read-bytes prints the bytes the export read (rchar of /proc/self/io).
 //
 // CARD_ROOT is any folder holding TARVIK/PODCASTS. The settings file is the
 // application's own: names, colours and the stored export preset.
@@ -32,8 +38,16 @@ int fail(const juce::String& message)
 int usage()
 {
     std::cerr << "usage: moravox-export list CARD_ROOT\n"
-                 "       moravox-export export CARD_ROOT INDEX OUT_FOLDER BASE_NAME [--platform NAME] [--64bit]\n";
+                 "       moravox-export export CARD_ROOT INDEX OUT_FOLDER BASE_NAME [--platform NAME] [--64bit]\n"
+                 "                      [--two-pass] [--read-bytes]\n";
     return 1;
+}
+
+// The bytes this process has read so far, by any read call (rchar).
+juce::int64 bytesReadSoFar()
+{
+    const auto text = juce::File("/proc/self/io").loadFileAsString();
+    return text.fromFirstOccurrenceOf("rchar:", false, false).trim().getLargeIntValue();
 }
 
 std::vector<RecordingInfo> findRecordings(const juce::File& root)
@@ -51,7 +65,8 @@ int listRecordings(const juce::File& root)
         const auto& r = recordings[i];
         // A user's name could hold a tab or a line break; either would break the columns.
         std::cout << i << '\t' << r.name.replaceCharacters("\t\r\n", "   ") << '\t' << r.displayDate << '\t' << r.channels << '\t'
-                  << r.durationSeconds << '\t' << r.totalFrames << '\t' << r.getTotalMarkers() << '\n';
+                  << r.durationSeconds << '\t' << r.totalFrames << '\t' << r.getTotalMarkers()
+                  << (r.cutShort ? "\tcut-short" : "") << '\n';
     }
     std::cout.flush();
     return 0;
@@ -89,11 +104,22 @@ int exportRecording(const juce::File& root, const juce::StringArray& args)
     if (args.contains("--64bit"))
         settings.save64Bit = true;
 
-    LoudnessResult loudness;
-    ExportControl control;
-    if (! PodcastExport::exportRecording(folder, recordings[index], args[4], settings, control, &loudness))
-        return fail("export of " + recordings[index].name + " failed");
+    if (args.contains("--two-pass"))
+        settings.singleCardPass = false;
 
+    ExportResult result;
+    ExportControl control;
+    const auto readBefore = bytesReadSoFar();
+    const bool ok = PodcastExport::exportRecording(folder, recordings[index], args[4], settings, control, result);
+    const auto readBytes = bytesReadSoFar() - readBefore;
+    if (! ok)
+        return fail("export of " + recordings[index].name + " failed: " + result.message);
+
+    const auto& loudness = result.loudness;
+    if (result.cutShort)
+        std::cout << "cut short: exported the " << result.framesExported << " whole frames present" << std::endl;
+    if (args.contains("--read-bytes"))
+        std::cout << "read_bytes=" << readBytes << std::endl;
     if (loudness.measured)
     {
         char line[160];

@@ -4,6 +4,10 @@ using namespace ExportTest;
 
 namespace
 {
+// The date texts follow the user's locale; these tests pin it to "C" before
+// anything reads it, so the texts can be written out in full.
+const bool cLocale = setenv("LC_ALL", "C", 1) == 0;
+
 class NamedVolumes : public MountedVolumeSource
 {
 public:
@@ -79,12 +83,14 @@ TEST(Discovery, CreationTextFields)
         EXPECT_EQ(info.creationTime.getSeconds(), c.seconds);
         EXPECT_EQ(info.partIndex, c.partIndex);
     }
-    // Stable for a given time, and keyed without separators.
-    EXPECT_EQ(RecordingReader::makeDateTimeText(info.creationTime), RecordingReader::makeDateTimeText(info.creationTime));
-    info.dateTimeText = RecordingReader::makeDateTimeText(info.creationTime);
-    EXPECT_FALSE(info.getUserDataKey().containsAnyOf(" ,:/"));
-    EXPECT_TRUE(info.getUserDataKey().startsWith("T"));
-    EXPECT_TRUE(RecordingReader::makeDisplayDate(info.creationTime).endsWith("23:59"));
+    // The "C" locale's short date, then the 24-hour time; the key without separators.
+    ASSERT_TRUE(cLocale);
+    const juce::Time time(2025, 0, 31, 23, 59, 42, 0, true);
+    EXPECT_EQ(RecordingReader::makeDateTimeText(time), "01/31/25 23:59:42");
+    EXPECT_EQ(RecordingReader::makeDisplayDate(time), "01/31/25, 23:59");
+    EXPECT_EQ(RecordingReader::makeDateTimeText(juce::Time(2026, 11, 1, 7, 5, 9, 0, true)), "12/01/26 07:05:09");
+    info.dateTimeText = RecordingReader::makeDateTimeText(time);
+    EXPECT_EQ(info.getUserDataKey(), "T01_31_25_23_59_42");
 }
 
 TEST(Discovery, PartsJoinOnlyInOrderAndSameMinute)

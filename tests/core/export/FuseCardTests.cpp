@@ -136,3 +136,40 @@ TEST(FuseCard, DiscoveryFindsReadWriteAndReadOnlyCardsAndSeesMountChanges)
     ro.unmount();
     EXPECT_TRUE(TestSupport::pumpUntil([&] { return changes > before; }, 5000)) << "unmounting fires the callback";
 }
+
+TEST(FuseCard, ExportIntoTheCardNeverOverwritesItsRecordingWhateverTheCase)
+{
+    const auto reason = fuseUnavailableReason();
+    if (reason.isNotEmpty())
+        GTEST_SKIP() << "FUSE card tests skipped: " << reason;
+
+    const auto work = TestSupport::makeTempFolder("fuse-card-export");
+    const auto image = work.getChildFile("card.img");
+    ASSERT_TRUE(makeCardImage(image, work));
+    FuseMount card(image, work.getChildFile("mnt"), false);
+    if (! card.mounted)
+        GTEST_SKIP() << "FUSE card tests skipped: fusefat could not mount here";
+
+    forgetUserData();
+    const auto recordings = discover(card.point);
+    ASSERT_EQ(recordings.size(), 1u);
+    const juce::File source(recordings[0].files[0]);
+    ASSERT_EQ(source.getFileName(), "REC0001A.WAV");
+    juce::MemoryBlock original;
+    ASSERT_TRUE(source.loadFileAsData(original));
+
+    // FAT ignores case: "rec0001a.wav" is the recording itself.
+    const auto folder = source.getParentDirectory();
+    for (const auto* baseName : { "REC0001A", "rec0001a", "Rec0001A" })
+    {
+        SCOPED_TRACE(baseName);
+        ExportResult result;
+        EXPECT_FALSE(PodcastExport::exportRecording(folder, recordings[0], baseName, wavSettings(), {}, result));
+        EXPECT_TRUE(result.message.contains("REC0001A.WAV")) << result.message;
+        juce::MemoryBlock now;
+        ASSERT_TRUE(source.loadFileAsData(now));
+        EXPECT_TRUE(now == original) << "the recording is untouched";
+    }
+    ExportResult result;
+    EXPECT_TRUE(PodcastExport::exportRecording(folder, recordings[0], "Episode", wavSettings(), {}, result)) << result.message;
+}

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace
 {
 RecordingInfo writeAndFind(const juce::File& card, std::uint32_t frames)
@@ -68,5 +70,30 @@ TEST(ExportJob, CancellingDeletesWhatWasWritten)
 
     EXPECT_FALSE(job.succeeded());
     EXPECT_TRUE(exported(out).isEmpty()) << "every file the export created is gone";
+    ProgressComponent::deleteSharedInstance();
+}
+
+TEST(ExportJob, ARecordingCutShortIsExportedAndTheJobSaysSo)
+{
+    const auto card = TestSupport::makeTempFolder("card");
+    const auto out = TestSupport::makeTempFolder("out");
+    writeAndFind(card, 48000);
+    // Power failed 1.5 s in: the samples stop inside a frame and the cue chunk never came.
+    const auto file = CardFixture::podcastFolder(card).getChildFile("REC0001A.WAV");
+    const auto cutAt = file.getSize() - (48000 - 36000) * 42 - 30;
+    ASSERT_EQ(truncate(file.getFullPathName().toRawUTF8(), cutAt), 0);
+    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { card }));
+    catalogue.refresh();
+    ASSERT_EQ(catalogue.getRecordings().size(), 1u);
+    const auto recording = catalogue.getRecordings().front();
+    EXPECT_TRUE(recording.cutShort);
+
+    AudioUtils::DeinterleavePodcastThread job(out, recording, "Short");
+    EXPECT_TRUE(job.runThread());
+    EXPECT_TRUE(job.succeeded());
+    EXPECT_TRUE(job.getResult().cutShort);
+    EXPECT_EQ(job.getResult().framesExported, recording.totalFrames);
+    EXPECT_EQ(exported(out).size(), 9);
+    TestSupport::pumpFor(200);
     ProgressComponent::deleteSharedInstance();
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "threadwithprogress/ThreadWithProgress.h"
+
+namespace AudioUtils
+{
+// Starts the device thread's update and follows its progress on the shared
+// panel: "Updating Firmware" while the image is flashed, "Updating Fonts"
+// while the font data goes over. The panel has no Cancel: stopping half way
+// would leave the console without firmware.
+class UpdateFirmwareThread : public ThreadWithProgress
+{
+public:
+    UpdateFirmwareThread();
+    ~UpdateFirmwareThread() override;
+
+    void run() override;
+    void threadComplete(bool userPressedCancel) override;
+
+    static constexpr int kPollMs = 15;
+
+    // The firmware icon (view box 355 x 237) drawn to stand out on the panel.
+    static std::unique_ptr<juce::Drawable> createIcon(bool dark);
+
+private:
+    enum class Phase
+    {
+        flashing,
+        waitingForConsole,
+        fonts
+    };
+
+    void follow(Phase& phase);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(UpdateFirmwareThread)
+};
+} // namespace AudioUtils

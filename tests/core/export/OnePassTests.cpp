@@ -1,0 +1,203 @@
+// A normalised export that reads the card once must write exactly what the
+// measuring pass followed by the writing pass writes.
+
+#include "ExportTestSupport.h"
+
+#include "utils/TransferFileCleanUp.h"
+
+using namespace ExportTest;
+
+namespace
+{
+struct Source
+{
+    const char* name;
+    int channels;
+    bool floatSamples;
+    double levelDb;
+    CardFixture::Signal signal;
+    std::uint32_t frames;
+    std::uint32_t framesPerPart;
+    std::vector<std::uint32_t> markers;
+    bool expectLimiter;
+};
+
+RecordingInfo writeSource(const juce::File& root, const Source& s)
+{
+    forgetUserData();
+    CardFixture::Recording r;
+    r.channels = s.channels;
+    r.floatSamples = s.floatSamples;
+    r.bitsPerSample = s.floatSamples ? 32 : 24;
+    r.levelDb = s.levelDb;
+    r.signal = s.signal;
+    CardFixture::writeSplitRecording(CardFixture::podcastFolder(root), "REC", r, s.frames, s.framesPerPart, s.markers);
+    const auto found = discover(root);
+    EXPECT_EQ(found.size(), 1u);
+    return found.empty() ? RecordingInfo() : found[0];
+}
+
+juce::MemoryBlock fileBytes(const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData(block);
+    return block;
+}
+
+ExportSettings normalised(int format, int target)
+{
+    ExportSettings settings;
+    settings.format = format;
+    settings.loudnessTarget = target;
+    settings.mp3Bitrate = 128;
+    return settings;
+}
+
+juce::Array<juce::File> filesIn(const juce::File& folder)
+{
+    auto files = folder.findChildFiles(juce::File::findFiles, false, "*");
+    files.sort();
+    return files;
+}
+
+juce::int64 bytesReadSoFar()
+{
+    const auto text = juce::File("/proc/self/io").loadFileAsString();
+    return text.fromFirstOccurrenceOf("rchar:", false, false).trim().getLargeIntValue();
+}
+} // namespace
+
+TEST(OnePassExport, FilesAreByteIdenticalToTheTwoPassExport)
+{
+    const std::vector<Source> sources = {
+        { "stereo", 2, false, -20.0, CardFixture::Signal::sine, 96000, 96000, { 4000, 50000 }, false },
+        { "multitrack in parts", 14, false, -20.0, CardFixture::Signal::sine, 96000, 40000, { 100, 39999, 40000, 90000 }, false },
+        { "float", 2, true, -18.0, CardFixture::Signal::pattern, 72000, 72000, {}, false },
+        { "silent mix", 14, false, -400.0, CardFixture::Signal::sine, 48000, 48000, { 10 }, false },
+        { "limiter engaged", 14, false, -30.0, CardFixture::Signal::sinePeaks, 72000, 30000, { 20000 }, true },
+    };
+    struct Format { const char* name; ExportSettings settings; };
+    auto split64 = normalised(1, -14);
+    split64.frameLimit = 25000; // parts of 25,000 frames
+    auto rf64 = normalised(1, -16);
+    rf64.save64Bit = true;
+    const std::vector<Format> formats = { { "wav", normalised(1, -14) }, { "mp3", normalised(2, -16) },
+                                          { "wav split", split64 }, { "wav rf64", rf64 } };
+
+    for (const auto& source : sources)
+    {
+        const auto root = TestSupport::makeTempFolder(juce::String("one-pass-") + source.name);
+        const auto recording = writeSource(root, source);
+        for (const auto& format : formats)
+        {
+            SCOPED_TRACE(juce::String(source.name) + ", " + format.name);
+            const auto oneFolder = root.getChildFile(juce::String("one ") + format.name);
+            const auto twoFolder = root.getChildFile(juce::String("two ") + format.name);
+            oneFolder.createDirectory();
+            twoFolder.createDirectory();
+            auto two = format.settings;
+            two.singleCardPass = false;
+            ExportResult oneResult, twoResult;
+            ASSERT_TRUE(PodcastExport::exportRecording(oneFolder, recording, "Ep", format.settings, {}, oneResult)) << oneResult.message;
+            ASSERT_TRUE(PodcastExport::exportRecording(twoFolder, recording, "Ep", two, {}, twoResult)) << twoResult.message;
+
+            EXPECT_EQ(oneResult.loudness.integratedLoudness, twoResult.loudness.integratedLoudness);
+            EXPECT_EQ(oneResult.loudness.peak, twoResult.loudness.peak);
+            EXPECT_EQ(oneResult.loudness.gain, twoResult.loudness.gain);
+            EXPECT_EQ(oneResult.loudness.limiterUsed, source.expectLimiter);
+            EXPECT_EQ(twoResult.loudness.limiterUsed, source.expectLimiter);
+
+            const auto oneFiles = filesIn(oneFolder);
+            const auto twoFiles = filesIn(twoFolder);
+            ASSERT_EQ(oneFiles.size(), twoFiles.size()) << "no local copy is left behind";
+            ASSERT_GT(oneFiles.size(), 0);
+            for (int i = 0; i < oneFiles.size(); ++i)
+            {
+                EXPECT_EQ(oneFiles[i].getFileName(), twoFiles[i].getFileName());
+                EXPECT_TRUE(fileBytes(oneFiles[i]) == fileBytes(twoFiles[i])) << oneFiles[i].getFileName();
+            }
+        }
+    }
+}
+
+TEST(OnePassExport, ReadsTheCardOnceWithOneProgressBarAndCleansUpOnCancel)
+{
+    const auto root = TestSupport::makeTempFolder("one-pass-reads");
+    const Source source { "multitrack", 14, false, -20.0, CardFixture::Signal::sine, 240000, 100000, { 1000 }, false };
+    const auto recording = writeSource(root, source);
+    std::int64_t cardBytes = 0;
+    for (const auto& path : recording.files)
+        cardBytes += juce::File(path).getSize();
+
+    for (const auto& settings : { normalised(1, -14), normalised(2, -16) })
+    {
+        const auto out = root.getChildFile(settings.format == 1 ? "wav" : "mp3");
+        out.createDirectory();
+        std::vector<float> progress;
+        ExportControl control;
+        control.progress = [&progress](float percent) { progress.push_back(percent); };
+        const auto before = bytesReadSoFar();
+        ExportResult result;
+        ASSERT_TRUE(PodcastExport::exportRecording(out, recording, "Ep", settings, control, result)) << result.message;
+        const auto read = bytesReadSoFar() - before;
+        EXPECT_LE(static_cast<double>(read), 1.15 * static_cast<double>(cardBytes)) << "bytes read: " << read;
+        EXPECT_GE(static_cast<double>(read), 1.0 * static_cast<double>(cardBytes));
+
+        ASSERT_FALSE(progress.empty());
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "one bar, never going back";
+        EXPECT_FLOAT_EQ(progress.back(), 100.0f);
+    }
+
+    // Cancelled in the mix pass (the card pass ends at 14/16 of the bar): nothing is left.
+    const auto out = root.getChildFile("cancel");
+    out.createDirectory();
+    auto* cleanUp = TransferFileCleanUp::getInstance();
+    cleanUp->clear();
+    float last = 0.0f;
+    ExportControl control;
+    control.progress = [&last](float percent) { last = percent; };
+    control.shouldStop = [&last] { return last > 90.0f; };
+    EXPECT_FALSE(PodcastExport::exportRecording(out, recording, "Ep", normalised(1, -14), control));
+    EXPECT_GT(last, 87.5f);
+    bool sawLocalCopy = false;
+    for (const auto& file : cleanUp->getFiles())
+        sawLocalCopy = sawLocalCopy || file.getFileName().endsWith(".partial");
+    EXPECT_TRUE(sawLocalCopy) << "the local copy was on the clean-up list while it existed";
+    cleanUp->deleteAll(); // what a cancelled job does when it completes
+    EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles), 0);
+    EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles), 0) << "nor the hidden local copy";
+}
+
+TEST(OnePassExport, MarkersBecomeId3ChaptersThatFfprobeReads)
+{
+    if (! haveProgram("ffprobe"))
+        GTEST_SKIP() << "ffprobe not installed";
+    const auto root = TestSupport::makeTempFolder("one-pass-chapters");
+    // Markers at 0.5 s in part A and at 1.5 s and 2.25 s in part B.
+    const Source source { "chapters", 14, false, -20.0, CardFixture::Signal::sine, 144000, 60000, { 24000, 72000, 108000 }, false };
+    const auto recording = writeSource(root, source);
+    ASSERT_EQ(recording.files.size(), 3);
+    const auto out = root.getChildFile("out");
+    out.createDirectory();
+    ExportResult result;
+    ASSERT_TRUE(PodcastExport::exportRecording(out, recording, "Ch", normalised(2, -16), {}, result)) << result.message;
+
+    for (const auto* suffix : { " - Stereo Mix", " - Mic 2" })
+    {
+        const auto file = out.getChildFile(juce::String("Ch") + suffix + ".mp3");
+        juce::String text;
+        runStdOut({ "ffprobe", "-v", "error", "-show_chapters", "-of", "csv=p=0", file.getFullPathName() }, text);
+        const auto lines = juce::StringArray::fromLines(text.trim());
+        ASSERT_EQ(lines.size(), 3) << text;
+        const char* expected[] = { "0.500000,1.500000,Marker 1", "1.500000,2.250000,Marker 2", "2.250000,3.000000,Marker 3" };
+        for (int i = 0; i < 3; ++i)
+        {
+            // id,time_base,start,start_time,end,end_time,title
+            const auto fields = juce::StringArray::fromTokens(lines[i], ",", "");
+            ASSERT_EQ(fields.size(), 7) << lines[i];
+            EXPECT_EQ(fields[3] + "," + fields[5] + "," + fields[6], expected[i]) << suffix;
+        }
+        // The LAME/Xing frame still stands after the tag: the decoder trims to the recording's length.
+        EXPECT_EQ(ffmpegDecodedFrames(file, juce::String(suffix) == " - Stereo Mix" ? 2 : 1), 144000) << suffix;
+    }
+}

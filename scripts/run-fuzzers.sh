@@ -2,18 +2,29 @@
 # Builds the libFuzzer harnesses of fuzz/ with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs each for a bounded number of
 # executions or seconds. Not part of CI.
-#   run-fuzzers.sh [--runs N | --seconds S] [harness ...]
+#   run-fuzzers.sh [--runs N] [--seconds S] [harness ...]
+# With both limits a harness stops at whichever comes first; the default is
+# ten million executions.
 # Findings land in build-fuzz/findings/<harness>/; the seed corpora in
 # fuzz/corpus/<harness>/ are copied, never written.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MORAVOX_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-limit=(-runs=10000000)
-if [ "${1:-}" = "--runs" ]; then limit=(-runs="$2"); shift 2
-elif [ "${1:-}" = "--seconds" ]; then limit=(-max_total_time="$2"); shift 2
+runs=""; seconds=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs="$2"; shift 2 ;;
+    --seconds) seconds="$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
+if [ -z "$runs" ]; then
+  if [ -n "$seconds" ]; then runs=-1; else runs=10000000; fi # -1: no count limit
 fi
+limit=(-runs="$runs")
+[ -z "$seconds" ] || limit+=(-max_total_time="$seconds")
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ flock "${MORAVOX_BUILD_LOCK:-/tmp/moravox-build.lock}" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORAVOX_SANITIZE=fuzz -DMORAVOX_BUILD_TESTS=OFF >/dev/null
 
 harnesses=("$@")
@@ -21,7 +32,9 @@ if [ "${#harnesses[@]}" -eq 0 ]; then
   for f in "$root"/fuzz/*.cpp; do harnesses+=("$(basename "$f" .cpp)"); done
 fi
 targets=(); for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
-cmake --build "$build" -j"${MORAVOX_FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
+# Builds share the machine: the build (not the fuzzing) holds the shared build lock.
+flock "${MORAVOX_BUILD_LOCK:-/tmp/moravox-build.lock}" \
+  cmake --build "$build" -j"${MORAVOX_FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 summary="$build/summary.txt"
 : >"$summary"

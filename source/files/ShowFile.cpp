@@ -7,6 +7,7 @@
 #include "utils/SoundCache.h"
 #include "utils/TarvikAudioFormatManager.h"
 
+#include <cstring>
 #include <map>
 
 namespace
@@ -238,6 +239,12 @@ void queueFullRead()
 
 bool isPlainEntryName(const juce::String& name)
 {
+    // A zip's names are raw bytes. JUCE keeps broken UTF-8 as it came and then
+    // steps past the end of it when the text is walked, so such a name is
+    // refused before anything else looks at it.
+    const char* raw = name.toRawUTF8();
+    if (! juce::CharPointer_UTF8::isValidString(raw, int(std::strlen(raw))))
+        return false;
     if (name.isEmpty() || name == "." || name == ".." || name.length() > 255)
         return false;
     if (name.containsAnyOf("/\\:") || juce::File::isAbsolutePath(name))

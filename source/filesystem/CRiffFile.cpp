@@ -108,7 +108,9 @@ bool CRiffFile::ReadChunkHeader()
     const std::uint32_t id = juce::ByteOrder::littleEndianInt(header);
     std::int64_t size = juce::ByteOrder::littleEndianInt(header + 4);
     const std::int64_t available = levelEnd - position - 8;
-    const bool topLevelData = chunks.empty() && id == FourCC::data;
+    // Only the first "data" at the top level holds the samples, as every reader
+    // finds it first; a later one (damage) must not change what was counted.
+    const bool topLevelData = chunks.empty() && id == FourCC::data && (samplesStart < 0 || samplesStart == position);
     if (Is64BitForm() && id == FourCC::data && size == 0xFFFFFFFFll)
     {
         // In the 64-bit forms the data chunk's true size stands in "ds64"; a
@@ -128,7 +130,10 @@ bool CRiffFile::ReadChunkHeader()
         dataCutShort = true;
     }
     if (topLevelData)
+    {
+        samplesStart = position;
         dataSize = size;
+    }
 
     chunks.push_back({ position, id, size });
     // A LIST chunk's data starts after its list type, which the caller reads itself.
@@ -210,5 +215,6 @@ void CRiffFile::Close()
     headerValid = false;
     haveDs64Sizes = false;
     dataCutShort = false;
+    samplesStart = -1;
     CFile::Close();
 }

@@ -69,6 +69,8 @@ protected:
     // chunk of a 64-bit form runs to the end of the file.
     bool haveDs64Sizes = false;
     bool dataCutShort = false;
+    // File position of the first top-level "data" header read, -1 before one.
+    std::int64_t samplesStart = -1;
     std::uint32_t formType = 0;
     std::vector<ChunkNode> chunks; // innermost last
     bool headerValid = false;

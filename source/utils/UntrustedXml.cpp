@@ -259,6 +259,9 @@ std::unique_ptr<juce::XmlElement> parse(const void* data, size_t size)
         bytes += 3;
         size -= 3;
     }
+    // Nothing to read; an empty file also loads as a block without a data pointer.
+    if (size == 0 || bytes == nullptr)
+        return nullptr;
     if (size > size_t(std::numeric_limits<int>::max()) || ! juce::CharPointer_UTF8::isValidString(bytes, int(size)))
         return nullptr;
     // A NUL inside would end JUCE's copy early and hide the rest from the check.

@@ -108,6 +108,13 @@ std::vector<Case> hostileCases()
           true, 100, true, 0 },
         { "ds64 claims 4 GiB", Bytes().id("RF64").u32(0xFFFFFFFF).id("WAVE").chunk("ds64", 0xFFFFFFF0, Bytes().u64(1).u64(1).data)
                                    .chunk("fmt ", fmt).chunk("data", 0xFFFFFFFF, frames100).data, false, 0, false, 0 },
+        // Found by the riff_discovery fuzzer: a scan for "cue " passing a later
+        // "data" took its size, so the listing promised frames the reader never had.
+        { "second data chunk past the end",
+          riffHead().chunk("fmt ", fmt).chunk("data", frames100).chunk("data", 6000, stereoFrames(20)).data, true, 100, false, 0 },
+        { "second data chunk larger than the first",
+          riffHead().chunk("fmt ", fmt).chunk("data", stereoFrames(30)).chunk("data", frames100).chunk("cue ", cueOnePoint).data,
+          true, 30, false, 1 },
         { "RF64 without ds64 sizes", rf64Head(0, 0).chunk("fmt ", fmt).chunk("data", 0xFFFFFFFF, frames100 + "ab").data,
           true, 100, true, 0 },
     };

@@ -1,6 +1,8 @@
 #include "podcasts/ExportOptions.h"
 #include "utils/UntrustedXml.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 TEST(UntrustedXml, PlainDocumentsAreReadAndEverythingElseIsRefused)
@@ -54,6 +56,18 @@ TEST(UntrustedXml, RawBytesMustBeValidUtf8WithoutNul)
 
     const char withNul[] = "<a>\0<b></a>";
     EXPECT_EQ(UntrustedXml::parse(withNul, sizeof(withNul) - 1), nullptr);
+}
+
+// Found by the effects_preset fuzzer: an empty file gave memchr a null pointer.
+TEST(UntrustedXml, EmptyInputIsRefusedWithoutTouchingItsBytes)
+{
+    EXPECT_EQ(UntrustedXml::parse(nullptr, 0), nullptr);
+    EXPECT_EQ(UntrustedXml::parse("\xEF\xBB\xBF", 3), nullptr) << "a BOM alone";
+
+    const auto empty = TestSupport::makeTempFolder("untrusted-xml").getChildFile("empty.xml");
+    ASSERT_TRUE(empty.create());
+    ASSERT_EQ(empty.getSize(), 0);
+    EXPECT_EQ(UntrustedXml::parseFile(empty, 1024), nullptr);
 }
 
 TEST(UntrustedXml, StoredExportOptionsThatWouldHangTheParserLeaveTheDefaults)

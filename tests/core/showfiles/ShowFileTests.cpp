@@ -474,6 +474,12 @@ TEST_F(ShowFileTest, HostileShowsAreRefusedBeforeTheConsoleIsCleared)
               f.loadFileAsData(bytes);
               f.replaceWithData(bytes.getData(), bytes.getSize() / 2);
               return f; } },
+        // Found by the show_archive fuzzer: JUCE keeps a zip's name of broken
+        // UTF-8 and walks past its end (seen under AddressSanitizer).
+        { "entry name of broken UTF-8", [](HostileShow& s) {
+              const auto f = s.folder.getChildFile("m.mvxshow");
+              juce::File(MORAVOX_SOURCE_DIR).getChildFile("tests/core/showfiles/data/broken-utf8-entry-name.mvxshow").copyFileTo(f);
+              return f; } },
         { "not a zip at all", [](HostileShow& s) { const auto f = s.folder.getChildFile("k.mvxshow"); f.replaceWithText("hello"); return f; } },
         { "sounds beyond 512 MB", [](HostileShow& s) {
               // 64 pads of one 8.6 MB sound: small in the archive, 550 MB on the console.

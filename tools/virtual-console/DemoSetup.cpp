@@ -1,11 +1,11 @@
 #include "DemoSetup.h"
 
 #include "podcasts/CardFixtureWriter.h"
+#include "soundboard/FactorySounds.h"
 #include "soundboard/PadState.h"
 #include "utils/ConsoleSoundSource.h"
 #include "utils/TarvikAudioFormatManager.h"
 
-#include <BinaryData.h>
 
 #include <cmath>
 
@@ -13,26 +13,6 @@ namespace
 {
 constexpr int kRate = 48000;
 constexpr std::array<int, 5> kEffectsWireChannels { 0, 1, 2, 3, 8 };
-
-struct FactorySound
-{
-    const char* name;
-    const char* stem;
-    const char* data;
-    int size;
-};
-
-// The application's own factory sounds, in the order "Restore Factory Sounds" puts them.
-const FactorySound kFactorySounds[] = {
-    { "Intro Outro", "intro_outro", BinaryData::intro_outro_mp3, BinaryData::intro_outro_mp3Size },
-    { "Laughter", "laughter", BinaryData::laughter_mp3, BinaryData::laughter_mp3Size },
-    { "Applause", "applause", BinaryData::applause_mp3, BinaryData::applause_mp3Size },
-    { "Sad Trombone", "sad_trombone", BinaryData::sad_trombone_mp3, BinaryData::sad_trombone_mp3Size },
-    { "Rim Shot", "rim_shot", BinaryData::rim_shot_mp3, BinaryData::rim_shot_mp3Size },
-    { "Scary", "scary", BinaryData::scary_mp3, BinaryData::scary_mp3Size },
-    { "Crickets", "crickets", BinaryData::crickets_mp3, BinaryData::crickets_mp3Size },
-    { "Harp", "harp", BinaryData::harp_mp3, BinaryData::harp_mp3Size },
-};
 
 struct ShowPad
 {
@@ -136,7 +116,7 @@ void loadFreshConsole(VirtualConsole& console)
 {
     console.setBankName(0, "Factory");
     int index = 0;
-    for (const auto& sound : kFactorySounds)
+    for (const auto& sound : factorySounds())
     {
         auto pad = console.getPad(index);
         pad.name = sound.name;

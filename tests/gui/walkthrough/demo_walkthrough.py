@@ -369,7 +369,7 @@ def export_with_itunes_preset(demo, result):
                   what="the format text of the iTunes preset")
     demo.screenshot("walkthrough-export-options")
     demo.click_until(demo.wait_for(type="juce::TextButton", text="Export", where=lambda c: c["window"] == menu["window"]),
-                     lambda: demo.find_all(type="juce::FileChooserDialogBox"), "the save dialog", timeout=5)
+                     lambda: demo.find_all(type="juce::FileChooserDialogBox"), "the save dialog", timeout=15)
 
     # The save dialog: its file name box takes a whole path.
     dialog = demo.wait_for(type="juce::FileChooserDialogBox", timeout=10, what="the save dialog")

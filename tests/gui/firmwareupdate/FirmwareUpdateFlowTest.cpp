@@ -13,6 +13,7 @@
 
 #include "support/ConsoleStack.h"
 #include "support/TestSupport.h"
+#include "support/WindowInput.h"
 
 #include <gtest/gtest.h>
 
@@ -20,34 +21,9 @@ namespace
 {
 const juce::String kWarning = "Please ensure your Moravox is not Recording and do not unplug while the firmware is updating!";
 
-void sendMouse(juce::Component& target, juce::Point<int> local, juce::ModifierKeys buttons)
-{
-    auto* peer = target.getPeer();
-    ASSERT_NE(peer, nullptr);
-    const auto inPeer = peer->getComponent().getLocalPoint(&target, local).toFloat();
-    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
-                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                           juce::Time::currentTimeMillis());
-}
-
-// Press and release in the middle of a component, through its window's peer.
-void click(juce::Component& target)
-{
-    const auto centre = target.getLocalBounds().getCentre();
-    sendMouse(target, centre, {});
-    sendMouse(target, centre, juce::ModifierKeys::leftButtonModifier);
-    sendMouse(target, centre, {});
-}
-
-bool savePng(const juce::Image& image, const juce::String& name)
-{
-    juce::File folder(MORAVOX_SCREENSHOT_DIR);
-    folder.createDirectory();
-    auto file = folder.getChildFile(name);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
-}
+using TestSupport::click;
+using TestSupport::savePng;
+using TestSupport::sendMouse;
 
 // What the progress panel showed, sampled from inside the message loop (the
 // update runs its own loop inside the click on "Update").

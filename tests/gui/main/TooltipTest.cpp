@@ -3,21 +3,12 @@
 #include "maincomponent/MainComponent.h"
 
 #include "support/TestSupport.h"
+#include "support/WindowInput.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-void sendMouse(juce::Component& target, juce::Point<int> local, juce::ModifierKeys buttons)
-{
-    auto* peer = target.getPeer();
-    ASSERT_NE(peer, nullptr);
-    const auto inPeer = peer->getComponent().getLocalPoint(&target, local).toFloat();
-    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
-                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                           juce::Time::currentTimeMillis());
-}
-
 // True when the image holds pixels of two clearly different brightnesses.
 bool hasPaintedText(const juce::Image& image)
 {
@@ -50,7 +41,7 @@ TEST(TooltipWindow, HoveredControlShowsItsTipAfterTheDelayAndAClickHidesIt)
 
     const juce::Point<int> spot(100, 30);
     juce::Desktop::setMousePosition(button.localPointToGlobal(spot));
-    sendMouse(button, spot, {});
+    TestSupport::sendMouse(button, spot, {});
     TestSupport::pumpFor(500);
     EXPECT_FALSE(tips.isVisible()) << "a tip waits for the mouse to rest 750 ms";
 
@@ -60,14 +51,10 @@ TEST(TooltipWindow, HoveredControlShowsItsTipAfterTheDelayAndAClickHidesIt)
     EXPECT_GT(tips.getWidth(), 20);
     const auto image = tips.createComponentSnapshot(tips.getLocalBounds());
     EXPECT_TRUE(hasPaintedText(image)) << "the tip's text is painted";
-    juce::File(MORAVOX_SCREENSHOT_DIR).createDirectory();
-    juce::File shot = juce::File(MORAVOX_SCREENSHOT_DIR).getChildFile("tooltip.png");
-    shot.deleteFile();
-    juce::FileOutputStream out(shot);
-    juce::PNGImageFormat().writeImageToStream(image, out);
+    EXPECT_TRUE(TestSupport::savePng(image, "tooltip.png"));
 
-    sendMouse(button, spot, juce::ModifierKeys::leftButtonModifier);
-    sendMouse(button, spot, {});
+    TestSupport::sendMouse(button, spot, juce::ModifierKeys::leftButtonModifier);
+    TestSupport::sendMouse(button, spot, {});
     EXPECT_TRUE(TestSupport::pumpUntil([&] { return ! tips.isVisible(); }, 500)) << "a click hides the tip";
     EXPECT_FALSE(tips.isOnDesktop());
 

@@ -15,6 +15,7 @@
 
 #include "support/ConsoleStack.h"
 #include "support/TestSupport.h"
+#include "support/WindowInput.h"
 
 #include <gtest/gtest.h>
 
@@ -105,33 +106,9 @@ struct FakeTheme : SystemTheme
     std::optional<bool> dark;
 };
 
-void sendMouse(juce::Component& target, juce::Point<int> local, juce::ModifierKeys buttons)
-{
-    auto* peer = target.getPeer();
-    ASSERT_NE(peer, nullptr);
-    const auto inPeer = peer->getComponent().getLocalPoint(&target, local).toFloat();
-    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
-                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                           juce::Time::currentTimeMillis());
-}
-
-void click(juce::Component& target)
-{
-    const auto centre = target.getLocalBounds().getCentre();
-    sendMouse(target, centre, {});
-    sendMouse(target, centre, juce::ModifierKeys::leftButtonModifier);
-    sendMouse(target, centre, {});
-}
-
-bool savePng(const juce::Image& image, const juce::String& name)
-{
-    juce::File folder(MORAVOX_SCREENSHOT_DIR);
-    folder.createDirectory();
-    auto file = folder.getChildFile(name);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
-}
+using TestSupport::click;
+using TestSupport::savePng;
+using TestSupport::sendMouse;
 
 juce::AlertWindow* openAlert()
 {

@@ -1,0 +1,41 @@
+#pragma once
+
+// Input sent through a window's peer, as the windowing system would deliver it
+// (hit-testing, modal blocking and all), and screenshots for a reviewer.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+namespace TestSupport
+{
+inline void sendMouse(juce::Component& target, juce::Point<int> local, juce::ModifierKeys buttons)
+{
+    auto* peer = target.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto inPeer = peer->getComponent().getLocalPoint(&target, local).toFloat();
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::Time::currentTimeMillis());
+}
+
+// Press and release in the middle of a component.
+inline void click(juce::Component& target)
+{
+    const auto centre = target.getLocalBounds().getCentre();
+    sendMouse(target, centre, {});
+    sendMouse(target, centre, juce::ModifierKeys::leftButtonModifier);
+    sendMouse(target, centre, {});
+}
+
+// Writes name (with its extension) into the build tree's screenshot folder.
+inline bool savePng(const juce::Image& image, const juce::String& name)
+{
+    juce::File folder(MORAVOX_SCREENSHOT_DIR);
+    folder.createDirectory();
+    auto file = folder.getChildFile(name);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
+}
+} // namespace TestSupport

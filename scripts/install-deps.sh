@@ -28,6 +28,8 @@ packages=(
   dpkg-dev
   # the application's typefaces are made from these
   fonts-noto-core fonts-noto-cjk python3-fonttools fontconfig
+  # the walkthrough test is a Python script (standard library only)
+  python3
 )
 
 missing=()

@@ -289,6 +289,18 @@ TEST_F(RecordingsPageTest, CancellingAnExportDeletesItsFilesAndAFailedOneSaysSo)
     const auto out = TestSupport::makeTempFolder("export-cancel");
     dialogs->saveAs = out.getChildFile("Long.wav");
 
+    // The estimate is only shown while more than a second remains; a fast machine
+    // exports this in about one, so the panel's clock runs twenty times faster.
+    struct FastClock
+    {
+        FastClock()
+        {
+            const auto start = juce::Time::currentTimeMillis();
+            ProgressComponent::setClock([start] { return start + (juce::Time::currentTimeMillis() - start) * 20; });
+        }
+        ~FastClock() { ProgressComponent::setClock({}); }
+    } fastClock;
+
     bool finished = false;
     PodcastExportLauncher::Outcome outcome;
     juce::String timeText;

@@ -8,6 +8,9 @@
 //
 // --ui-dump keeps FILE current with the windows' components and their screen
 // bounds, for the walkthrough that drives the demo with X input events.
+//
+// SIGTERM and SIGHUP (a closed terminal, a logout, a script's kill) end the
+// session as the close button does, so the console's state is kept.
 
 #include "DemoSetup.h"
 #include "DemoUiDump.h"
@@ -20,7 +23,29 @@
 #include "firmware/HidTransport.h"
 #include "podcasts/MountedVolumes.h"
 
-class DemoApp : public BellhavenApp
+#include <csignal>
+
+namespace
+{
+volatile std::sig_atomic_t terminationRequested = 0;
+
+void requestTermination(int)
+{
+    terminationRequested = 1;
+}
+
+void installTerminationHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = requestTermination;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : { SIGTERM, SIGHUP })
+        sigaction(signal, &action, nullptr);
+}
+} // namespace
+
+class DemoApp : public BellhavenApp,
+                private juce::Timer
 {
 public:
     void initialise(const juce::String& commandLine) override
@@ -49,7 +74,10 @@ public:
         console->plugIn(VirtualConsole::Identity::secondProduct);
         HidTransport::setBackend(console);
 
-        // Before the first window: the language selector is shown from within initialise.
+        // Before the first window: the language selector is shown from within
+        // initialise, in a modal loop of its own, which both must reach.
+        installTerminationHandlers();
+        startTimer(kTerminationCheckMs);
         const int dumpAt = args.indexOf("--ui-dump");
         if (dumpAt >= 0 && dumpAt + 1 < args.size())
             uiDump = std::make_unique<DemoUiDump>(pathArgument(args[dumpAt + 1]));
@@ -76,6 +104,7 @@ public:
 
     void shutdown() override
     {
+        stopTimer();
         uiDump.reset();
         BellhavenApp::shutdown();
         if (console == nullptr)
@@ -85,6 +114,25 @@ public:
     }
 
 private:
+    static constexpr int kTerminationCheckMs = 100;
+
+    // The handler only sets a flag; the session ends here, on the message thread.
+    // Open questions and panels are dismissed first (a running job is cancelled
+    // and its files deleted); the quit follows once none is left.
+    void timerCallback() override
+    {
+        if (terminationRequested == 0)
+            return;
+        auto* modal = juce::ModalComponentManager::getInstance();
+        if (modal->getNumModalComponents() > 0)
+        {
+            modal->cancelAllModalComponents();
+            return;
+        }
+        stopTimer();
+        quit();
+    }
+
     static juce::File stateFolderFrom(const juce::StringArray& args)
     {
         const int at = args.indexOf("--virtual");

@@ -47,3 +47,10 @@ target_include_directories(moravox_juce
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(moravox_juce PUBLIC -Wno-dangling-pointer)
 endif()
+
+# Fuzzing: JUCE keeps edge coverage but not comparison tracing. Its byte-wise
+# scans (the ZIP end record, the XML reader) otherwise cost most of each run,
+# and the comparisons worth steering by are in our own code.
+if(MORAVOX_SANITIZE STREQUAL "fuzz")
+    target_compile_options(moravox_juce PRIVATE -fno-sanitize-coverage=trace-cmp)
+endif()

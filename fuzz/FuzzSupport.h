@@ -45,6 +45,14 @@ inline bool writeInput(const juce::File& file, const std::uint8_t* data, std::si
     return out.getStatus().wasOk();
 }
 
+// XML attribute names are interned in JUCE's global pool, which only sweeps
+// itself every half minute: left alone, the millions of names a run makes up
+// turn each insertion into a long copy. Call after each input that parsed XML.
+inline void releasePooledNames()
+{
+    juce::StringPool::getGlobalPool().garbageCollect();
+}
+
 inline bool isValidUtf8(const std::uint8_t* data, std::size_t size)
 {
     return size < std::size_t(std::numeric_limits<int>::max())

@@ -62,5 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             model(), juce::String::fromUTF8(reinterpret_cast<const char*>(data), int(size)));
         check(fromText);
     }
+    FuzzSupport::releasePooledNames();
     return 0;
 }

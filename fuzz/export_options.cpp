@@ -26,5 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     again.fromXmlString(written);
     if (again.toXmlString() != written)
         std::abort(); // not a stable round trip
+    FuzzSupport::releasePooledNames();
     return 0;
 }

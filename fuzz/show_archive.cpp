@@ -40,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     folder.deleteRecursively();
+    FuzzSupport::releasePooledNames();
     return 0;
 }

@@ -54,3 +54,9 @@ endif()
 if(MORAVOX_SANITIZE STREQUAL "fuzz")
     target_compile_options(moravox_juce PRIVATE -fno-sanitize-coverage=trace-cmp)
 endif()
+
+# JUCE's FLAC reader shifts negative samples left (defined since C++20, and
+# what every compiler does): UndefinedBehaviorSanitizer checks that in our code only.
+if(MORAVOX_SANITIZE STREQUAL "address" OR MORAVOX_SANITIZE STREQUAL "fuzz")
+    target_compile_options(moravox_juce PRIVATE -fno-sanitize=shift-base)
+endif()

@@ -1,8 +1,12 @@
 # Applied to everything we compile (JUCE included) so that ThreadSanitizer sees
 # every lock and atomic.
+# JUCE opens libX11 at run time and closes it at exit, before the leak check:
+# what X keeps in its globals would then read as leaked. Linked in, it stays.
+set(MORAVOX_KEEP_X11_LOADED "LINKER:--push-state,--no-as-needed,-lX11,--pop-state")
+
 if(MORAVOX_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
+    add_link_options(-fsanitize=address,undefined ${MORAVOX_KEEP_X11_LOADED})
 elseif(MORAVOX_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)

@@ -19,4 +19,13 @@ void removeTempFolders();
 
 // Where a test puts files it wants to keep for a person to look at.
 juce::File outputFolder();
+
+// Built with AddressSanitizer or ThreadSanitizer: they reserve terabytes of
+// address space, so an address-space limit cannot be put on a process, and
+// timings are several times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
 } // namespace TestSupport

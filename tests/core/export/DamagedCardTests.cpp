@@ -174,9 +174,10 @@ TEST(DamagedCard, ListingSkipsFifosAndFoldersAndStaysSmallUnderAMemoryLimit)
 
     // The listing ends, fast, within 512 MiB of address space. The tool gets
     // a settings folder of its own, so its names do not reach other tests.
+    const juce::String limit = TestSupport::kSanitized ? "" : "ulimit -v 524288; ";
     juce::String out;
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    const int exitCode = run({ "sh", "-c", "ulimit -v 524288; XDG_CONFIG_HOME=\"$2\" exec \"$0\" list \"$1\"",
+    const int exitCode = run({ "sh", "-c", limit + "XDG_CONFIG_HOME=\"$2\" exec \"$0\" list \"$1\"",
                                exporter.getFullPathName(), root.getFullPathName(), root.getChildFile("config").getFullPathName() },
                              &out, 20000);
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;

@@ -9,10 +9,13 @@
 
 #include <ebur128.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -818,12 +821,29 @@ bool sameDevice(const juce::File& a, const juce::File& b)
 }
 
 // The unnormalised mix stays on the local disk: beside the outputs, or in the
-// system temp folder when the outputs go to the card being read.
+// system temp folder when the outputs go to the card being read. That folder
+// is shared with other exports and other users, so the file is created here,
+// exclusively, under a name nobody can foresee: a name picked first and
+// created later could be taken, or planted as a link, in between.
 juce::File localMixCopy(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName)
 {
     const bool outputOnCard = sameDevice(folder, juce::File(recording.files[0]).getParentDirectory());
     const auto place = outputOnCard ? juce::File::getSpecialLocation(juce::File::tempDirectory) : folder;
-    return place.getNonexistentChildFile("." + PodcastExport::sanitiseName(baseName) + " - mix", ".partial", false);
+    const auto stem = "." + PodcastExport::sanitiseName(baseName) + " - mix ";
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        const auto candidate = place.getChildFile(stem + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64())
+                                                  + ".partial");
+        const int fd = ::open(candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+        {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
 }
 
 // The local copy as a one-file recording whose markers are the whole recording's.
@@ -861,6 +881,8 @@ bool exportInOneCardPass(const juce::File& folder, const RecordingInfo& recordin
                          LoudnessResult& loudness, const ExportControl& control)
 {
     const ScopedFileRemoval copy { localMixCopy(folder, recording, baseName) };
+    if (copy.file == juce::File())
+        return false;
     TransferFileCleanUp::getInstance()->add(copy.file);
 
     // The card pass moves every channel, the mix pass two: share the bar by that.

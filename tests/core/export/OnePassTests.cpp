@@ -5,6 +5,10 @@
 
 #include "utils/TransferFileCleanUp.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
 using namespace ExportTest;
 
 namespace
@@ -166,6 +170,37 @@ TEST(OnePassExport, ReadsTheCardOnceWithOneProgressBarAndCleansUpOnCancel)
     cleanUp->deleteAll(); // what a cancelled job does when it completes
     EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles), 0);
     EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles), 0) << "nor the hidden local copy";
+}
+
+// Writing to the card being read, the local mix copy goes to the shared temp
+// folder: a link planted there under a foreseeable name must not be followed.
+TEST(OnePassExport, TheLocalCopyInTheTempFolderIsCreatedAfreshUnderANameNobodyCanPlant)
+{
+    const auto root = TestSupport::makeTempFolder("one-pass-temp");
+    const Source source { "stereo", 2, false, -20.0, CardFixture::Signal::sine, 48000, 48000, {}, false };
+    const auto recording = writeSource(root, source);
+    const auto temp = root.getChildFile("temp");
+    ASSERT_TRUE(temp.createDirectory());
+    const auto victim = root.getChildFile("victim");
+    for (const auto* planted : { ".Ep - mix.partial", ".Ep - mix(2).partial" })
+        ASSERT_EQ(symlink(victim.getFullPathName().toRawUTF8(), temp.getChildFile(planted).getFullPathName().toRawUTF8()), 0);
+
+    const juce::String previous = getenv("TMPDIR") != nullptr ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", temp.getFullPathName().toRawUTF8(), 1);
+    const auto out = root.getChildFile("out");
+    out.createDirectory();
+    ExportResult result;
+    const bool exported = PodcastExport::exportRecording(out, recording, "Ep", normalised(1, -14), {}, result);
+    if (previous.isEmpty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", previous.toRawUTF8(), 1);
+
+    EXPECT_TRUE(exported) << result.message;
+    EXPECT_FALSE(victim.exists()) << "the mix was written through a planted link";
+    const std::filesystem::path tempPath(temp.getFullPathName().toStdString());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tempPath), {}), 2) << "only the planted links are left";
+    EXPECT_EQ(filesIn(out).size(), 1);
 }
 
 TEST(OnePassExport, MarkersBecomeId3ChaptersThatFfprobeReads)

@@ -174,8 +174,10 @@ TEST_F(RecordingsPageTest, TwoHundredRecordingsListWithinASecondAndTheWindowStay
     RecordProperty("listMs", juce::String(took, 1).toStdString());
     RecordProperty("longestMessageGapMs", juce::String(longestGap).toStdString());
     std::cout << "200 recordings listed in " << took << " ms; longest message-thread gap " << longestGap << " ms" << std::endl;
-    EXPECT_LT(took, 1000.0);
-    EXPECT_LT(longestGap, 150u) << "the files are read off the message thread";
+    // A sanitizer slows every thread several times over.
+    const int slowdown = TestSupport::kSanitized ? 4 : 1;
+    EXPECT_LT(took, 1000.0 * slowdown);
+    EXPECT_LT(longestGap, 150u * slowdown) << "the files are read off the message thread";
 }
 
 TEST_F(RecordingsPageTest, MenuRenamesColoursAndDeletesByRealClicks)

@@ -3,20 +3,32 @@
 // Input sent through a window's peer, as the windowing system would deliver it
 // (hit-testing, modal blocking and all), and screenshots for a reviewer.
 
+#include "support/TestSupport.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 namespace TestSupport
 {
-inline void sendMouse(juce::Component& target, juce::Point<int> local, juce::ModifierKeys buttons)
+// One mouse event through the peer of the window that shows target, at a point
+// in target's coordinates. Before a press the window is given keyboard focus
+// and the focus let arrive: arriving in the middle of a click, it makes a
+// button recompute its state from the server's pointer, which is elsewhere,
+// and the click is lost.
+inline void sendMouse(juce::Component& target, juce::Point<int> local, juce::ModifierKeys buttons,
+                      juce::int64 time = juce::Time::currentTimeMillis())
 {
     auto* peer = target.getPeer();
-    ASSERT_NE(peer, nullptr);
+    ASSERT_NE(peer, nullptr) << "the component is not on the desktop";
+    if (buttons.isAnyMouseButtonDown() && ! peer->isFocused())
+    {
+        peer->grabFocus();
+        pumpUntil([peer] { return peer->isFocused(); }, 200);
+    }
     const auto inPeer = peer->getComponent().getLocalPoint(&target, local).toFloat();
     peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
-                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                           juce::Time::currentTimeMillis());
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
 }
 
 // Press and release in the middle of a component.

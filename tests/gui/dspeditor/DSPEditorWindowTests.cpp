@@ -12,6 +12,7 @@
 
 #include "support/ConsoleStack.h"
 #include "support/TestSupport.h"
+#include "support/WindowInput.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,8 @@ constexpr int kRatioRow = 1, kReleaseRow = 3;
 // Mouse input through the peer of the window that shows the component.
 void sendMouse(juce::Component& target, juce::Point<int> local, bool down, juce::int64 time)
 {
-    auto* peer = target.getPeer();
-    ASSERT_NE(peer, nullptr) << "the component is not on the desktop";
-    const auto inPeer = peer->getComponent().getLocalPoint(&target, local).toFloat();
-    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer,
-                           down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
-                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    TestSupport::sendMouse(target, local, down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                           time);
 }
 
 void click(juce::Component& target, int holdMs = 0)

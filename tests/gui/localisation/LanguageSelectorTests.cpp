@@ -6,6 +6,7 @@
 #include "tarvik_modules/fonts/tarvikfonts.h"
 
 #include "support/TestSupport.h"
+#include "support/WindowInput.h"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +31,11 @@ void saveScreenshot(juce::Component& component, const juce::String& name)
 // as the windowing system would (hit-testing, modal blocking and all).
 void clickThroughPeer(juce::Component& target)
 {
-    auto* peer = target.getPeer();
-    ASSERT_NE(peer, nullptr);
-    const auto position = peer->getComponent().getLocalPoint(&target, target.getLocalBounds().getCentre()).toFloat();
-    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
-    const auto pressure = juce::MouseInputSource::defaultPressure;
-    const auto orientation = juce::MouseInputSource::defaultOrientation;
-    auto time = juce::Time::currentTimeMillis();
-    peer->handleMouseEvent(mouse, position, juce::ModifierKeys(), pressure, orientation, time);
-    peer->handleMouseEvent(mouse, position, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), pressure,
-                           orientation, time + 10);
-    peer->handleMouseEvent(mouse, position, juce::ModifierKeys(), pressure, orientation, time + 20);
+    const auto centre = target.getLocalBounds().getCentre();
+    const auto time = juce::Time::currentTimeMillis();
+    TestSupport::sendMouse(target, centre, {}, time);
+    TestSupport::sendMouse(target, centre, juce::ModifierKeys::leftButtonModifier, time + 10);
+    TestSupport::sendMouse(target, centre, {}, time + 20);
 }
 
 juce::DialogWindow* findLanguageDialog()

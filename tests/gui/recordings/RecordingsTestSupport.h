@@ -11,6 +11,7 @@
 #include "threadwithprogress/ProgressComponent.h"
 
 #include "support/TestSupport.h"
+#include "support/WindowInput.h"
 
 #include <gtest/gtest.h>
 
@@ -85,16 +86,12 @@ inline juce::File writeToCard(const juce::File& card, const juce::String& fileNa
 // Mouse input through the window's peer, as a person's click arrives.
 inline void mouseAt(juce::Component& target, juce::Point<int> local, bool down)
 {
-    auto* peer = target.getPeer();
-    ASSERT_NE(peer, nullptr) << "the component must be on screen";
-    const auto position = peer->getComponent().getLocalPoint(&target, local).toFloat();
     const auto mods = down ? juce::ModifierKeys().withFlags(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
     // The platform layer keeps the current modifiers before it hands an event on.
     juce::ModifierKeys::currentModifiers = mods;
     static juce::int64 time = juce::Time::currentTimeMillis();
     time += 400; // no double clicks between separate presses
-    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                           juce::MouseInputSource::defaultPressure, 0.0f, time);
+    TestSupport::sendMouse(target, local, mods, time);
 }
 
 inline void click(juce::Component& target, juce::Point<int> local)

@@ -18,6 +18,7 @@
 #include "support/ConsoleStack.h"
 #include "support/SoundboardFixture.h"
 #include "support/TestSupport.h"
+#include "support/WindowInput.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +31,10 @@ namespace
 // Input through the peer of the window that shows the component.
 void sendMouse(juce::Component& target, juce::Point<int> local, bool down)
 {
-    auto* peer = target.getPeer();
-    ASSERT_NE(peer, nullptr) << "the component is not on the desktop";
-    const auto inPeer = peer->getComponent().getLocalPoint(&target, local).toFloat();
     static juce::int64 lastTime = 0;
     lastTime = juce::jmax(lastTime + 1, juce::Time::currentTimeMillis());
-    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer,
-                           down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
-                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, lastTime);
+    TestSupport::sendMouse(target, local, down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                           lastTime);
 }
 
 void clickAt(juce::Component& target, juce::Point<int> local)

@@ -3,8 +3,6 @@
 // Input sent through a window's peer, as the windowing system would deliver it
 // (hit-testing, modal blocking and all), and screenshots for a reviewer.
 
-#include "support/TestSupport.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
@@ -12,20 +10,12 @@
 namespace TestSupport
 {
 // One mouse event through the peer of the window that shows target, at a point
-// in target's coordinates. Before a press the window is given keyboard focus
-// and the focus let arrive: arriving in the middle of a click, it makes a
-// button recompute its state from the server's pointer, which is elsewhere,
-// and the click is lost.
+// in target's coordinates.
 inline void sendMouse(juce::Component& target, juce::Point<int> local, juce::ModifierKeys buttons,
                       juce::int64 time = juce::Time::currentTimeMillis())
 {
     auto* peer = target.getPeer();
     ASSERT_NE(peer, nullptr) << "the component is not on the desktop";
-    if (buttons.isAnyMouseButtonDown() && ! peer->isFocused())
-    {
-        peer->grabFocus();
-        pumpUntil([peer] { return peer->isFocused(); }, 200);
-    }
     const auto inPeer = peer->getComponent().getLocalPoint(&target, local).toFloat();
     peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);

@@ -94,11 +94,13 @@ inline void mouseAt(juce::Component& target, juce::Point<int> local, bool down)
     TestSupport::sendMouse(target, local, mods, time);
 }
 
+// Press and release with nothing in between: a focus change handled between
+// them makes a JUCE button ask the server's pointer (never where these clicks
+// are) whether it is still over the button, and the click is lost.
 inline void click(juce::Component& target, juce::Point<int> local)
 {
     mouseAt(target, local, false);
     mouseAt(target, local, true);
-    TestSupport::pumpFor(20);
     mouseAt(target, local, false);
     TestSupport::pumpFor(30);
 }

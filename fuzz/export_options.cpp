@@ -1,6 +1,8 @@
 // The stored export options are outside input: any text must read without
 // harm, and what is then written must read back to the same options.
 
+#include "FuzzSupport.h"
+
 #include "podcasts/ExportOptions.h"
 
 #include <cstdint>

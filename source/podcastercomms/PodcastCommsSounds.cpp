@@ -89,6 +89,9 @@ bool PodcastComms::downloadPadSound(int pad, const juce::File& target)
     if (! target.existsAsFile())
         return true;
 
+    // Console work queued before the download goes first: a request sent while
+    // the sound streams in would take the stream's blocks as its reply.
+    waitForPendingJobs();
     auto* console = protocol();
     SoundboardBehaviour::JobOutcome outcome;
     if (console != nullptr)

@@ -215,7 +215,7 @@ TEST_F(SoundTransferTest, DownloadWritesTheConsoleSoundAsA48kWav)
     const auto target = folder.getChildFile("received.wav");
     ASSERT_TRUE(target.create());
     ASSERT_TRUE(hub().downloadPadSound(12, target));
-    EXPECT_TRUE(behaviour.getMessages().isEmpty());
+    EXPECT_TRUE(behaviour.getMessages().isEmpty()) << behaviour.getMessages().joinIntoString(" | ");
 
     auto reader = TarvikAudioFormatManager::getInstance()->createReaderFor(target);
     ASSERT_NE(reader, nullptr);

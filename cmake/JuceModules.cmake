@@ -55,8 +55,10 @@ if(MORAVOX_SANITIZE STREQUAL "fuzz")
     target_compile_options(moravox_juce PRIVATE -fno-sanitize-coverage=trace-cmp)
 endif()
 
-# JUCE's FLAC reader shifts negative samples left (defined since C++20, and
-# what every compiler does): UndefinedBehaviorSanitizer checks that in our code only.
+# UndefinedBehaviorSanitizer checks these two in our code only. JUCE's FLAC
+# reader shifts negative samples left (defined since C++20, and what every
+# compiler does); its WAV reader numbers the channels of a file with more than
+# 128 past the end of its channel enum, a value it only uses as a bit index.
 if(MORAVOX_SANITIZE STREQUAL "address" OR MORAVOX_SANITIZE STREQUAL "fuzz")
-    target_compile_options(moravox_juce PRIVATE -fno-sanitize=shift-base)
+    target_compile_options(moravox_juce PRIVATE -fno-sanitize=shift-base,enum)
 endif()

@@ -263,8 +263,14 @@ def rename_pad_in_bank_1(demo, result):
         return
     # Bank 0 shows first; the page's "next" arrow goes to bank 1, "My Show".
     demo.wait_until(lambda: len(pads_in_order(demo)) == 8, what="the eight pads of the Sounds page")
-    demo.click_until(demo.wait_for(name="next", where=lambda c: c["window"] == 0),
-                     lambda: demo.find_all(text_has="My Show", where=lambda c: c["window"] == 0), "bank 1, My Show")
+    # Bank 0's name shows once the console's soundboard has been read; only
+    # then does bank 1 have its name to show. A click is tried again only
+    # while bank 0 is still in front (lost), never once the bank has moved on.
+    in_main = lambda c: c["window"] == 0
+    demo.wait_for(text_has="Factory", where=in_main, timeout=20, what="bank 0, Factory, read from the console")
+    demo.click_until(demo.wait_for(name="next", where=in_main),
+                     lambda: not demo.find_all(text_has="Factory", where=in_main), "the next bank")
+    demo.wait_for(text_has="My Show", where=in_main, timeout=15, what="bank 1, My Show")
     first = pads_in_order(demo)[0]
     demo.click_until(first, lambda: demo.find_all(name="SoundPadEditor"), "the pad editor")
     editor = demo.wait_for(name="SoundPadEditor")

@@ -26,16 +26,7 @@ RecordingInfo writeCutShort(const juce::File& root, CardFixture::Recording r, st
         dataStart = wave.GetCurrentChunk()->dataStart();
     }
     EXPECT_EQ(truncate(file.getFullPathName().toRawUTF8(), dataStart + keepBytes), 0);
-    const auto found = discover(root);
-    EXPECT_EQ(found.size(), 1u);
-    return found.empty() ? RecordingInfo() : found[0];
-}
-
-juce::MemoryBlock fileBytes(const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData(block);
-    return block;
+    return discoverOne(root);
 }
 
 ExportSettings mp3Settings()

@@ -157,6 +157,21 @@ inline std::vector<RecordingInfo> discover(const juce::File& root)
     return catalogue.getRecordings();
 }
 
+// The one recording a fixture wrote under root.
+inline RecordingInfo discoverOne(const juce::File& root)
+{
+    const auto found = discover(root);
+    EXPECT_EQ(found.size(), 1u);
+    return found.empty() ? RecordingInfo() : found[0];
+}
+
+inline juce::MemoryBlock fileBytes(const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData(block);
+    return block;
+}
+
 inline void forgetUserData()
 {
     Settings::getInstance()->getUserSettings()->removeValue(SettingsKeys::podcasts);

@@ -36,16 +36,7 @@ RecordingInfo writeSource(const juce::File& root, const Source& s)
     r.levelDb = s.levelDb;
     r.signal = s.signal;
     CardFixture::writeSplitRecording(CardFixture::podcastFolder(root), "REC", r, s.frames, s.framesPerPart, s.markers);
-    const auto found = discover(root);
-    EXPECT_EQ(found.size(), 1u);
-    return found.empty() ? RecordingInfo() : found[0];
-}
-
-juce::MemoryBlock fileBytes(const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData(block);
-    return block;
+    return discoverOne(root);
 }
 
 ExportSettings normalised(int format, int target)

@@ -4,6 +4,8 @@ find_package(Threads REQUIRED)
 # Debian's JUCE has its bundled FLAC and Ogg code removed: use the system's.
 pkg_check_modules(MORAVOX_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
 pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)
+# Hot-plug of the console's hidraw nodes, so presence needs no polling.
+pkg_check_modules(LIBUDEV REQUIRED IMPORTED_TARGET libudev)
 pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 # Sounds sent to the console are resampled to 48 kHz with the field's reference resampler.
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)

@@ -88,7 +88,8 @@ void DeviceManager::startThread(int newMode)
         deviceThread.reset();
     }
     mode = newMode;
-    deviceThread = std::make_unique<HidDeviceThread>(*this, *protocol, updateProgress, newMode, updateLimits);
+    deviceThread = std::make_unique<HidDeviceThread>(*this, *protocol, updateProgress, newMode, updateLimits,
+                                                    presenceTiming);
     deviceThread->startThread();
 }
 

@@ -60,6 +60,7 @@ public:
     std::atomic<juce::uint8> updateSucceeded { 0 };
     std::atomic<juce::uint8> updateFinished { 0 };
     HidDeviceThread::UpdateLimits updateLimits; // message thread; read when an update starts
+    HidPresenceTiming presenceTiming;           // message thread; read when monitoring starts
 
 private:
     void startThread(int newMode);

@@ -1,19 +1,37 @@
 #include "devicemanager/HidDeviceThread.h"
 
+#include "common/SystemThreadName.h"
 #include "diagnostics/DebugPrint.h"
+#include "firmware/HidTransport.h"
 #include "firmware/bellhaven.h"
 
 HidDeviceThread::HidDeviceThread(HidDeviceThreadListener& listenerToUse, ConsoleProtocol& protocolToUse,
-                                 std::atomic<int>& progressToUse, int modeToUse, UpdateLimits limitsToUse)
+                                 std::atomic<int>& progressToUse, int modeToUse, UpdateLimits limitsToUse,
+                                 HidPresenceTiming presenceTimingToUse)
     : juce::Thread("HID Device Thread"), listener(listenerToUse), protocol(protocolToUse), progress(progressToUse),
-      mode(modeToUse), limits(limitsToUse)
+      mode(modeToUse), limits(limitsToUse), presenceTiming(presenceTimingToUse)
 {
+    if (mode == monitoring)
+        if (auto backend = HidTransport::getBackend())
+            changes = backend->createChangeMonitor();
+    addListener(this);
 }
 
-HidDeviceThread::~HidDeviceThread() { stopThread(500); }
+HidDeviceThread::~HidDeviceThread()
+{
+    stopThread(500);
+    removeListener(this);
+}
+
+void HidDeviceThread::exitSignalSent()
+{
+    if (changes != nullptr)
+        changes->interrupt();
+}
 
 void HidDeviceThread::run()
 {
+    showThreadNameToSystem(getThreadName());
     progress = -1;
     if (mode == firmwareUpdate)
         runFirmwareUpdate();
@@ -55,13 +73,23 @@ void HidDeviceThread::runMonitoring()
                 listener.deviceConnectionChanged(d);
                 normalPresent = d;
                 reported = true;
-                wait(kPollPeriodMs);
-                continue;
             }
         }
 
-        wait(kPollPeriodMs);
+        waitBeforeNextScan();
     }
+}
+
+void HidDeviceThread::waitBeforeNextScan()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (changes == nullptr || juce::int32(settleUntil - now) > 0)
+    {
+        wait(kPollPeriodMs);
+        return;
+    }
+    if (changes->waitForChange(presenceTiming.safetyScanMs))
+        settleUntil = juce::Time::getMillisecondCounter() + juce::uint32(presenceTiming.settleMs);
 }
 
 void HidDeviceThread::runFirmwareUpdate()

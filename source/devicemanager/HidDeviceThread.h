@@ -3,8 +3,10 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
 
 class ConsoleProtocol;
+class HidChangeMonitor;
 
 // Told by the device thread, on the device thread, what happened.
 class HidDeviceThreadListener
@@ -24,9 +26,19 @@ struct HidUpdateLimits
     int absenceMs = 15000;
 };
 
-// "HID Device Thread": polls the bus every 100 ms and keeps the console open
-// (mode 1), or drives a firmware update from start to end (mode 2).
-class HidDeviceThread : public juce::Thread
+// Where the platform reports hot-plug, the monitor scans the bus only when it
+// says something changed, then every poll period for a short settling time
+// (a node can appear before it opens), and otherwise once per safety period in
+// case an event was missed. Elsewhere it scans every poll period.
+struct HidPresenceTiming
+{
+    int safetyScanMs = 5000;
+    int settleMs = 1000;
+};
+
+// "HID Device Thread": watches the bus and keeps the console open (mode 1), or
+// drives a firmware update from start to end (mode 2), polling every 100 ms.
+class HidDeviceThread : public juce::Thread, private juce::Thread::Listener
 {
 public:
     enum Mode
@@ -41,7 +53,7 @@ public:
     using UpdateLimits = HidUpdateLimits;
 
     HidDeviceThread(HidDeviceThreadListener& listener, ConsoleProtocol& protocol, std::atomic<int>& progress, int mode,
-                    UpdateLimits limits = {});
+                    UpdateLimits limits = {}, HidPresenceTiming presenceTiming = {});
     ~HidDeviceThread() override;
 
     void run() override;
@@ -49,12 +61,17 @@ public:
 private:
     void runMonitoring();
     void runFirmwareUpdate();
+    void waitBeforeNextScan();
+    void exitSignalSent() override;
 
     HidDeviceThreadListener& listener;
     ConsoleProtocol& protocol;
     std::atomic<int>& progress;
     const int mode;
     const UpdateLimits limits;
+    const HidPresenceTiming presenceTiming;
+    std::unique_ptr<HidChangeMonitor> changes; // monitoring only; null where the platform reports nothing
+    juce::uint32 settleUntil = 0;              // device thread only
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HidDeviceThread)
 };

@@ -1,5 +1,6 @@
 #include "exportjob/DeinterleavePodcastThread.h"
 
+#include "common/SystemThreadName.h"
 #include "appearance/Palette.h"
 #include "podcasts/PodcastExport.h"
 #include "utils/TransferFileCleanUp.h"
@@ -36,6 +37,7 @@ std::unique_ptr<juce::Drawable> DeinterleavePodcastThread::createIcon(bool darkB
 
 void DeinterleavePodcastThread::run()
 {
+    showThreadNameToSystem("Podcast Export");
     setStatusMessage({});
     setShowTimeRemaining(true);
     juce::Logger::writeToLog("Deinterleave " + recording.name + " to folder " + folder.getFullPathName());

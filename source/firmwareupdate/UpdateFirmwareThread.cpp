@@ -1,5 +1,6 @@
 #include "firmwareupdate/UpdateFirmwareThread.h"
 
+#include "common/SystemThreadName.h"
 #include "appearance/Palette.h"
 #include "devicemanager/DeviceManager.h"
 
@@ -35,6 +36,7 @@ std::unique_ptr<juce::Drawable> UpdateFirmwareThread::createIcon(bool dark)
 
 void UpdateFirmwareThread::run()
 {
+    showThreadNameToSystem("Firmware Update");
     setShowTimeRemaining(true);
     setStatusMessage({});
 

@@ -1,5 +1,7 @@
 #include "podcastercomms/SerialJobQueue.h"
 
+#include "common/SystemThreadName.h"
+
 SerialJobQueue::SerialJobQueue(const juce::String& name, juce::Thread::Priority threadPriority)
     : juce::Thread(name)
 {
@@ -56,6 +58,7 @@ bool SerialJobQueue::waitUntilIdle(int timeoutMs)
 
 void SerialJobQueue::run()
 {
+    showThreadNameToSystem(getThreadName());
     for (;;)
     {
         Job job;

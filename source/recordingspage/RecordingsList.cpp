@@ -1,5 +1,6 @@
 #include "recordingspage/RecordingsList.h"
 
+#include "common/SystemThreadName.h"
 #include "appearance/Palette.h"
 #include "podcastercomms/PodcastComms.h"
 #include "recordingspage/PodcastMenuCallout.h"
@@ -92,6 +93,7 @@ public:
 
     void run() override
     {
+        showThreadNameToSystem(getThreadName());
         while (! threadShouldExit())
         {
             bool readAll = false;

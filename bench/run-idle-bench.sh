@@ -10,7 +10,11 @@ build="$(cd "${1:-$root/build}" && pwd)"
 seconds="${2:-60}"
 app="$build/source/Moravox_artefacts/RelWithDebInfo/Moravox"
 demo="$build/tools/virtual-console/Moravox-demo_artefacts/RelWithDebInfo/Moravox-demo"
+floor="$build/bench/idle/moravox_idle_floor"
 sampler="$root/bench/idle/cpu-sample.py"
+
+cmake -S "$root" -B "$build" >/dev/null
+cmake --build "$build" -j2 --target Moravox Moravox-demo moravox_idle_floor >/dev/null
 
 . "$root/scripts/private-display.sh"
 
@@ -38,5 +42,6 @@ measure() {
   pid=""
 }
 
+measure "an empty JUCE window (the framework's floor)" "$floor"
 measure "no console (Moravox)" "$app"
 measure "demo console, soundboard page" "$demo" --virtual "$scratch/console"

@@ -7,6 +7,9 @@ pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)
 pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 # Sounds sent to the console are resampled to 48 kHz with the field's reference resampler.
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
+# Line-break opportunities of the Unicode line-breaking algorithm, for text in
+# languages written without spaces.
+pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)
 
 find_path(LAME_INCLUDE_DIR lame/lame.h REQUIRED)
 find_library(LAME_LIBRARY mp3lame REQUIRED)

@@ -118,20 +118,19 @@ TEST(TextWrappingFault, JucesOwnLayoutOverflowsWithJapanese)
 
 TEST(FirmwareWarning, ReadsAsOneSentenceAndAnOlderTranslationStillGetsItsPieces)
 {
-    const auto english = juce::String("Please ensure your Moravox is not Recording and do not unplug while the firmware is updating!");
     applyLanguage("en");
-    EXPECT_EQ(FWPage1::warningText(), english);
+    EXPECT_EQ(FWPage1::warningText(),
+              "Please ensure your Moravox is not Recording and do not unplug while the firmware is updating!");
 
-    // Japanese puts the product name first; the pieces could not.
-    applyLanguage("jp");
-    EXPECT_TRUE(FWPage1::warningText().startsWith(juce::String::fromUTF8("お使いの Moravox が録音中でない")))
-        << FWPage1::warningText();
-
-    // A translation made before the whole sentence existed.
-    juce::LocalisedStrings::setCurrentMappings(new juce::LocalisedStrings(
-        "language: OLD\ncountries: xx\n\n\"Please ensure your \" = \"[A] \"\n"
-        "\" is not Recording and do not unplug while the firmware is updating!\" = \" [B]\"\n",
-        false));
+    const juce::String pieces = "\"Please ensure your \" = \"[A] \"\n"
+                                "\" is not Recording and do not unplug while the firmware is updating!\" = \" [B]\"\n";
+    const juce::String sentence = "\"Please ensure your <product> is not Recording and do not unplug while the firmware "
+                                  "is updating!\" = \"[<product> first, then the rest]\"\n";
+    // The whole sentence wins where a translation has it, so the name goes where the language puts it.
+    juce::LocalisedStrings::setCurrentMappings(new juce::LocalisedStrings("language: X\ncountries: xx\n\n" + pieces + sentence, false));
+    EXPECT_EQ(FWPage1::warningText(), "[Moravox first, then the rest]");
+    // A translation made before the whole sentence existed still gets its pieces.
+    juce::LocalisedStrings::setCurrentMappings(new juce::LocalisedStrings("language: X\ncountries: xx\n\n" + pieces, false));
     EXPECT_EQ(FWPage1::warningText(), "[A] Moravox [B]");
     applyLanguage("en");
 }

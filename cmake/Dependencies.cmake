@@ -9,6 +9,9 @@ pkg_check_modules(LIBUDEV REQUIRED IMPORTED_TARGET libudev)
 pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 # Sounds sent to the console are resampled to 48 kHz with the field's reference resampler.
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
+# Line-break opportunities of the Unicode line-breaking algorithm, for text in
+# languages written without spaces.
+pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)
 
 find_path(LAME_INCLUDE_DIR lame/lame.h REQUIRED)
 find_library(LAME_LIBRARY mp3lame REQUIRED)

@@ -15,15 +15,34 @@ public:
     virtual ~HidDeviceThreadListener() = default;
     virtual void firmwareUpdateFinished(bool /*success*/) {}
     virtual void deviceConnectionChanged(bool /*connected*/) {}
+    // The image went in whole and the console was told to start it; its fonts are still to come.
+    virtual void firmwareFlashed() {}
 };
 
+// Where an update run stands, so whoever shows it follows the device thread
+// itself rather than guessing from the progress value.
+enum class UpdatePhase
+{
+    idle,
+    flashing,
+    startingFirmware, // flashed; waiting for the new firmware's first boot
+    fonts
+};
+
+// The titles an update is shown under, in the application and in moravox-console alike.
+const char* updatePhaseTitle(UpdatePhase phase);
+
 // An update gives up, reporting failure, rather than keep a panel with no
-// Cancel up for ever: after this many failed flashes in a row, or when no
-// console at all has been seen for this long.
+// Cancel up for ever: after this many failed flashes in a row, when no
+// console at all has been seen for absenceMs, or when the new firmware has
+// not come up firstBootMs after the flash. A first boot can take far longer
+// than a reboot (the console sets itself up for the new firmware), so it has
+// its own, longer, wait.
 struct HidUpdateLimits
 {
     int flashAttempts = 3;
     int absenceMs = 15000;
+    int firstBootMs = 60000;
 };
 
 // Where the platform reports hot-plug, the monitor scans the bus only when it
@@ -52,8 +71,10 @@ public:
 
     using UpdateLimits = HidUpdateLimits;
 
+    // fontsOnly: the console already runs the carried firmware; the run only sends the fonts.
     HidDeviceThread(HidDeviceThreadListener& listener, ConsoleProtocol& protocol, std::atomic<int>& progress, int mode,
-                    UpdateLimits limits = {}, HidPresenceTiming presenceTiming = {});
+                    UpdateLimits limits = {}, std::atomic<int>* phase = nullptr, bool fontsOnly = false,
+                    HidPresenceTiming presenceTiming = {});
     ~HidDeviceThread() override;
 
     void run() override;
@@ -61,6 +82,7 @@ public:
 private:
     void runMonitoring();
     void runFirmwareUpdate();
+    void setPhase(UpdatePhase phase);
     void waitBeforeNextScan();
     void exitSignalSent() override;
 
@@ -69,6 +91,8 @@ private:
     std::atomic<int>& progress;
     const int mode;
     const UpdateLimits limits;
+    std::atomic<int>* const phase; // UpdatePhase; not owned, may be null
+    const bool fontsOnly;
     const HidPresenceTiming presenceTiming;
     std::unique_ptr<HidChangeMonitor> changes; // monitoring only; null where the platform reports nothing
     juce::uint32 settleUntil = 0;              // device thread only

@@ -1,6 +1,7 @@
 #include "lookandfeel/TarvikLookAndFeel.h"
 
 #include "appearance/Palette.h"
+#include "tarvik_modules/fonts/TextWrapping.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 
 namespace
@@ -253,6 +254,26 @@ juce::Font TarvikLookAndFeel::getAlertWindowTitleFont()
 juce::Font TarvikLookAndFeel::getAlertWindowMessageFont()
 {
     return getFont(20.0f, 0);
+}
+
+juce::AlertWindow* TarvikLookAndFeel::createAlertWindow(const juce::String& title, const juce::String& message,
+                                                        const juce::String& button1, const juce::String& button2,
+                                                        const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                        int numButtons, juce::Component* associatedComponent)
+{
+    // The width AlertWindow::updateLayout gives its text, less its edges and icon.
+    constexpr float kEdges = 40.0f, kIconWidth = 80.0f, kWidestShare = 0.7f;
+    const auto font = getAlertWindowMessageFont();
+    const float widest = juce::jmax(font.getStringWidthFloat(message), font.getStringWidthFloat(title));
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const float screenWidth = display != nullptr ? float(display->userArea.getWidth()) : 1024.0f;
+    const float width = juce::jmin(300.0f + 2.0f * std::sqrt(font.getHeight() * widest), kWidestShare * screenWidth)
+                        - kEdges - (iconType == juce::MessageBoxIconType::NoIcon ? 0.0f : kIconWidth);
+    // Where only spaces had to become breaks JUCE manages alone, with its balanced lines.
+    const auto wrapped = withLineBreaksForWidth(message, font, width);
+    return juce::LookAndFeel_V4::createAlertWindow(title, wrapped.length() == message.length() ? message : wrapped,
+                                                   button1, button2, button3, iconType, numButtons,
+                                                   associatedComponent);
 }
 
 juce::Font TarvikLookAndFeel::getAlertWindowFont()

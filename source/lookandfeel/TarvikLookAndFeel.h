@@ -35,6 +35,12 @@ public:
     juce::Font getMenuBarFont(juce::MenuBarComponent& bar, int itemIndex, const juce::String& itemText) override;
 
     // Alert windows
+    // The message comes with its line breaks written in, at the width the
+    // alert will have: JUCE's own layout breaks only at spaces.
+    juce::AlertWindow* createAlertWindow(const juce::String& title, const juce::String& message,
+                                         const juce::String& button1, const juce::String& button2,
+                                         const juce::String& button3, juce::MessageBoxIconType iconType,
+                                         int numButtons, juce::Component* associatedComponent) override;
     int getAlertWindowButtonHeight() override;
     juce::Array<int> getWidthsForTextButtons(juce::AlertWindow& window, const juce::Array<juce::TextButton*>& buttons) override;
     juce::Font getAlertWindowTitleFont() override;

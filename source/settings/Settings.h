@@ -97,6 +97,8 @@ inline constexpr const char* lastLoadPosition = "LastLoadPosition";
 inline constexpr const char* exportOptions = "ExportOptions";
 inline constexpr const char* podcasts = "Podcasts";
 inline constexpr const char* padModes = "PAD MODES";
+// The firmware release ("major.minor.patch.extra") an update flashed but sent no fonts to.
+inline constexpr const char* unfinishedFirmwareUpdate = "Unfinished Firmware Update";
 } // namespace SettingsKeys
 
 // Values of "Light Dark Mode".

@@ -23,6 +23,7 @@
 #include "firmware/HidTransport.h"
 #include "firmware/bellhaven.h"
 #include "podcastercomms/PodcastComms.h"
+#include "versions/FirmwareVersion.h"
 
 #include <juce_events/juce_events.h>
 
@@ -84,7 +85,7 @@ int status()
     hub().waitForPendingJobs();
     const auto version = protocol.firmwareVersion.load();
     std::cout << "identity: " << (protocol.isFirstProduct.load() != 0 ? "first product" : "second product") << '\n'
-              << "firmware: " << int(version.major) << '.' << int(version.minor) << '.' << int(version.patch) << '\n'
+              << "firmware: " << firmwareVersionText(version) << '\n'
               << "free memory: " << hub().freeMemory.load() << '\n'
               << "busy: " << (hub().consoleBusy.load() != 0 ? "yes" : "no") << std::endl;
     return kExitDone;
@@ -240,32 +241,37 @@ int updateFirmware(bool showProgress)
     manager->addListener(&follower);
     manager->startFirmwareUpdate();
 
-    bool fonts = false;
+    // The phase comes from the device thread itself: a flash tried again is
+    // still a flash, and the wait for the new firmware is no font upload yet.
     int shown = -2;
+    auto shownPhase = UpdatePhase::idle;
     auto lastChange = juce::Time::getMillisecondCounter();
     while (manager->updateFinished.load() == 0)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(15);
+        const auto phase = UpdatePhase(manager->updatePhase.load());
         const int progress = manager->updateProgress.load();
-        if (progress == shown)
+        if (progress == shown && phase == shownPhase)
         {
             if (juce::Time::getMillisecondCounter() - lastChange > juce::uint32(kUpdateStallMs))
                 break;
             continue;
         }
-        // The progress leaves 100 (0 first, though a quick console may be past
-        // it by the next look) when the console is back for its fonts.
-        if (shown == 100 && progress >= 0 && progress < 100)
-            fonts = true;
         shown = progress;
+        shownPhase = phase;
         lastChange = juce::Time::getMillisecondCounter();
-        if (showProgress && progress >= 0)
-            std::cerr << "\r" << (fonts ? "Updating Fonts " : "Updating Firmware ") << progress << "%   " << std::flush;
+        if (! showProgress || phase == UpdatePhase::idle)
+            continue;
+        if (phase == UpdatePhase::startingFirmware)
+            std::cerr << "\r" << updatePhaseTitle(phase) << ": waiting for the console to start its new firmware"
+                      << std::flush;
+        else if (progress >= 0)
+            std::cerr << "\r" << updatePhaseTitle(phase) << " " << progress << "%   " << std::flush;
     }
     // Monitoring starts again at once and writes its own -1, so the last
     // percentage may never be seen here.
     if (showProgress && manager->updateSucceeded.load() != 0)
-        std::cerr << "\rUpdating Fonts 100%   ";
+        std::cerr << "\r" << updatePhaseTitle(UpdatePhase::fonts) << " 100%   ";
     if (showProgress)
         std::cerr << std::endl;
 
@@ -280,8 +286,7 @@ int updateFirmware(bool showProgress)
     if (manager->updateSucceeded.load() == 0)
         return fail("the firmware update failed");
 
-    const auto version = manager->protocol->firmwareVersion.load();
-    std::cout << "firmware: " << int(version.major) << '.' << int(version.minor) << '.' << int(version.patch) << std::endl;
+    std::cout << "firmware: " << firmwareVersionText(manager->protocol->firmwareVersion.load()) << std::endl;
     return kExitDone;
 }
 

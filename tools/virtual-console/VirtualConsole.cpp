@@ -215,6 +215,7 @@ void VirtualConsole::plugIn(Identity which)
     std::lock_guard<std::mutex> guard(lock);
     unplugLocked();
     rebootPending = false;
+    lingering = false;
     plugged = true;
     identity = which;
     if (which != Identity::bootloader)
@@ -228,6 +229,7 @@ void VirtualConsole::unplug()
 {
     std::lock_guard<std::mutex> guard(lock);
     rebootPending = false;
+    lingering = false;
     unplugLocked();
 }
 
@@ -241,17 +243,30 @@ void VirtualConsole::unplugLocked()
     inputArrived.notify_all();
 }
 
-void VirtualConsole::reboot(Identity into)
+void VirtualConsole::reboot(Identity into, int delayMs, int lingerMs)
 {
-    unplugLocked();
+    const auto now = std::chrono::steady_clock::now();
+    lingering = lingerMs > 0;
+    if (lingering)
+        lingerUntil = now + std::chrono::milliseconds(lingerMs);
+    else
+        unplugLocked();
     rebootPending = true;
     rebootInto = into;
-    rebootAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(rebootDelayMs);
+    rebootAt = now + std::chrono::milliseconds(lingerMs + delayMs);
 }
 
 void VirtualConsole::applyRebootLocked()
 {
-    if (! rebootPending || std::chrono::steady_clock::now() < rebootAt)
+    if (! rebootPending)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (lingering && now >= lingerUntil)
+    {
+        lingering = false;
+        unplugLocked();
+    }
+    if (now < rebootAt)
         return;
     rebootPending = false;
     plugged = true;
@@ -282,6 +297,18 @@ void VirtualConsole::setRebootDelayMs(int milliseconds)
 {
     std::lock_guard<std::mutex> guard(lock);
     rebootDelayMs = milliseconds;
+}
+
+void VirtualConsole::setFirstBootDelayMs(int milliseconds)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    firstBootDelayMs = milliseconds;
+}
+
+void VirtualConsole::setBootloaderLingerMs(int milliseconds)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    bootloaderLingerMs = milliseconds;
 }
 
 void VirtualConsole::setFirmwareRelease(juce::uint16 release)
@@ -362,6 +389,8 @@ void VirtualConsole::clearFaults()
     writeFailCount = writeFailSkip = 0;
     writesUntilUnplug = -1;
     latency = std::chrono::microseconds(0);
+    firstBootDelayMs = 0;
+    bootloaderLingerMs = 0;
 }
 
 //==============================================================================
@@ -514,7 +543,7 @@ void VirtualConsole::processLocked(const std::uint8_t* report, std::size_t lengt
     }
     else if (id == reportBootCommand && payloadLength >= 9 && payload[0] == 'R')
     {
-        reboot(Identity::bootloader);
+        reboot(Identity::bootloader, rebootDelayMs);
     }
 }
 
@@ -915,7 +944,10 @@ void VirtualConsole::handleBootCommand(const juce::uint8* payload)
                 firmwareRelease = releaseAfterFlash;
                 firmwareValid = true;
             }
-            reboot(complete ? normalIdentity : Identity::bootloader);
+            if (complete)
+                reboot(normalIdentity, firstBootDelayMs > 0 ? firstBootDelayMs : rebootDelayMs, bootloaderLingerMs);
+            else
+                reboot(Identity::bootloader, rebootDelayMs);
             break;
         }
         default: break;

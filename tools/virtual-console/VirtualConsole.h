@@ -88,6 +88,11 @@ public:
     // The normal identity the console comes back as after a reboot.
     void setNormalIdentity(Identity identity);
     void setRebootDelayMs(int milliseconds);
+    // The first start of newly flashed firmware: how long until it enumerates
+    // (0 = as any reboot), and how long the bootloader still answers after it
+    // was told to start it.
+    void setFirstBootDelayMs(int milliseconds);
+    void setBootloaderLingerMs(int milliseconds);
     // Release numbers: nibbles extra, major, minor, patch.
     void setFirmwareRelease(juce::uint16 release);
     juce::uint16 getFirmwareRelease() const;
@@ -221,7 +226,7 @@ private:
     void fillMeters(int wireChannel, juce::uint8* reply) const;
     void finishFontsLocked();
     bool allPagesWrittenLocked() const;
-    void reboot(Identity into);
+    void reboot(Identity into, int delayMs, int lingerMs = 0);
 
     mutable std::mutex lock;
     std::condition_variable inputArrived;
@@ -237,6 +242,10 @@ private:
     bool rebootPending = false;
     Identity rebootInto = Identity::firstProduct;
     int rebootDelayMs = 200;
+    int firstBootDelayMs = 0;
+    int bootloaderLingerMs = 0;
+    Clocktime lingerUntil {};
+    bool lingering = false; // the old identity still answers until lingerUntil
     juce::uint16 firmwareRelease = 0x0212;
     juce::uint16 bootloaderRelease = 0x0103;
     juce::uint16 releaseAfterFlash = 0xC212;

@@ -133,3 +133,20 @@ TEST(ConsoleToolFirmware, UpdateInstallsTheCarriedFirmwareAndTheStateKeepsIt)
 
     EXPECT_EQ(runTool({ "--virtual", state.getFullPathName(), "update-firmware", "now" }).exitCode, 2);
 }
+
+TEST(ConsoleToolFirmware, VersionsReadAsTheApplicationShowsThem)
+{
+    const auto root = TestSupport::makeTempFolder("tool-firmware");
+    const auto state = root.getChildFile("state");
+    {
+        VirtualConsole console;
+        console.setFirmwareRelease(0x021A);
+        ASSERT_TRUE(VirtualConsoleState::save(console, state));
+    }
+    const auto status = runTool({ "--virtual", state.getFullPathName(), "status" });
+    EXPECT_TRUE(status.output.contains("firmware: 2.1.A\n")) << status.output;
+
+    const auto update = runTool({ "--virtual", state.getFullPathName(), "update-firmware" });
+    ASSERT_EQ(update.exitCode, 0) << update.output;
+    EXPECT_TRUE(update.output.contains("firmware: 2.1.2 beta c\n")) << "the carried image, 2.1.2 with extra 12: " << update.output;
+}

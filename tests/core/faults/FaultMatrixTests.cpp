@@ -7,6 +7,7 @@
 
 #include "files/SettingsFile.h"
 #include "files/ShowFile.h"
+#include "settings/Settings.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -473,5 +474,150 @@ TEST_F(FirmwareFaultTest, UnpluggedWhileUploadingFontsEndsTheUpdateAsFailed)
     // The new firmware is in, its fonts are not; the protocol has no way to ask
     // the console about its fonts, so only the menu's update brings them.
     EXPECT_FALSE(console->fontsValid());
+    expectBackInNormalOperation();
+}
+
+//==============================================================================
+// An update that flashed the firmware must either send the fonts or leave a
+// way to send them: a console with new firmware and no fonts is unusable.
+class FirmwareFinishingTest : public FirmwareFaultTest
+{
+protected:
+    void SetUp() override
+    {
+        FirmwareFaultTest::SetUp();
+        DeviceManager::setUnfinishedUpdate(VersionRecord::unknown());
+    }
+
+    void TearDown() override
+    {
+        DeviceManager::setUnfinishedUpdate(VersionRecord::unknown());
+        FirmwareFaultTest::TearDown();
+    }
+
+    void replugAs(VirtualConsole::Identity identity)
+    {
+        console->unplug();
+        ASSERT_TRUE(TestSupport::pumpUntil([] { return ! hub().isConnected(); }, 3000));
+        console->plugIn(identity);
+        ASSERT_TRUE(TestSupport::pumpUntil([] { return hub().isConnected(); }, 3000));
+        ASSERT_TRUE(drainHub());
+    }
+
+    // Counts the bootloader's erase commands as the host writes them.
+    void countErases()
+    {
+        console->setWriteObserver([this](const juce::uint8* report, size_t)
+                                  {
+                                      if (report[0] == ConsoleProtocol::reportBootCommand && report[1] == 'E')
+                                          ++erases;
+                                  });
+    }
+
+    static void expectFontsExact()
+    {
+        EXPECT_TRUE(console->fontsValid()) << "header and checksum as announced";
+        EXPECT_EQ(console->getFontBytesReceived(), juce::uint32(BinaryData::fonts_binSize));
+        const auto last = console->getLastFontBlock();
+        ASSERT_EQ(last.size(), size_t(VirtualConsole::kBlockBytes));
+        EXPECT_EQ(std::memcmp(last.data(), BinaryData::fonts_bin + 1372 * 2048, 1532), 0);
+    }
+
+    std::atomic<int> erases { 0 };
+};
+
+TEST_F(FirmwareFinishingTest, FontsLostAfterAGoodFlashAreOfferedAtTheNextConnectionAndFinishingSendsThemExactly)
+{
+    const VersionRecord carried { 2, 1, 2, 12 };
+    for (const auto identity : { VirtualConsole::Identity::firstProduct, VirtualConsole::Identity::secondProduct })
+    {
+        const bool first = identity == VirtualConsole::Identity::firstProduct;
+        SCOPED_TRACE(first ? "first product id" : "second product id");
+        console->setFirmwareRelease(0x0211);
+        replugAs(identity);
+        pulled = false;
+
+        // The cable comes out part way into the fonts, after a whole flash.
+        int fontBlocks = 0;
+        auto target = console;
+        console->setWriteObserver([&, target](const juce::uint8* report, size_t length)
+                                  {
+                                      if (report[0] == kDataBlock && length > size_t(VirtualConsole::kChunkBytes) + 1
+                                          && target->getIdentity() != VirtualConsole::Identity::bootloader
+                                          && ++fontBlocks == 200)
+                                      {
+                                          target->unplug();
+                                          pulled = true;
+                                      }
+                                  });
+        startUpdate();
+        plugBackAs(identity);
+        ASSERT_TRUE(waitForUpdateEnd());
+        EXPECT_EQ(manager().updateSucceeded.load(), 0);
+        EXPECT_FALSE(console->fontsValid());
+        EXPECT_EQ(console->getFirmwareRelease(), 0xC212);
+
+        // The next connection: the console is current, so nothing else would offer anything.
+        ASSERT_TRUE(TestSupport::pumpUntil([] { return hub().isConnected(); }, 5000));
+        EXPECT_FALSE(manager().protocol->isFirmwareOutdated());
+        EXPECT_EQ(DeviceManager::getUnfinishedUpdate(), carried) << "remembered across the run's end";
+        EXPECT_TRUE(manager().consoleAwaitsFonts()) << "finishing is offered";
+
+        // Also after the application starts again: the record is in the settings file.
+        Settings::deleteInstance();
+        EXPECT_EQ(DeviceManager::getUnfinishedUpdate(), carried);
+
+        // Finishing sends the fonts only.
+        const int chunksBefore = console->getChunksReceived();
+        manager().updateFinished = 0;
+        manager().startFirmwareUpdate(true);
+        ASSERT_TRUE(waitForUpdateEnd());
+        EXPECT_EQ(manager().updateSucceeded.load(), 1);
+        EXPECT_EQ(console->getChunksReceived(), chunksBefore) << "nothing flashed";
+        expectFontsExact();
+        EXPECT_TRUE(DeviceManager::getUnfinishedUpdate().isUnknown());
+        ASSERT_TRUE(TestSupport::pumpUntil([] { return hub().isConnected(); }, 5000));
+        EXPECT_FALSE(manager().consoleAwaitsFonts());
+        EXPECT_EQ(console->getIdentity(), identity);
+        ASSERT_TRUE(drainHub());
+    }
+}
+
+TEST_F(FirmwareFinishingTest, SlowFirstBootOfTheNewFirmwareStillEndsInACompletedUpdate)
+{
+    // 25 s from the reset until the new firmware enumerates, in real time.
+    console->setFirmwareRelease(0x0211);
+    console->setFirstBootDelayMs(25000);
+    startUpdate();
+    std::vector<int> phases;
+    ASSERT_TRUE(TestSupport::pumpUntil([&]
+                                       {
+                                           const int p = manager().updatePhase.load();
+                                           if (phases.empty() ? p != int(UpdatePhase::idle) : phases.back() != p)
+                                               phases.push_back(p);
+                                           return manager().updateFinished.load() != 0;
+                                       },
+                                       90000));
+    EXPECT_EQ(manager().updateSucceeded.load(), 1) << "no failure to tell";
+    expectFontsExact();
+    EXPECT_TRUE(DeviceManager::getUnfinishedUpdate().isUnknown());
+    const std::vector<int> expected { int(UpdatePhase::flashing), int(UpdatePhase::startingFirmware),
+                                      int(UpdatePhase::fonts), int(UpdatePhase::idle) };
+    EXPECT_EQ(phases, expected) << "what the panel is told it waits for";
+    expectBackInNormalOperation();
+}
+
+TEST_F(FirmwareFinishingTest, BootloaderStillAnsweringRightAfterACompletedFlashIsNotErasedAgain)
+{
+    console->setFirmwareRelease(0x0211);
+    console->setBootloaderLingerMs(600); // well past the device thread's next look, 100 ms on
+    countErases();
+    const int chunksBefore = console->getChunksReceived();
+    startUpdate();
+    ASSERT_TRUE(waitForUpdateEnd());
+    EXPECT_EQ(manager().updateSucceeded.load(), 1);
+    EXPECT_EQ(erases.load(), VirtualConsole::kFlashBytes / (4 * VirtualConsole::kChunkBytes)) << "each page erased once";
+    EXPECT_EQ(console->getChunksReceived() - chunksBefore, VirtualConsole::kFlashBytes / VirtualConsole::kChunkBytes);
+    expectFontsExact();
     expectBackInNormalOperation();
 }

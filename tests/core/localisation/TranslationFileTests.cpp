@@ -71,7 +71,8 @@ TEST_P(TranslationFile, HasTheHeaderAndExactlyTheKeysInOrder)
     ASSERT_TRUE(parseStrictly(content, header, entries, problem)) << problem;
     EXPECT_EQ(header[0], GetParam().languageLine);
     EXPECT_EQ(header[1], GetParam().countriesLine);
-    ASSERT_EQ(int(entries.size()), expectedKeys.size());
+    // The first 114 are exactly these, in order; texts added since follow them.
+    ASSERT_GE(int(entries.size()), expectedKeys.size());
     for (int i = 0; i < expectedKeys.size(); ++i)
     {
         EXPECT_EQ(entries[size_t(i)].key, expectedKeys[i]) << "entry " << i + 1;
@@ -80,7 +81,13 @@ TEST_P(TranslationFile, HasTheHeaderAndExactlyTheKeysInOrder)
 
     // What JUCE itself makes of the text: the same keys, in the same order, nothing dropped.
     const juce::LocalisedStrings strings(content, false);
-    EXPECT_EQ(strings.getMappings().getAllKeys(), expectedKeys);
+    juce::StringArray allKeys;
+    for (const auto& entry : entries)
+    {
+        EXPECT_FALSE(allKeys.contains(entry.key)) << "\"" << entry.key << "\" twice";
+        allKeys.add(entry.key);
+    }
+    EXPECT_EQ(strings.getMappings().getAllKeys(), allKeys);
     EXPECT_EQ(strings.getLanguageName(), header[0].fromFirstOccurrenceOf("language: ", false, false));
     EXPECT_EQ(strings.getCountryCodes()[0], GetParam().code);
 }
@@ -106,6 +113,30 @@ TEST_P(TranslationFile, KeepsTheSpacesAndFixedPartsTheCodeJoinsTextsWith)
     EXPECT_TRUE(strings.translate(" MB available of 512 MB").contains("512"));
     EXPECT_TRUE(strings.translate("Loudness (LuFs)").contains("LUFS"));
     EXPECT_TRUE(strings.translate("To edit effects enable effects edit mode above or on your Moravox").contains("Moravox"));
+}
+
+TEST_P(TranslationFile, FirmwareUpdateSentencesAreWholeAndNameTheProductWhereTheEnglishDoes)
+{
+    // Whole sentences with the product name as a placeholder, so each language
+    // puts it where its word order needs it.
+    const juce::LocalisedStrings strings(text(), false);
+    const char* const sentences[] = {
+        "Please ensure your <product> is not Recording and do not unplug while the firmware is updating!",
+        "Your <product> has its new firmware, but its fonts were not sent.",
+        "Would you like to finish the update now?",
+        "The firmware update did not complete. It is offered again as soon as your <product> is connected.",
+        "Your <product> has its new firmware, but its fonts were not sent. Finishing the update is offered as soon as "
+        "your <product> is connected.",
+        "Waiting for your <product> to start its new firmware. This can take up to a minute.",
+    };
+    for (const juce::String key : sentences)
+    {
+        ASSERT_TRUE(strings.getMappings().containsKey(key)) << key;
+        const auto value = strings.translate(key);
+        EXPECT_NE(value, key);
+        const auto placeholders = [](const juce::String& s) { return s.length() - s.replace("<product>", "").length(); };
+        EXPECT_EQ(placeholders(value), placeholders(key)) << value;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, TranslationFile, ::testing::ValuesIn(translatedLanguages),

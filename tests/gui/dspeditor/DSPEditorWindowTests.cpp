@@ -737,7 +737,8 @@ TEST_F(DSPEditorWindowTest, CompressorWithMakeUpGainAndMovingMetersLightAndDark)
         openWindow();
         main->applyTheme();
         auto& comp = content().getCompressorEditor();
-        setOnConsole(0, { { kCompThreshold, -300 }, { kCompRatio, 40 }, { kCompGain, 45 }, { 25, 1 }, { kAllProcessing, 1 } });
+        setOnConsole(0, { { kCompThreshold, -300 }, { kCompRatio, 40 }, { 15, 10 }, { kCompRelease, 220 }, { kCompGain, 45 },
+                          { 25, 1 }, { kAllProcessing, 1 } });
         comp.effectsChanged(false);
         ASSERT_TRUE(comp.getGraph().isEnabled());
         EXPECT_FLOAT_EQ(comp.getGraph().makeUp, 4.5f) << "CompGain 45 is 4.5 dB of make-up gain";

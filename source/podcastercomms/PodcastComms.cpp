@@ -4,6 +4,8 @@
 #include "diagnostics/DebugPrint.h"
 #include "firmware/bellhaven.h"
 
+#include <type_traits>
+
 JUCE_IMPLEMENT_SINGLETON(PodcastComms)
 
 PodcastComms::PodcastComms() { DeviceManager::addProtocolClient(this); }
@@ -14,7 +16,7 @@ PodcastComms::~PodcastComms()
     // Jobs use the hub's members: none may run while they are being destroyed.
     protocolClosing();
     cancelPendingUpdate();
-    for (int id = kEditTimerId; id < EffectsChannels::numChannels; ++id)
+    for (int id = editTimerFor(EffectsChannels::numChannels - 1); id < EffectsChannels::numChannels; ++id)
         stopTimer(id);
     clearSingletonInstance();
 }
@@ -96,6 +98,7 @@ void PodcastComms::setConnected(bool connected)
     {
         deviceQueue.removeWaiting();
         effects.resetRecords();
+        writesAwaitingRead = 0;
         flag(soundboardFlag | memoryFlag | effectsFlag);
     }
     readBankIndicator();
@@ -324,46 +327,81 @@ void PodcastComms::setEffectsEditMode(bool on)
 }
 
 //==============================================================================
+namespace
+{
+static_assert(std::is_same_v<EffectsBlock, std::array<juce::uint8, ConsoleProtocol::kEffectsBlockBytes>>,
+              "the model's block is the wire's block");
+
+juce::uint8 channelBit(int channel)
+{
+    return juce::uint8(1u << channel);
+}
+} // namespace
+
+bool PodcastComms::isBeingEdited(int channel) const
+{
+    return EffectsChannels::isValid(channel) && (editInProgress.load() & channelBit(channel)) != 0;
+}
+
 void PodcastComms::readChannelEffects(int channel)
 {
     if (! EffectsChannels::isValid(channel))
         return;
     queueEffects([this, channel](ConsoleProtocol& c) {
-        std::array<juce::uint8, ConsoleProtocol::kEffectsBlockBytes> block {};
+        EffectsBlock block {};
         std::array<juce::int16, ConsoleProtocol::kMeterCount> wireMeters {};
         if (! c.readEffectsBlock(channel, block, wireMeters))
             return;
 
         effects.storeMeters(channel, metersFromReplyFields(wireMeters));
 
-        // While the user edits, the console's copy is older than ours.
-        if (editInProgress.load() != 0)
-            return;
-        EffectsBlock read {};
-        std::copy(block.begin(), block.end(), read.begin());
-        if (effects.storeChannelEffects(channel, read))
+        // While the user edits this channel, the console's copy is older than ours.
+        const auto outcome = effects.storeReadBlock(channel, block, isBeingEdited(channel));
+        if (outcome.changed || outcome.firstRead)
             effectsChanged = 1;
+
+        const auto bit = channelBit(channel);
+        if (outcome.editsLaidOver && (writesAwaitingRead.fetch_and(juce::uint8(~bit)) & bit) != 0)
+            c.writeEffectsBlock(channel, effects.getChannelEffects(channel));
     });
+}
+
+void PodcastComms::writeChannelJob(ConsoleProtocol& c, int channel)
+{
+    const auto bit = channelBit(channel);
+    if (! effects.hasBeenRead(channel))
+    {
+        // Not read since the connection, or due a fresh read: the console's
+        // block goes under the edits before anything is sent.
+        EffectsBlock block {};
+        std::array<juce::int16, ConsoleProtocol::kMeterCount> wireMeters {};
+        if (! c.readEffectsBlock(channel, block, wireMeters))
+        {
+            writesAwaitingRead.fetch_or(bit);
+            return;
+        }
+        effects.storeMeters(channel, metersFromReplyFields(wireMeters));
+        if (effects.storeReadBlock(channel, block, true).firstRead)
+            effectsChanged = 1;
+    }
+    writesAwaitingRead.fetch_and(juce::uint8(~bit));
+    c.writeEffectsBlock(channel, effects.getChannelEffects(channel));
 }
 
 void PodcastComms::sendChannelEffects(int channel)
 {
     if (! EffectsChannels::isValid(channel))
         return;
-    queueEffects([this, channel](ConsoleProtocol& c) {
-        const EffectsBlock model = effects.getChannelEffects(channel);
-        std::array<juce::uint8, ConsoleProtocol::kEffectsBlockBytes> block {};
-        std::copy(model.begin(), model.end(), block.begin());
-        c.writeEffectsBlock(channel, block);
-    });
+    queueEffects([this, channel](ConsoleProtocol& c) { writeChannelJob(c, channel); });
 }
 
 void PodcastComms::setChannelParameters(int channel, const std::vector<ParameterChange>& changes)
 {
     if (! EffectsChannels::isValid(channel))
         return;
-    startTimer(kEditTimerId, kEditHoldMs);
-    editInProgress = 1;
+    // The hold is the edited channel's own: reads of the others still go in.
+    startTimer(editTimerFor(channel), kEditHoldMs);
+    editInProgress.fetch_or(channelBit(channel));
     effects.setChannelParameters(channel, changes);
     startTimer(channel, kSendDelayMs);
 }
@@ -377,9 +415,15 @@ void PodcastComms::timerCallback(int timerId)
 {
     stopTimer(timerId);
     if (timerId <= kEditTimerId)
-        editInProgress = 0;
+    {
+        const int channel = kEditTimerId - timerId;
+        if (EffectsChannels::isValid(channel))
+            editInProgress.fetch_and(juce::uint8(~channelBit(channel)));
+    }
     else if (EffectsChannels::isValid(timerId))
+    {
         sendChannelEffects(timerId);
+    }
 }
 
 void PodcastComms::pollEffects()
@@ -395,7 +439,8 @@ void PodcastComms::pollEffects()
         if (auto* l = meterListeners[i])
             l->metersUpdated();
 
-    if ((effectsChanged.load() != 0 || presetApplied.load() != 0) && ! isTimerRunning(kEditTimerId))
+    if ((effectsChanged.load() != 0 || presetApplied.load() != 0)
+        && ! (EffectsChannels::isValid(channel) && isTimerRunning(editTimerFor(channel))))
     {
         const bool preset = presetApplied.exchange(0) != 0;
         effectsChanged = 0;

@@ -55,8 +55,10 @@ public:
         presetFlag = 0x80
     };
 
+    // Each channel has its own edit hold: timer kEditTimerId - channel.
     static constexpr int kEditTimerId = -1;
     static constexpr int kEditHoldMs = 1000;
+    static constexpr int editTimerFor(int channel) { return kEditTimerId - channel; }
     static constexpr int kSendDelayMs = 25;
     static constexpr int kWaitForJobsMs = 5000;
 
@@ -145,7 +147,9 @@ public:
     SoundboardState soundboard { modelLock };
     EffectsModel effects { modelLock };
 
+    // Bit c is set while channel c is being edited (its edit hold runs).
     std::atomic<juce::uint8> editInProgress { 0 };
+    bool isBeingEdited(int channel) const;
     std::atomic<juce::uint8> selectedChannel { 0 };
     std::atomic<juce::uint8> soundboardDiffers { 0 };
     std::atomic<juce::uint32> freeMemory { 0 };
@@ -180,7 +184,13 @@ private:
     template <typename Call>
     void callListeners(Call&& call);
 
+    // The write job of the console's block: never before the channel has been read.
+    void writeChannelJob(ConsoleProtocol& console, int channel);
+
     std::atomic<ConsoleProtocol*> protocolOverride { nullptr };
+    // Bit c: a write of channel c was held back because its read failed; the
+    // next read sends it.
+    std::atomic<juce::uint8> writesAwaitingRead { 0 };
     HeadlessSoundboardBehaviour headlessBehaviour;
     SoundboardBehaviour* behaviour = nullptr; // message thread only
 

@@ -311,3 +311,55 @@ TEST_F(PodcastCommsTest, EffectsPollStoresTheSixMetersFromTheFiveFieldsSent)
     const MeterValues expected { sent[0], sent[1], sent[2], sent[3], sent[4], sent[2] };
     EXPECT_EQ(hub().effects.getMeters(kChannel), expected);
 }
+
+namespace
+{
+constexpr int kReverbEnable = 32, kCompGain = 17;
+
+std::array<juce::uint8, 48> rawBlockWith(int channel, const std::vector<ParameterChange>& changes)
+{
+    auto block = PodcastComms::getInstance()->effects.makeInitialRecord(channel).block;
+    for (const auto& c : changes)
+        setParameterValue(block, c.index, c.value);
+    std::array<juce::uint8, 48> raw {};
+    std::copy(block.begin(), block.end(), raw.begin());
+    return raw;
+}
+} // namespace
+
+TEST_F(PodcastCommsTest, AnEditToAChannelNotReadSinceTheConnectionKeepsTheConsolesOtherFields)
+{
+    // A fresh connection: nothing of the effects has been read yet.
+    hub().setConnected(false);
+    hub().setConnected(true);
+    hub().waitForPendingJobs();
+    const auto onConsole = rawBlockWith(kChannel, { { kReverbEnable, 1 }, { kGateThreshold, -200 }, { kCompGain, 33 } });
+    console->setEffectsBlock(kChannel, onConsole);
+    console->clearRequests();
+
+    hub().setChannelParameter(kChannel, kGateThreshold, -321);
+    ASSERT_TRUE(TestSupport::pumpUntil([] { return countEffectsWrites(*console, kChannel) > 0; }, 2000));
+    hub().waitForEffectsJobs();
+
+    auto expected = onConsole;
+    expected[1] = juce::uint8(-321 & 0xff);
+    expected[2] = juce::uint8((-321 >> 8) & 0xff);
+    EXPECT_EQ(console->getEffectsBlock(kChannel), expected) << "the console's block with the one edit";
+    EXPECT_EQ(countEffectsWrites(*console, kChannel), 1);
+    EXPECT_EQ(hub().effects.getChannelEffects(kChannel), expected);
+}
+
+TEST_F(PodcastCommsTest, TheEditHoldBelongsToTheEditedChannel)
+{
+    constexpr int kOther = 3;
+    const auto onConsole = rawBlockWith(kOther, { { kGateThreshold, -432 }, { kReverbEnable, 1 } });
+    console->setEffectsBlock(kOther, onConsole);
+
+    hub().setChannelParameter(kChannel, kGateThreshold, -250);
+    TestSupport::pumpFor(100);
+    hub().readChannelEffects(kOther);
+    hub().waitForEffectsJobs();
+    EXPECT_EQ(hub().effects.getChannelEffects(kOther), onConsole) << "another channel's read is taken during the edit";
+    EXPECT_EQ(getParameterValue(hub().effects.getChannelEffects(kChannel), kGateThreshold), -250);
+    TestSupport::pumpFor(PodcastComms::kEditHoldMs);
+}

@@ -3,6 +3,7 @@
 #include "appearance/Palette.h"
 #include "appearance/Wordmark.h"
 #include "common/AppInfo.h"
+#include "localisation/Localisation.h"
 #include "firmwareupdate/UpdateFirmwareThread.h"
 #include "maincomponent/MainComponent.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
@@ -56,20 +57,23 @@ juce::AttributedString FWPage1::buildText()
     }
     else if (outdated)
     {
-        text.append(TRANS("Your firmware version ") + firmwareVersionText(consoleVersion) + TRANS(" is out of date.")
+        text.append(fillIn(TRANS("Your firmware version {version} is out of date."),
+                           { { "version", firmwareVersionText(consoleVersion) } })
                         + kLineBreak,
                     font, juce::Colour(Palette::isDarkMode() ? kDarkText : kLightText));
         text.append(TRANS("Would you like to update it now?"), font, accent);
     }
     else
     {
-        text.append(TRANS("Your firmware version ") + firmwareVersionText(consoleVersion) + TRANS(" is up to date.")
+        text.append(fillIn(TRANS("Your firmware version {version} is up to date."),
+                           { { "version", firmwareVersionText(consoleVersion) } })
                         + kLineBreak,
                     font, accent);
         text.append(TRANS("Would you like to update anyway?"), font, accent);
     }
-    text.append(kLineBreak + TRANS("Please ensure your ") + AppInfo::name()
-                    + TRANS(" is not Recording and do not unplug while the firmware is updating!"),
+    text.append(kLineBreak
+                    + fillIn(TRANS("Please ensure your {product} is not Recording and do not unplug while the firmware is updating!"),
+                             { { "product", AppInfo::name() } }),
                 font, accent);
 
     const auto laterText = outdated ? TRANS("Later") : TRANS("No thanks");

@@ -10,12 +10,12 @@ namespace AudioUtils
 namespace
 {
 // The two titles and the status line are fixed texts of the console's update, not translated.
-const char* const kFirmwareTitle = "Updating Firmware";
-const char* const kFontsTitle = "Updating Fonts";
-const char* const kPleaseWait = "Please wait ...";
+const char* const kFirmwareTitle = NEEDS_TRANS("Updating Firmware");
+const char* const kFontsTitle = NEEDS_TRANS("Updating Fonts");
+const char* const kPleaseWait = NEEDS_TRANS("Please wait ...");
 } // namespace
 
-UpdateFirmwareThread::UpdateFirmwareThread() : ThreadWithProgress(kFirmwareTitle)
+UpdateFirmwareThread::UpdateFirmwareThread() : ThreadWithProgress(TRANS(kFirmwareTitle))
 {
     // Escape only works while Cancel shows, so this also takes the key away.
     setCancelButtonVisible(false);
@@ -73,7 +73,7 @@ void UpdateFirmwareThread::follow(Phase& phase)
             if (protocol.inBootloader.load() != 0 && ! protocol.isConnected())
             {
                 phase = Phase::flashing;
-                setTitle(kFirmwareTitle);
+                setTitle(TRANS(kFirmwareTitle));
                 setShowTimeRemaining(true);
             }
             else
@@ -91,8 +91,8 @@ void UpdateFirmwareThread::follow(Phase& phase)
             return;
 
         phase = Phase::waitingForConsole;
-        setTitle(kFontsTitle);
-        setStatusMessage(kPleaseWait);
+        setTitle(TRANS(kFontsTitle));
+        setStatusMessage(TRANS(kPleaseWait));
         setShowTimeRemaining(false);
         if (! juce::approximatelyEqual(getProgress(), 0.0))
             setProgress(0.0);

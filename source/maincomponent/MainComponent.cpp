@@ -3,6 +3,7 @@
 #include "appearance/Palette.h"
 #include "appearance/Wordmark.h"
 #include "common/AppInfo.h"
+#include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
@@ -13,7 +14,7 @@ MainComponent::MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks
     : lifeCycleCallbacks(callbacks),
       menuModel(*this, callbacks),
       effectsWindow(*this),
-      firmwareUpdateWindow(AppInfo::name() + TRANS(" Firmware Update"), *this),
+      firmwareUpdateWindow(fillIn(TRANS("{product} Firmware Update"), { { "product", AppInfo::name() } }), *this),
       systemTheme(SystemTheme::createDesktopTheme())
 {
     pageSelector.setName("test");
@@ -230,8 +231,8 @@ void MainComponent::checkForWaitingBootloader()
 juce::String MainComponent::updateFailedMessage()
 {
     return TRANS("The firmware update did not complete.") + "\r\n"
-           + TRANS("Please keep your ") + AppInfo::name()
-           + TRANS(" plugged in: the update is offered again as soon as it is found.");
+           + fillIn(TRANS("Please keep your {product} plugged in: the update is offered again as soon as it is found."),
+                    { { "product", AppInfo::name() } });
 }
 
 void MainComponent::tellUpdateFailureIfPending()

@@ -122,7 +122,7 @@ TEST(TimeRemainingEstimate, PercentagesAndUnitsReadInTheLanguage)
         const char* remaining; // at a quarter after 30 s
     };
     const Case cases[] = {
-        { "fr", "3,2\xc2\xa0%", "Temps restant : 01 min 30 s" },
+        { "fr", "3,2\xc2\xa0%", "Temps restant\xc2\xa0: 01 min 30 s" },
         { "de", "3,2\xc2\xa0%", "Restzeit: 01 Min. 30 Sek." },
         { "it", "3,2%", "Tempo rimanente: 01 min 30 s" },
         { "jp", "3.2%", "残り時間：01分 30秒" },

@@ -233,16 +233,19 @@ TEST_F(TextFit, MainWindowPadEditorEffectsUpdatePromptAndDialogsInEveryLanguage)
                 checker.checkTree(editor, "pad editor");
                 shoot(editor, tag + "-pad-editor");
 
-                main.getPageSelector().setSelectedIndex(1, true);
+                main.getPageSelector().setSelectedIndex(1);
+                main.segmentChanged(&main.getPageSelector(), 1);
                 TestSupport::pumpFor(250);
                 checker.checkTree(main.getRecordingsPage(), "podcasts");
                 shoot(main, tag + "-podcasts");
-                main.getPageSelector().setSelectedIndex(0, true);
+                main.getPageSelector().setSelectedIndex(0);
+                main.segmentChanged(&main.getPageSelector(), 0);
 
                 // Effects window: every tab of a microphone channel and the master.
                 auto& effects = main.getEffectsWindow().getContent();
                 effects.setSize(effects.getWidth() > 0 ? effects.getWidth() : 600,
                                 effects.getHeight() > 0 ? effects.getHeight() : 500);
+                effects.refreshDeviceState(true, true); // edit mode: the editors show
                 for (int tab = 0; tab < 5; ++tab)
                 {
                     effects.buttonClicked(&effects.getTabButton(tab));

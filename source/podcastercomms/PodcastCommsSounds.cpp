@@ -63,13 +63,13 @@ bool PodcastComms::transferSoundFiles(const juce::StringArray& paths, int firstP
                             l->soundFileTransferred(juce::File(path), pad);
                     break;
                 case SoundTransfer::uploadNoMemory:
-                    getBehaviour().showMessage("Not enough memory to transfer the file");
+                    getBehaviour().showMessage(NEEDS_TRANS("Not enough memory to transfer the file"));
                     return true;
                 case SoundTransfer::uploadUnreadable:
-                    getBehaviour().showMessage("Corrupt audio file");
+                    getBehaviour().showMessage(NEEDS_TRANS("Corrupt audio file"));
                     break;
                 default:
-                    getBehaviour().showMessage("Error transferring audio");
+                    getBehaviour().showMessage(NEEDS_TRANS("Error transferring audio"));
                     break;
             }
         }
@@ -104,7 +104,7 @@ bool PodcastComms::downloadPadSound(int pad, const juce::File& target)
             // The empty file the caller made for the sound would pass for one.
             if (target.existsAsFile() && target.getSize() == 0)
                 target.deleteFile();
-            getBehaviour().showMessage("Error downloading sound");
+            getBehaviour().showMessage(NEEDS_TRANS("Error downloading sound"));
         }
         return true;
     }

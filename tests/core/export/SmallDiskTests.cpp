@@ -201,7 +201,9 @@ TEST(SmallDisk, EveryExportEitherSucceedsWholeOrFailsLeavingNothing)
         }
 
         int succeeded = 0, failed = 0;
-        for (int step = 0; step <= kSweepSteps; ++step)
+        // From a full disk to a quarter more than the finished files take,
+        // which leaves room for a normalised export's mix copy too.
+        for (int step = 0; step <= kSweepSteps + kSweepSteps / 4; ++step)
         {
             const auto room = needed * step / kSweepSteps;
             SCOPED_TRACE("free bytes " + juce::String(room));
@@ -222,7 +224,7 @@ TEST(SmallDisk, EveryExportEitherSucceedsWholeOrFailsLeavingNothing)
             }
         }
         EXPECT_GT(failed, kSweepSteps / 2) << "the sweep reached disks too small for the export";
-        std::cout << sweep.name << ": " << succeeded << " whole, " << failed << " refused of " << kSweepSteps + 1
+        std::cout << sweep.name << ": " << succeeded << " whole, " << failed << " refused of " << succeeded + failed
                   << " (" << needed << " bytes needed)" << std::endl;
     }
 }

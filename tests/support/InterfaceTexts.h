@@ -34,9 +34,7 @@ inline juce::StringArray translatedKeys()
             "Master Compressor", "To edit effects enable effects edit mode above or on your Moravox", "Update",
             "Later", "Your firmware version ", " is out of date.", "Would you like to update it now?",
             "Please ensure your ", " is not Recording and do not unplug while the firmware is updating!",
-            " is up to date.", "Would you like to update anyway?", "No thanks",
-            // Added later, after the original 114.
-            "The name is too long", "These files already exist. Replace them?"};
+            " is up to date.", "Would you like to update anyway?", "No thanks"};
 }
 
 // The eight translated codes with the header lines of their files.

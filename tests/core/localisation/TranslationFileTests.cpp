@@ -62,9 +62,8 @@ protected:
 
 TEST_P(TranslationFile, HasTheHeaderAndStartsWithTheKeysInOrder)
 {
-    // The first 114 keys are the original interface's, in its order; later texts follow them.
     const auto expectedKeys = InterfaceTexts::translatedKeys();
-    ASSERT_GE(expectedKeys.size(), 114);
+    ASSERT_EQ(expectedKeys.size(), 114);
     const auto content = text();
     ASSERT_TRUE(content.isNotEmpty()) << "no embedded translation for " << GetParam().code;
 

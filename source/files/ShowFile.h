@@ -62,4 +62,7 @@ inline constexpr const char* kNotAShow = "This file is not a readable show";
 inline constexpr const char* kUnsafeShow = "This show holds a file that cannot be loaded safely";
 inline constexpr const char* kShowTooLarge = "This show is too large to load";
 inline constexpr const char* kSoundsDoNotFit = "The show's sounds do not fit in the console's memory";
+// The texts a save that wrote no show gives.
+inline constexpr const char* kShowSaveFailed = "The show could not be saved";
+inline constexpr const char* kShowNotSaved = "The show was not saved";
 } // namespace ShowFile

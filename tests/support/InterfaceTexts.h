@@ -37,6 +37,23 @@ inline juce::StringArray translatedKeys()
             " is up to date.", "Would you like to update anyway?", "No thanks"};
 }
 
+// Texts added later, appended after those above in every file, in this order.
+inline juce::StringArray addedKeys()
+{
+    return {"Bank %1, pad %2: %3", "Bank %1: %2", "Loop", "Clear sounds", "Clock", "Console settings",
+            "These changes could not be written to the console:", "These files could not be sent to the console:",
+            "The console did not finish clearing its sounds, so no sounds were sent",
+            "The show was only partly loaded. Incomplete banks: %1", "The show could not be saved",
+            "The show was not saved", "This file is not a Moravox settings file"};
+}
+
+inline juce::StringArray allKeys()
+{
+    auto keys = translatedKeys();
+    keys.addArray(addedKeys());
+    return keys;
+}
+
 // The eight translated codes with the header lines of their files.
 struct TranslatedLanguage
 {

@@ -60,8 +60,9 @@ protected:
 
 TEST_P(TranslationFile, HasTheHeaderAndExactlyTheKeysInOrder)
 {
-    const auto expectedKeys = InterfaceTexts::translatedKeys();
-    ASSERT_EQ(expectedKeys.size(), 114);
+    // The first 114 keys are the original ones, in order; later texts follow them.
+    ASSERT_EQ(InterfaceTexts::translatedKeys().size(), 114);
+    const auto expectedKeys = InterfaceTexts::allKeys();
     const auto content = text();
     ASSERT_TRUE(content.isNotEmpty()) << "no embedded translation for " << GetParam().code;
 
@@ -88,7 +89,7 @@ TEST_P(TranslationFile, HasTheHeaderAndExactlyTheKeysInOrder)
 TEST_P(TranslationFile, KeepsTheSpacesAndFixedPartsTheCodeJoinsTextsWith)
 {
     const juce::LocalisedStrings strings(text(), false);
-    for (const auto& key : InterfaceTexts::translatedKeys())
+    for (const auto& key : InterfaceTexts::allKeys())
     {
         const auto value = strings.translate(key);
         EXPECT_EQ(value.startsWithChar(' '), key.startsWithChar(' ')) << "\"" << key << "\" -> \"" << value << "\"";

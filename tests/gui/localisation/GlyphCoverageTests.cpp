@@ -62,7 +62,7 @@ juce::StringArray textsOf(const juce::String& code)
     juce::StringArray texts;
     const auto translation = translationText(code);
     const juce::LocalisedStrings strings(translation, false);
-    for (const auto& key : InterfaceTexts::translatedKeys())
+    for (const auto& key : InterfaceTexts::allKeys())
         texts.add(translation.isEmpty() ? key : strings.translate(key));
     for (const auto& language : languageTable())
         texts.add(language.displayText);

@@ -62,6 +62,28 @@ void PodcastComms::queueDevice(std::function<void(ConsoleProtocol&)> job)
     });
 }
 
+void PodcastComms::queueWrite(const juce::String& description, std::function<void(ConsoleProtocol&)> job)
+{
+    deviceQueue.add([this, job = std::move(job)] {
+        if (auto* p = protocol())
+            job(*p);
+    }, description);
+}
+
+juce::String PodcastComms::describePadWrite(int pad, const juce::String& what)
+{
+    const int index = SoundboardState::maskPadIndex(pad);
+    return TRANS("Bank %1, pad %2: %3")
+        .replace("%1", juce::String(index / SoundboardState::padsPerBank + 1))
+        .replace("%2", juce::String(index % SoundboardState::padsPerBank + 1))
+        .replace("%3", what);
+}
+
+juce::String PodcastComms::describeBankWrite(int bank, const juce::String& what)
+{
+    return TRANS("Bank %1: %2").replace("%1", juce::String(bank + 1)).replace("%2", what);
+}
+
 void PodcastComms::queueDeviceIfConnected(std::function<void(ConsoleProtocol&)> job)
 {
     if (isConnected())
@@ -240,7 +262,7 @@ void PodcastComms::notifyAll()
 //==============================================================================
 void PodcastComms::setPadColour(int pad, juce::uint32 colour, bool notify)
 {
-    queueDevice([this, pad, colour, notify](ConsoleProtocol& c) {
+    queueWrite(describePadWrite(pad, TRANS("Colour")), [this, pad, colour, notify](ConsoleProtocol& c) {
         const auto r = juce::uint8(colour >> 16), g = juce::uint8(colour >> 8), b = juce::uint8(colour);
         if (! c.writePadColour(pad, r, g, b))
             return;
@@ -252,7 +274,7 @@ void PodcastComms::setPadColour(int pad, juce::uint32 colour, bool notify)
 
 void PodcastComms::setPadPlayMode(int pad, int mode, bool notify)
 {
-    queueDevice([this, pad, mode, notify](ConsoleProtocol& c) {
+    queueWrite(describePadWrite(pad, TRANS("Playback Style")), [this, pad, mode, notify](ConsoleProtocol& c) {
         if (! c.writePadPlayMode(pad, mode))
             return;
         soundboard.setPadPlayMode(pad, mode);
@@ -263,7 +285,7 @@ void PodcastComms::setPadPlayMode(int pad, int mode, bool notify)
 
 void PodcastComms::setPadName(int pad, const juce::String& name)
 {
-    queueDevice([this, pad, name](ConsoleProtocol& c) {
+    queueWrite(describePadWrite(pad, TRANS("Name")), [this, pad, name](ConsoleProtocol& c) {
         if (c.writePadName(pad, name))
             soundboard.setPadName(pad, name);
     });
@@ -271,7 +293,7 @@ void PodcastComms::setPadName(int pad, const juce::String& name)
 
 void PodcastComms::setPadLooped(int pad, bool looped)
 {
-    queueDevice([this, pad, looped](ConsoleProtocol& c) {
+    queueWrite(describePadWrite(pad, TRANS("Loop")), [this, pad, looped](ConsoleProtocol& c) {
         if (c.writePadLooped(pad, looped))
             soundboard.setPadLooped(pad, looped);
     });
@@ -279,7 +301,7 @@ void PodcastComms::setPadLooped(int pad, bool looped)
 
 void PodcastComms::setBankName(int bank, const juce::String& name)
 {
-    queueDevice([this, bank, name](ConsoleProtocol& c) {
+    queueWrite(describeBankWrite(bank, TRANS("Name")), [this, bank, name](ConsoleProtocol& c) {
         if (c.writeBankName(bank, name))
             soundboard.setBankName(bank, name);
     });
@@ -287,7 +309,7 @@ void PodcastComms::setBankName(int bank, const juce::String& name)
 
 void PodcastComms::clearPad(int pad)
 {
-    queueDevice([this, pad](ConsoleProtocol& c) {
+    queueWrite(describePadWrite(pad, TRANS("Sound")), [this, pad](ConsoleProtocol& c) {
         c.declarePadSound(pad, 0, 0, {});
         flag(padClearedFlag);
     });
@@ -295,7 +317,7 @@ void PodcastComms::clearPad(int pad)
 
 void PodcastComms::clearBank(int bank)
 {
-    queueDevice([bank](ConsoleProtocol& c) { c.clearBank(bank); });
+    queueWrite(describeBankWrite(bank, TRANS("Clear sounds")), [bank](ConsoleProtocol& c) { c.clearBank(bank); });
 }
 
 void PodcastComms::clearAllBanks()
@@ -308,22 +330,22 @@ void PodcastComms::clearAllBanks()
 
 void PodcastComms::syncClock()
 {
-    queueDevice([](ConsoleProtocol& c) { c.writeClock(juce::Time::getCurrentTime()); });
+    queueWrite(TRANS("Clock"), [](ConsoleProtocol& c) { c.writeClock(juce::Time::getCurrentTime()); });
 }
 
 void PodcastComms::enterPodcastTransferMode()
 {
-    queueDevice([](ConsoleProtocol& c) { c.enterPodcastTransferMode(); });
+    queueWrite(TRANS("Podcast Transfer Mode"), [](ConsoleProtocol& c) { c.enterPodcastTransferMode(); });
 }
 
 void PodcastComms::leavePodcastTransferMode()
 {
-    queueDevice([](ConsoleProtocol& c) { c.leavePodcastTransferMode(); });
+    queueWrite(TRANS("Podcast Transfer Mode"), [](ConsoleProtocol& c) { c.leavePodcastTransferMode(); });
 }
 
 void PodcastComms::setEffectsEditMode(bool on)
 {
-    queueDevice([on](ConsoleProtocol& c) { c.setEffectsEditMode(on); });
+    queueWrite(TRANS("Effects Edit Mode"), [on](ConsoleProtocol& c) { c.setEffectsEditMode(on); });
 }
 
 //==============================================================================
@@ -451,7 +473,7 @@ void PodcastComms::pollEffects()
 //==============================================================================
 void PodcastComms::saveDeviceSettings(const juce::File& file, std::function<void(bool)> done)
 {
-    queueDevice([file, done](ConsoleProtocol& c) {
+    queueWrite(TRANS("Console settings"), [file, done](ConsoleProtocol& c) {
         const bool ok = c.readSettingsImage(file);
         if (done)
             juce::MessageManager::callAsync([done, ok] { done(ok); });
@@ -460,7 +482,7 @@ void PodcastComms::saveDeviceSettings(const juce::File& file, std::function<void
 
 void PodcastComms::loadDeviceSettings(const juce::File& file, std::function<void(bool)> done)
 {
-    queueDevice([file, done](ConsoleProtocol& c) {
+    queueWrite(TRANS("Console settings"), [file, done](ConsoleProtocol& c) {
         const bool ok = c.writeSettingsImage(file);
         if (done)
             juce::MessageManager::callAsync([done, ok] { done(ok); });
@@ -489,6 +511,21 @@ bool PodcastComms::waitForPendingJobs()
     const bool finished = deviceQueue.waitUntilIdle(kWaitForJobsMs);
     jassert(finished); // the console has stopped answering
     return finished;
+}
+
+void PodcastComms::dropWaitingDeviceJobs()
+{
+    deviceQueue.removeWaitingUndescribed();
+}
+
+juce::StringArray PodcastComms::finishWrites(int timeoutMs)
+{
+    deviceQueue.removeWaitingUndescribed();
+    if (deviceQueue.waitUntilIdle(timeoutMs))
+        return {};
+    auto unwritten = deviceQueue.describeDescribedJobs();
+    deviceQueue.removeWaiting();
+    return unwritten;
 }
 
 bool PodcastComms::waitForEffectsJobs()

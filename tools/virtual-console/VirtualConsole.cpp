@@ -379,11 +379,25 @@ void VirtualConsole::setLatencyMicroseconds(int microseconds)
     latency = std::chrono::microseconds(microseconds);
 }
 
+void VirtualConsole::delayClearReplies(int milliseconds)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    clearReplyDelayMs = milliseconds;
+}
+
+void VirtualConsole::delayNextSettingsAck(int milliseconds)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    settingsAckDelayMs = milliseconds;
+}
+
 void VirtualConsole::clearFaults()
 {
     std::lock_guard<std::mutex> guard(lock);
     drops.clear();
     lateReplyMs = 0;
+    clearReplyDelayMs = 0;
+    settingsAckDelayMs = 0;
     injectReportId = 0;
     refusedPage = 0;
     writeFailCount = writeFailSkip = 0;
@@ -557,6 +571,8 @@ void VirtualConsole::handleRequestReport(const juce::uint8* payload)
         std::memcpy(pendingWrite.data.data(), payload, kRequestBytes);
         requests.push_back(pendingWrite);
         handleWrite(pendingWrite);
+        if (pendingWrite.category == 3 && pendingWrite.parameters[0] == 18 && clearReplyDelayMs > 0)
+            lateReplyMs = clearReplyDelayMs;
         juce::uint8 reply[kRequestBytes] {};
         pushReply(reply);
         return;
@@ -859,6 +875,7 @@ void VirtualConsole::handleDataBlock(const juce::uint8* payload, std::size_t len
         {
             receiving = Receiving::nothing;
             std::memcpy(settingsImage.data(), payload, std::min<std::size_t>(length, settingsImage.size()));
+            lateReplyMs = std::exchange(settingsAckDelayMs, 0);
             juce::uint8 reply[kRequestBytes] {};
             pushReply(reply);
             break;

@@ -1,6 +1,7 @@
 #include "files/ShowFile.h"
 
 #include "files/XmlTreeFile.h"
+#include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
 #include "utils/ConsoleSoundSource.h"
@@ -252,7 +253,8 @@ juce::String describeIncompleteLoad(const LoadReport& report)
     juce::StringArray banks;
     for (int bank : report.incompleteBanks)
         banks.add(juce::String(bank + 1));
-    auto text = TRANS("The show was only partly loaded. Incomplete banks: %1").replace("%1", banks.joinIntoString(", "));
+    auto text = fillIn(TRANS("The show was only partly loaded. Incomplete banks: {banks}"),
+                       { { "banks", banks.joinIntoString(", ") } });
     for (const auto& f : report.failures)
         text << "\n" << f.fileName << ": " << TRANS(f.reason);
     return text;

@@ -3,6 +3,7 @@
 #include "devicemanager/DeviceManager.h"
 #include "diagnostics/DebugPrint.h"
 #include "firmware/bellhaven.h"
+#include "localisation/Localisation.h"
 
 #include <type_traits>
 
@@ -73,15 +74,15 @@ void PodcastComms::queueWrite(const juce::String& description, std::function<voi
 juce::String PodcastComms::describePadWrite(int pad, const juce::String& what)
 {
     const int index = SoundboardState::maskPadIndex(pad);
-    return TRANS("Bank %1, pad %2: %3")
-        .replace("%1", juce::String(index / SoundboardState::padsPerBank + 1))
-        .replace("%2", juce::String(index % SoundboardState::padsPerBank + 1))
-        .replace("%3", what);
+    return fillIn(TRANS("Bank {bank}, pad {pad}: {change}"),
+                  { { "bank", juce::String(index / SoundboardState::padsPerBank + 1) },
+                    { "pad", juce::String(index % SoundboardState::padsPerBank + 1) },
+                    { "change", what } });
 }
 
 juce::String PodcastComms::describeBankWrite(int bank, const juce::String& what)
 {
-    return TRANS("Bank %1: %2").replace("%1", juce::String(bank + 1)).replace("%2", what);
+    return fillIn(TRANS("Bank {bank}: {change}"), { { "bank", juce::String(bank + 1) }, { "change", what } });
 }
 
 void PodcastComms::queueDeviceIfConnected(std::function<void(ConsoleProtocol&)> job)

@@ -36,7 +36,7 @@ void AboutBox::setFirmwareVersion(const VersionRecord& version)
     repaint();
 }
 
-juce::String AboutBox::trademarkNotice() { return "Moravox is a trademark of Tarvik."; }
+juce::String AboutBox::trademarkNotice() { return TRANS("Moravox is a trademark of Tarvik."); }
 
 juce::String AboutBox::legalNotice() { return juce::String(juce::CharPointer_UTF8("\xc2\xa9 2026 Tarvik")); }
 

@@ -7,8 +7,8 @@
 
 const char* updatePhaseTitle(UpdatePhase phase)
 {
-    // Fixed texts of the console's update, not translated.
-    return phase == UpdatePhase::flashing ? "Updating Firmware" : "Updating Fonts";
+    // English here; the application's panel translates them, the command-line tool does not.
+    return phase == UpdatePhase::flashing ? NEEDS_TRANS("Updating Firmware") : NEEDS_TRANS("Updating Fonts");
 }
 
 HidDeviceThread::HidDeviceThread(HidDeviceThreadListener& listenerToUse, ConsoleProtocol& protocolToUse,

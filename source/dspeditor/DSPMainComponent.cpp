@@ -299,7 +299,11 @@ void DSPMainComponent::buttonClicked(juce::Button* button)
     if (const int tab = tabButtons.indexOf(static_cast<MoravoxDrawableButton*>(button)); tab >= 0 && tab != kMasterTab)
         currentTab = lastChannelTab = tab;
     else if (const int channel = channelButtons.indexOf(static_cast<MoravoxDrawableButton*>(button)); channel >= 0)
-        selectChannel(channel);
+    {
+        // The channel already shown keeps its revert point.
+        if (channel != selectedChannel)
+            selectChannel(channel);
+    }
     else
         return;
 

@@ -1,6 +1,7 @@
 #include "files/ShowFile.h"
 
 #include "files/XmlTreeFile.h"
+#include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
 #include "utils/ConsoleSoundSource.h"
@@ -9,6 +10,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -176,12 +178,26 @@ juce::ValueTree buildBankTree(int bank)
     return tree;
 }
 
-bool applyBankTree(const juce::ValueTree& bankTree, int bankNumber, const juce::ValueTree& map, const juce::File& folder)
+namespace
+{
+// What a load could not put on the console.
+struct LoadReport
+{
+    std::vector<PodcastComms::TransferFailure> failures;
+    std::set<int> incompleteBanks;
+};
+
+// false when the user cancelled a sound; the pads before it still get their
+// attributes and names, and the bank its name.
+bool applyBank(const juce::ValueTree& bankTree, int bankNumber, const juce::ValueTree& map, const juce::File& folder,
+               LoadReport& report)
 {
     auto& h = hub();
-    const int base = (bankNumber % SoundboardState::numBanks) * SoundboardState::padsPerBank;
+    const int bank = bankNumber % SoundboardState::numBanks;
+    const int base = bank * SoundboardState::padsPerBank;
     const auto bankName = bankTree[kBankName].toString();
 
+    bool cancelled = false;
     juce::StringArray names;
     for (const auto& child : bankTree)
     {
@@ -189,7 +205,6 @@ bool applyBankTree(const juce::ValueTree& bankTree, int bankNumber, const juce::
         if (child.getType() != kPadType || names.size() >= SoundboardState::padsPerBank)
             continue;
         const int index = base + names.size();
-        names.add(child[kPadName].toString());
         const int mode = int(child[kPadPlayStyle]);
         const auto colour = juce::uint32(child[kPadColour].toString().getHexValue32());
         const bool looped = bool(child[kPadLooped]);
@@ -204,13 +219,23 @@ bool applyBankTree(const juce::ValueTree& bankTree, int bankNumber, const juce::
                 const auto file = folder.getChildFile(path);
                 if (file.existsAsFile())
                 {
-                    if (! h.transferSoundFiles({ file.getFullPathName() }, index, SoundboardState::padsPerBank))
-                        return false;
-                    addSoundToCache(key, file);
+                    const auto sent = h.sendSoundFiles({ file.getFullPathName() }, index, SoundboardState::padsPerBank);
+                    if (sent.cancelled)
+                    {
+                        report.incompleteBanks.insert(bank);
+                        cancelled = true;
+                        break;
+                    }
+                    if (sent.failures.empty())
+                        addSoundToCache(key, file);
+                    else
+                        report.incompleteBanks.insert(bank);
+                    report.failures.insert(report.failures.end(), sent.failures.begin(), sent.failures.end());
                 }
             }
         }
 
+        names.add(child[kPadName].toString());
         h.setPadPlayMode(index, mode, false);
         h.setPadColour(index, colour, false);
         h.setPadLooped(index, looped);
@@ -219,8 +244,30 @@ bool applyBankTree(const juce::ValueTree& bankTree, int bankNumber, const juce::
     for (int k = 0; k < names.size(); ++k)
         if (names[k].isNotEmpty())
             h.setPadName(base + k, names[k]);
-    h.setBankName(bankNumber, bankName);
-    return true;
+    h.setBankName(bank, bankName);
+    return ! cancelled;
+}
+
+juce::String describeIncompleteLoad(const LoadReport& report)
+{
+    juce::StringArray banks;
+    for (int bank : report.incompleteBanks)
+        banks.add(juce::String(bank + 1));
+    auto text = fillIn(TRANS("The show was only partly loaded. Incomplete banks: {banks}"),
+                       { { "banks", banks.joinIntoString(", ") } });
+    for (const auto& f : report.failures)
+        text << "\n" << f.fileName << ": " << TRANS(f.reason);
+    return text;
+}
+} // namespace
+
+bool applyBankTree(const juce::ValueTree& bankTree, int bankNumber, const juce::ValueTree& map, const juce::File& folder)
+{
+    LoadReport report;
+    const bool applied = applyBank(bankTree, bankNumber, map, folder, report);
+    if (! report.failures.empty())
+        hub().getBehaviour().showMessage(PodcastComms::describeFailures(report.failures, false));
+    return applied;
 }
 
 //==============================================================================
@@ -352,7 +399,11 @@ Outcome save(const juce::File& target)
             if (cached.existsAsFile())
             {
                 recorded = nonexistentSibling(folder.getChildFile(cached.getFileName()));
-                cached.copyFileTo(recorded);
+                if (! cached.copyFileTo(recorded))
+                {
+                    complete = false;
+                    break;
+                }
             }
             else
             {
@@ -428,8 +479,16 @@ Outcome load(const juce::File& file)
         return Outcome::refused;
     }
 
-    h.clearAllBanks();
-    h.waitForPendingJobs();
+    // A clear still waiting would wipe the sounds sent after it.
+    if (! h.clearAllBanksAndWait())
+    {
+        folder.deleteRecursively();
+        h.getBehaviour().showMessage(PodcastComms::kClearsUnfinished);
+        h.refreshSoundboard();
+        h.waitForPendingJobs();
+        h.soundboard.setCurrentBank(0);
+        return Outcome::failed;
+    }
 
     const auto settingsFile = folder.getChildFile(kSettingsEntry);
     if (settingsFile.existsAsFile())
@@ -438,6 +497,7 @@ Outcome load(const juce::File& file)
 
     auto outcome = Outcome::done;
     const auto map = tree.getChildWithName(kMapType);
+    LoadReport report;
     int bank = 0;
     for (const auto& child : tree)
     {
@@ -445,18 +505,21 @@ Outcome load(const juce::File& file)
             continue;
         if (bank >= SoundboardState::numBanks)
             break;
-        if (! applyBankTree(child, bank, map, folder))
-        {
+        if (outcome == Outcome::cancelled)
+            report.incompleteBanks.insert(bank); // left cleared
+        else if (! applyBank(child, bank, map, folder, report))
             outcome = Outcome::cancelled;
-            break;
-        }
         ++bank;
     }
 
-    // A cancelled sound leaves the console holding whatever it made of the
-    // partial transfer: read it back so the model shows what the console has.
-    if (outcome == Outcome::cancelled)
+    // Read back what the console holds, so the model shows what was loaded.
+    if (! report.incompleteBanks.empty())
+    {
         h.refreshSoundboard();
+        h.getBehaviour().showMessage(describeIncompleteLoad(report));
+        if (outcome == Outcome::done)
+            outcome = Outcome::failed;
+    }
     h.waitForPendingJobs();
     folder.deleteRecursively();
     h.soundboard.setCurrentBank(0);
@@ -474,7 +537,13 @@ void saveShow()
     const auto proposed = Settings::getInstance()->getLastSavePosition().getChildFile("Untitled.mvxshow");
     const auto target = h.getBehaviour().chooseFileToSave(proposed, "*.mvxshow");
     if (target != juce::File())
-        ShowFile::save(target);
+    {
+        const auto outcome = ShowFile::save(target);
+        if (outcome == ShowFile::Outcome::cancelled)
+            h.getBehaviour().showMessage(ShowFile::kShowNotSaved);
+        else if (outcome != ShowFile::Outcome::done)
+            h.getBehaviour().showMessage(ShowFile::kShowSaveFailed);
+    }
 
     h.waitForPendingJobs();
     h.requestRefresh(true);

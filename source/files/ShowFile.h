@@ -58,8 +58,11 @@ inline constexpr int kMaxEntries = 1024;
 inline constexpr int kArchiveBufferBytes = 16384;
 
 // The texts a refused show gives the user.
-inline constexpr const char* kNotAShow = "This file is not a readable show";
-inline constexpr const char* kUnsafeShow = "This show holds a file that cannot be loaded safely";
-inline constexpr const char* kShowTooLarge = "This show is too large to load";
-inline constexpr const char* kSoundsDoNotFit = "The show's sounds do not fit in the console's memory";
+inline constexpr const char* kNotAShow = NEEDS_TRANS("This file is not a readable show");
+inline constexpr const char* kUnsafeShow = NEEDS_TRANS("This show holds a file that cannot be loaded safely");
+inline constexpr const char* kShowTooLarge = NEEDS_TRANS("This show is too large to load");
+inline constexpr const char* kSoundsDoNotFit = NEEDS_TRANS("The show's sounds do not fit in the console's memory");
+// The texts a save that wrote no show gives.
+inline constexpr const char* kShowSaveFailed = NEEDS_TRANS("The show could not be saved");
+inline constexpr const char* kShowNotSaved = NEEDS_TRANS("The show was not saved");
 } // namespace ShowFile

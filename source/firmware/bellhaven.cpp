@@ -97,6 +97,7 @@ void ConsoleProtocol::closeDeviceLocked()
 {
     const juce::ScopedLock sl(ioLock);
     device.close();
+    lineUnsettled = false;
 }
 
 bool ConsoleProtocol::probeConsole()
@@ -205,6 +206,7 @@ void ConsoleProtocol::closeDevice()
     const juce::ScopedLock sl(ioLock);
     forgetHidDevice(device.path);
     device.close();
+    lineUnsettled = false;
 }
 
 //==============================================================================
@@ -234,6 +236,7 @@ bool ConsoleProtocol::awaitReport(int kind, juce::uint8 wanted, juce::uint8* out
 
     auto giveUp = [&]
     {
+        lineUnsettled = true;
         if (out != nullptr)
             std::memset(out, 0, size_t(outBytes));
         debugPrint("%s", failures[kind]);
@@ -278,6 +281,10 @@ bool ConsoleProtocol::attempt(juce::uint8 direction, const juce::uint8* header, 
 {
     // Anything already waiting answers an earlier request; left there it would
     // be taken as this request's reply, and every later reply would shift by one.
+    if (lineUnsettled.exchange(false))
+    {
+        device.drainUntilQuiet(kQuietLineMs, kMostDrainMs);
+    }
     device.discardPendingReports();
     if (! sendRequestData(header))
         return false;

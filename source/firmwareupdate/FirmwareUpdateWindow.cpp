@@ -3,6 +3,7 @@
 #include "appearance/Palette.h"
 #include "appearance/Wordmark.h"
 #include "common/AppInfo.h"
+#include "localisation/Localisation.h"
 #include "firmwareupdate/UpdateFirmwareThread.h"
 #include "maincomponent/MainComponent.h"
 #include "tarvik_modules/fonts/TextWrapping.h"
@@ -51,8 +52,8 @@ juce::AttributedString FWPage1::buildText()
 
     if (finishFonts)
     {
-        text.append(TRANS("Your <product> has its new firmware, but its fonts were not sent.")
-                            .replace("<product>", AppInfo::name())
+        text.append(TRANS("Your {product} has its new firmware, but its fonts were not sent.")
+                            .replace("{product}", AppInfo::name())
                         + kLineBreak,
                     font, juce::Colour(Palette::isDarkMode() ? kDarkText : kLightText));
         text.append(TRANS("Would you like to finish the update now?"), font, accent);
@@ -65,14 +66,16 @@ juce::AttributedString FWPage1::buildText()
     }
     else if (outdated)
     {
-        text.append(TRANS("Your firmware version ") + firmwareVersionText(consoleVersion) + TRANS(" is out of date.")
+        text.append(fillIn(TRANS("Your firmware version {version} is out of date."),
+                           { { "version", firmwareVersionText(consoleVersion) } })
                         + kLineBreak,
                     font, juce::Colour(Palette::isDarkMode() ? kDarkText : kLightText));
         text.append(TRANS("Would you like to update it now?"), font, accent);
     }
     else
     {
-        text.append(TRANS("Your firmware version ") + firmwareVersionText(consoleVersion) + TRANS(" is up to date.")
+        text.append(fillIn(TRANS("Your firmware version {version} is up to date."),
+                           { { "version", firmwareVersionText(consoleVersion) } })
                         + kLineBreak,
                     font, accent);
         text.append(TRANS("Would you like to update anyway?"), font, accent);
@@ -89,10 +92,10 @@ juce::String FWPage1::warningText()
 {
     // The three pieces around the product name cannot follow every language's
     // word order; a translation that only has them still gets them.
-    const juce::String sentence = "Please ensure your <product> is not Recording and do not unplug while the firmware is updating!";
+    const juce::String sentence = "Please ensure your {product} is not Recording and do not unplug while the firmware is updating!";
     const auto* strings = juce::LocalisedStrings::getCurrentMappings();
     if (strings == nullptr || strings->getMappings().containsKey(sentence))
-        return juce::translate(sentence).replace("<product>", AppInfo::name());
+        return juce::translate(sentence).replace("{product}", AppInfo::name());
     return TRANS("Please ensure your ") + AppInfo::name()
            + TRANS(" is not Recording and do not unplug while the firmware is updating!");
 }

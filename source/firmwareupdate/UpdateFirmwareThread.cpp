@@ -14,7 +14,7 @@ namespace AudioUtils
 {
 namespace
 {
-const char* const kPleaseWait = "Please wait ..."; // fixed text of the font phase, not translated
+const char* const kPleaseWait = NEEDS_TRANS("Please wait ..."); // the status line of the font phase
 
 // The handshake between the job and the call that starts the device thread on
 // the message thread: whichever comes first decides, so a job that has given
@@ -33,7 +33,7 @@ struct StartRequest
 } // namespace
 
 UpdateFirmwareThread::UpdateFirmwareThread(bool fontsOnlyToUse)
-    : ThreadWithProgress(updatePhaseTitle(fontsOnlyToUse ? UpdatePhase::fonts : UpdatePhase::flashing)),
+    : ThreadWithProgress(TRANS(updatePhaseTitle(fontsOnlyToUse ? UpdatePhase::fonts : UpdatePhase::flashing))),
       fontsOnly(fontsOnlyToUse)
 {
     // Escape only works while Cancel shows, so this also takes the key away.
@@ -54,15 +54,15 @@ std::unique_ptr<juce::Drawable> UpdateFirmwareThread::createIcon(bool dark)
 
 juce::String UpdateFirmwareThread::waitingForFirstBootText()
 {
-    return TRANS("Waiting for your <product> to start its new firmware. This can take up to a minute.")
-        .replace("<product>", AppInfo::name());
+    return TRANS("Waiting for your {product} to start its new firmware. This can take up to a minute.")
+        .replace("{product}", AppInfo::name());
 }
 
 void UpdateFirmwareThread::run()
 {
     showThreadNameToSystem("Firmware Update");
     setShowTimeRemaining(! fontsOnly);
-    setStatusMessage(fontsOnly ? juce::String(kPleaseWait) : juce::String());
+    setStatusMessage(fontsOnly ? TRANS(kPleaseWait) : juce::String());
     if (startDeviceUpdate())
         follow();
 }
@@ -122,10 +122,10 @@ void UpdateFirmwareThread::follow()
         if (phase != shown)
         {
             shown = phase;
-            setTitle(updatePhaseTitle(phase));
+            setTitle(TRANS(updatePhaseTitle(phase)));
             setShowTimeRemaining(phase == UpdatePhase::flashing);
             setStatusMessage(phase == UpdatePhase::startingFirmware ? waitingForFirstBootText()
-                             : phase == UpdatePhase::fonts          ? juce::String(kPleaseWait)
+                             : phase == UpdatePhase::fonts          ? TRANS(kPleaseWait)
                                                                     : juce::String());
             setProgress(0.0);
             if (phase == UpdatePhase::startingFirmware)

@@ -3,6 +3,7 @@
 #include "appearance/Palette.h"
 #include "appearance/Wordmark.h"
 #include "common/AppInfo.h"
+#include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
@@ -13,7 +14,7 @@ MainComponent::MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks
     : lifeCycleCallbacks(callbacks),
       menuModel(*this, callbacks),
       effectsWindow(*this),
-      firmwareUpdateWindow(AppInfo::name() + TRANS(" Firmware Update"), *this),
+      firmwareUpdateWindow(fillIn(TRANS("{product} Firmware Update"), { { "product", AppInfo::name() } }), *this),
       systemTheme(SystemTheme::createDesktopTheme())
 {
     pageSelector.setName("test");
@@ -237,11 +238,11 @@ void MainComponent::checkForWaitingBootloader()
 juce::String MainComponent::updateFailedMessage(bool firmwareFlashed)
 {
     if (firmwareFlashed)
-        return TRANS("Your <product> has its new firmware, but its fonts were not sent. Finishing the update is "
-                     "offered as soon as your <product> is connected.")
-            .replace("<product>", AppInfo::name());
-    return TRANS("The firmware update did not complete. It is offered again as soon as your <product> is connected.")
-        .replace("<product>", AppInfo::name());
+        return TRANS("Your {product} has its new firmware, but its fonts were not sent. Finishing the update is "
+                     "offered as soon as your {product} is connected.")
+            .replace("{product}", AppInfo::name());
+    return TRANS("The firmware update did not complete. It is offered again as soon as your {product} is connected.")
+        .replace("{product}", AppInfo::name());
 }
 
 void MainComponent::tellUpdateFailureIfPending()

@@ -25,7 +25,12 @@ juce::String filePattern();
 // Where the save dialog opens: the last export's folder, else the shared documents.
 juce::File startFolder();
 
+// The names of the existing outputs the user is asked about: all but the file
+// chosen in the save dialog, which the dialog asked about itself.
+juce::StringArray filesToConfirm(const juce::Array<juce::File>& existing, const juce::File& chosen);
+
 // Message thread. done (optional) hears how it ended, after polling resumed.
+// An export that would replace existing files asks first, naming them.
 void exportPodcast(const RecordingInfo& recording, RecordingsDialogs& dialogs,
                    std::function<void(const Outcome&)> done = {});
 } // namespace PodcastExportLauncher

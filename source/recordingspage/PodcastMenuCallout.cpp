@@ -1,6 +1,7 @@
 #include "recordingspage/PodcastMenuCallout.h"
 
 #include "appearance/Palette.h"
+#include "localisation/Localisation.h"
 #include "recordingspage/PodcastExportLauncher.h"
 #include "settings/Settings.h"
 
@@ -138,7 +139,8 @@ void PodcastMenuCallout::buttonClicked(juce::Button* button)
     juce::Component::SafePointer<PodcastMenuCallout> self(this);
     auto safeList = list;
     const auto target = recording;
-    list->getDialogs().askOkCancel(TRANS("Are you sure you want to delete ") + nameEditor.getText() + " ?",
+    const auto question = fillIn(TRANS("Are you sure you want to delete {name}?"), { { "name", nameEditor.getText() } });
+    list->getDialogs().askOkCancel(question,
                                    TRANS("Delete"), TRANS("Cancel"), [self, safeList, target](bool confirmed) {
                                        if (confirmed && safeList != nullptr)
                                            safeList->deleteRecording(target);

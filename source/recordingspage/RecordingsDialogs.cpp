@@ -22,7 +22,7 @@ void SystemRecordingsDialogs::chooseFileToSave(const juce::File& start, const ju
                                                std::function<void(const juce::File&)> done)
 {
     chooser = std::make_unique<juce::FileChooser>(TRANS("Export"), start, pattern);
-    chooser->launchAsync(juce::FileBrowserComponent::saveMode, [done](const juce::FileChooser& fc) {
+    chooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting, [done](const juce::FileChooser& fc) {
         if (done)
             done(fc.getResult());
     });

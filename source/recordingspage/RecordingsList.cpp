@@ -2,6 +2,7 @@
 
 #include "common/SystemThreadName.h"
 #include "appearance/Palette.h"
+#include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
 #include "recordingspage/PodcastMenuCallout.h"
 #include "settings/Settings.h"
@@ -24,7 +25,7 @@ bool devicePollingRunning()
 
 juce::String signedFixed(double value)
 {
-    return (value > 0.0 ? "+" : "") + juce::String(value, 1);
+    return (value > 0.0 ? "+" : "") + formatDecimal(value, 1);
 }
 } // namespace
 
@@ -303,18 +304,23 @@ const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* RecordingsList::fi
 
 juce::String RecordingsList::describeLoudnessShort(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
 {
-    return juce::String(s.integratedLoudness, 1) + juce::String(juce::CharPointer_UTF8(" \xe2\x86\x92 "))
-         + juce::String(s.integratedLoudness + s.gain, 1) + " LUFS";
+    return formatDecimal(s.integratedLoudness, 1) + juce::String(juce::CharPointer_UTF8(" \xe2\x86\x92 "))
+         + formatDecimal(s.integratedLoudness + s.gain, 1) + " LUFS";
 }
 
 juce::String RecordingsList::describeLoudness(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
 {
-    auto text = "Loudness " + juce::String(s.integratedLoudness, 1) + " LUFS, now "
-              + juce::String(s.integratedLoudness + s.gain, 1) + " LUFS (gain " + signedFixed(s.gain) + " dB)\n"
-              + "True peak " + juce::String(s.peak, 1) + " dBTP";
-    text << (s.limited ? ", limited to -1.0 dBTP" : ", now " + juce::String(s.peak + s.gain, 1) + " dBTP");
-    text << "\nLoudness range " << juce::String(s.loudnessRange, 1) << " LU";
-    return text;
+    const auto loudness = fillIn(TRANS("Loudness {before} LUFS, now {after} LUFS (gain {gain} dB)"),
+                                 { { "before", formatDecimal(s.integratedLoudness, 1) },
+                                   { "after", formatDecimal(s.integratedLoudness + s.gain, 1) },
+                                   { "gain", signedFixed(s.gain) } });
+    const auto peak = s.limited ? fillIn(TRANS("True peak {peak} dBTP, limited to {limit} dBTP"),
+                                         { { "peak", formatDecimal(s.peak, 1) }, { "limit", formatDecimal(-1.0, 1) } })
+                                : fillIn(TRANS("True peak {peak} dBTP, now {after} dBTP"),
+                                         { { "peak", formatDecimal(s.peak, 1) },
+                                           { "after", formatDecimal(s.peak + s.gain, 1) } });
+    const auto range = fillIn(TRANS("Loudness range {range} LU"), { { "range", formatDecimal(s.loudnessRange, 1) } });
+    return loudness + "\n" + peak + "\n" + range;
 }
 
 //==============================================================================
@@ -393,7 +399,7 @@ RecordingsList::RowComponent::RowComponent(RecordingsList& list) : owner(list)
 
 juce::String RecordingsList::RowComponent::makeInfoText(const RecordingInfo& r)
 {
-    juce::String text = r.channels == 2 ? "Stereo,  " : "Multi-channel,  ";
+    juce::String text = (r.channels == 2 ? TRANS("Stereo") : TRANS("Multi-channel")) + ",  ";
     const auto d = r.durationSeconds;
     if (d > 3599)
         text << juce::String(d / 3600) << "h ";
@@ -402,7 +408,11 @@ juce::String RecordingsList::RowComponent::makeInfoText(const RecordingInfo& r)
     text << juce::String(d % 60) << "s";
     const int markers = r.getTotalMarkers();
     if (markers > 0)
-        text << " , " << markers << (markers > 1 ? " Markers " : " Marker ");
+    {
+        const auto count = markers > 1 ? fillIn(TRANS("{count} Markers"), { { "count", juce::String(markers) } })
+                                       : TRANS("1 Marker");
+        text << " , " << count << " ";
+    }
     // Power failed while recording: what the file holds is listed and exported.
     if (r.cutShort)
         text << " , " << TRANS("cut short");

@@ -1,5 +1,7 @@
 #include "soundboard/SoundboardViewRules.h"
 
+#include "localisation/Localisation.h"
+
 #include <cmath>
 
 namespace SoundboardView
@@ -68,6 +70,13 @@ juce::String bankNameToShow(const juce::String& consoleName, int bank)
     return consoleName;
 }
 
+juce::String bankNameForDisplay(const juce::String& shownName, int bank)
+{
+    if (shownName != "Bank " + juce::String(bank + 1))
+        return shownName;
+    return fillIn(TRANS("Bank {number}"), {{"number", juce::String(bank + 1)}});
+}
+
 bool bankNameNeedsSending(const juce::String& consoleName, int bank)
 {
     return bankNameToShow(consoleName, bank) != consoleName;
@@ -89,7 +98,7 @@ juce::String memoryLineText(bool connected, juce::uint32 freeBytes)
     if (! connected || freeBytes == kFreeMemoryUnknown)
         return {};
     const double percent = double(freeBytes) / kSoundMemoryBytes * 100.0;
-    return juce::String(percent, 1) + TRANS("% of available memory free.");
+    return fillIn(TRANS("{percent} of available memory free."), {{"percent", formatPercent(percent, 1)}});
 }
 
 //==============================================================================
@@ -170,8 +179,8 @@ juce::String soundLabelText(int jingleSize, int playMode, const juce::String& pa
 {
     switch (soundLabelKindFor(jingleSize, playMode))
     {
-        case SoundLabelKind::defaultTone: return "Tone (Default)";
-        case SoundLabelKind::none: return "None";
+        case SoundLabelKind::defaultTone: return TRANS("Tone (Default)");
+        case SoundLabelKind::none: return TRANS("None");
         case SoundLabelKind::padName: break;
     }
     return padName;

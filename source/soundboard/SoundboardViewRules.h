@@ -51,6 +51,9 @@ bool isLit(int jingleSize, int playMode);
 juce::String bankNameToShow(const juce::String& consoleName, int bank);
 // True when the shown name differs from the console's and must be sent back.
 bool bankNameNeedsSending(const juce::String& consoleName, int bank);
+// What the bank-name label reads: the console's own name, or the default
+// "Bank N" in the interface language (the console keeps the English one).
+juce::String bankNameForDisplay(const juce::String& shownName, int bank);
 
 // The bank the page may step to, or -1 when there is none.
 int nextBank(int currentBank, int numBanks);

@@ -379,11 +379,25 @@ void VirtualConsole::setLatencyMicroseconds(int microseconds)
     latency = std::chrono::microseconds(microseconds);
 }
 
+void VirtualConsole::delayClearReplies(int milliseconds)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    clearReplyDelayMs = milliseconds;
+}
+
+void VirtualConsole::delayNextSettingsAck(int milliseconds)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    settingsAckDelayMs = milliseconds;
+}
+
 void VirtualConsole::clearFaults()
 {
     std::lock_guard<std::mutex> guard(lock);
     drops.clear();
     lateReplyMs = 0;
+    clearReplyDelayMs = 0;
+    settingsAckDelayMs = 0;
     injectReportId = 0;
     refusedPage = 0;
     writeFailCount = writeFailSkip = 0;
@@ -557,6 +571,8 @@ void VirtualConsole::handleRequestReport(const juce::uint8* payload)
         std::memcpy(pendingWrite.data.data(), payload, kRequestBytes);
         requests.push_back(pendingWrite);
         handleWrite(pendingWrite);
+        if (pendingWrite.category == 3 && pendingWrite.parameters[0] == 18 && clearReplyDelayMs > 0)
+            lateReplyMs = clearReplyDelayMs;
         juce::uint8 reply[kRequestBytes] {};
         pushReply(reply);
         return;
@@ -859,6 +875,7 @@ void VirtualConsole::handleDataBlock(const juce::uint8* payload, std::size_t len
         {
             receiving = Receiving::nothing;
             std::memcpy(settingsImage.data(), payload, std::min<std::size_t>(length, settingsImage.size()));
+            lateReplyMs = std::exchange(settingsAckDelayMs, 0);
             juce::uint8 reply[kRequestBytes] {};
             pushReply(reply);
             break;
@@ -985,15 +1002,17 @@ void VirtualConsole::fillMeters(int wireChannel, juce::uint8* reply) const
 {
     // Levels in tenths of a decibel: silence while nothing plays, otherwise a
     // level that breathes and a compressor that pulls it down as it rises.
+    // The gain reduction (field 2) is what the compressor takes off: 0 or more.
     std::array<juce::int16, 5> fields { -1000, -1000, 0, -1000, -1000 };
     if (audioPlaying)
     {
         const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - playStart).count();
         const double swing = std::sin(2.0 * juce::MathConstants<double>::pi * 0.8 * t + wireChannel);
         const int level = int(-180 + 80 * swing);
-        const int reduction = level > -150 ? -(level + 150) / 3 : 0;
-        fields = { juce::int16(level), juce::int16(level + reduction), juce::int16(reduction),
-                   juce::int16(level - 30), juce::int16(level + reduction + 20) };
+        const int reduction = level > -150 ? (level + 150) / 3 : 0;
+        const int second = level - 30;
+        fields = { juce::int16(level), juce::int16(level - reduction), juce::int16(reduction),
+                   juce::int16(second), juce::int16(second - reduction) };
     }
     for (size_t i = 0; i < fields.size(); ++i)
         putInt16(reply + 48 + 2 * int(i), fields[i]);

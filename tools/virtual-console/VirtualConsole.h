@@ -108,6 +108,8 @@ public:
     void failWrites(int count, int skip = 0);                        // host writes that fail
     void unplugAfterWrites(int count);                               // unplug at a chosen moment
     void setLatencyMicroseconds(int microseconds);                   // per report
+    void delayClearReplies(int milliseconds);                        // every bank clear answers late (slow flash)
+    void delayNextSettingsAck(int milliseconds);                     // the settings image is acknowledged late
     void clearFaults();
 
     //==============================================================================
@@ -257,6 +259,8 @@ private:
 
     std::map<juce::uint8, std::pair<int, int>> drops; // report id -> (skip, count)
     int lateReplyMs = 0;
+    int clearReplyDelayMs = 0;
+    int settingsAckDelayMs = 0;
     int injectReportId = 0;
     int refusedPage = 0;
     int writeFailSkip = 0, writeFailCount = 0;

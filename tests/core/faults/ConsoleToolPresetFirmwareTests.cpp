@@ -4,6 +4,7 @@
 #include "VirtualConsole.h"
 #include "VirtualConsoleState.h"
 
+#include "effects/EffectsModel.h"
 #include "effects/EffectsRecord.h"
 #include "files/EffectsPresetFile.h"
 
@@ -55,6 +56,20 @@ TEST(ConsoleToolPresets, PresetSavedFromOneConsoleSetsAnotherAndLeavesTheMasterA
 {
     const auto root = TestSupport::makeTempFolder("tool-presets");
     const auto stateA = root.getChildFile("a"), stateB = root.getChildFile("b");
+    {
+        // Values a preset can carry: each inside its parameter's range, different per channel.
+        juce::CriticalSection lock;
+        const EffectsModel model(lock);
+        VirtualConsole a;
+        for (int channel = 0; channel < EffectsPresetFile::kNumPresetChannels; ++channel)
+        {
+            auto block = model.makeInitialRecord(channel).block;
+            setParameterValue(block, EffectsParameters::eqCutoff, 80 + channel);
+            setParameterValue(block, EffectsParameters::compThreshold, -100 - 10 * channel);
+            a.setEffectsBlock(channel, block);
+        }
+        ASSERT_TRUE(VirtualConsoleState::save(a, stateA));
+    }
     {
         VirtualConsole b; // a console whose effects are all zero but channel 2's reverb switch
         for (int channel : { 0, 1, 2, 3, 8 })

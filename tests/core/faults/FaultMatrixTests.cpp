@@ -25,6 +25,7 @@ constexpr juce::uint8 kDataBlock = ConsoleProtocol::reportDataBlock;
 
 // The item of a request header as the host wrote it (report identifier first).
 int itemOf(const juce::uint8* report) { return report[0] == kRequest ? int(report[1 + 8]) : -1; }
+bool isWrite(const juce::uint8* report) { return report[0] == kRequest && report[1 + 4] == 0; }
 
 std::vector<juce::uint8> settingsImage(int seed)
 {
@@ -60,9 +61,11 @@ struct FaultCase
     Operation operation;
     // Sets the fault up; the fixture gives access to the console and the hub.
     std::function<void(FaultMatrixTest&)> fault;
-    juce::StringArray messages; // every message the user is shown, in order ("*" = one or more of the next)
+    juce::StringArray messages; // every message the user is shown, in order ("*" = one or more of the next, "^" = starts with)
     After after;
     int mostMs; // the case must end well within this
+    // What the case must leave on the console beyond the model following it.
+    std::function<void(FaultMatrixTest&)> verify = {};
 };
 
 class FaultMatrixTest : public FaultSupport::FaultTest
@@ -94,11 +97,63 @@ public:
     }
 
     static VirtualConsole& theConsole() { return *console; }
+    static PodcastComms& theHub() { return hub(); }
+
+    // Edits made while a whole re-read is queued (as after the console reported
+    // a change), which the operation's pause must not throw away.
+    static void editBehindAReread()
+    {
+        theConsole().setLatencyMicroseconds(300);
+        theHub().refreshSoundboard();
+        theHub().setPadName(1, "Edited");
+        theHub().setPadColour(1, 0xff336699, false);
+        theHub().setPadPlayMode(1, 4, false);
+        theHub().setPadLooped(1, true);
+        theHub().setBankName(3, "Edited bank");
+    }
+
+    static void expectTheEditsOnTheConsole()
+    {
+        const auto pad = theConsole().getPad(1);
+        EXPECT_EQ(pad.name, "Edited");
+        EXPECT_EQ(ConsoleProtocol::toOpaqueColour(pad.red, pad.green, pad.blue), 0xff336699u);
+        EXPECT_EQ(pad.playMode, 4);
+        EXPECT_TRUE(pad.looped);
+        EXPECT_EQ(theConsole().getBankName(3), "Edited bank");
+    }
+
+    // Cancels the show load's upload to this pad once a third of it is sent.
+    void cancelUploadTo(int pad)
+    {
+        auto declared = std::make_shared<std::atomic<int>>(-1);
+        auto progress = std::make_shared<std::atomic<double>>(0.0);
+        console->setWriteObserver([declared](const juce::uint8* report, size_t)
+                                  {
+                                      if (itemOf(report) == ConsoleProtocol::itemPadSound)
+                                          *declared = int(report[1 + 9]);
+                                  });
+        behaviour.progressSink = [progress](double p) { *progress = p; };
+        console->setLatencyMicroseconds(1000); // slow enough for the cancel to land mid-sound
+        behaviour.shouldCancel = [declared, progress, pad] { return declared->load() == pad && progress->load() > 0.3; };
+    }
+
+    // The show's sounds, names and colours on the console, except what a case cut.
+    static void expectShowSoundsOnTheConsole(std::initializer_list<int> pads)
+    {
+        for (int i : pads)
+        {
+            const auto pad = theConsole().getPad(i);
+            EXPECT_GT(pad.channels, 0) << "pad " << i;
+            EXPECT_EQ(pad.samples.size(), size_t(pad.frames) * size_t(pad.channels) * 2) << "pad " << i;
+        }
+    }
 
 protected:
     void SetUp() override
     {
         FaultTest::SetUp();
+        // As the main component does: pausing the polls drops the reads still queued.
+        owner.onPause = [] { hub().dropWaitingDeviceJobs(); };
         fillConsole();
         upload = TestSupport::writeWav(folder.getChildFile("jingle.wav"), 48000.0, 1, 24000,
                                        [](int, juce::int64 f) { return TestSupport::sine(440.0, 48000.0, f); });
@@ -123,6 +178,8 @@ protected:
 
     void TearDown() override
     {
+        owner.onPause = nullptr;
+        behaviour.shouldCancel = nullptr;
         behaviour.progressSink = nullptr;
         behaviour.fileToSave = juce::File();
         FaultTest::TearDown();
@@ -258,6 +315,12 @@ protected:
         int g = 0;
         for (int w = 0; w < wanted.size(); ++w)
         {
+            if (wanted[w].startsWithChar('^'))
+            {
+                if (g >= got.size() || ! got[g++].startsWith(wanted[w].substring(1)))
+                    return false;
+                continue;
+            }
             if (wanted[w] == "*")
             {
                 const auto& text = wanted[++w];
@@ -277,6 +340,7 @@ protected:
 };
 
 const char* const kUploadError = "Error transferring audio";
+const char* const kPartlyLoaded = "^The show was only partly loaded. Incomplete banks: ";
 const char* const kDownloadError = "Error downloading sound";
 
 const std::vector<FaultCase>& faultCases()
@@ -314,16 +378,42 @@ const std::vector<FaultCase>& faultCases()
           { kDownloadError }, After::reconnect, 3000 },
 
         { "show save: unplugged while a sound streams", Operation::showSave,
-          [](T& t) { t.unplugAtProgress(0.3); }, { kDownloadError }, After::reconnect, 3000 },
+          [](T& t) { t.unplugAtProgress(0.3); }, { kDownloadError, ShowFile::kShowSaveFailed }, After::reconnect, 3000 },
         { "show save: unplugged while the settings are read", Operation::showSave,
           [](T& t) { t.unplugWhen([](const juce::uint8* r) { return itemOf(r) == ConsoleProtocol::itemSettingsTransfer; }); },
-          {}, After::reconnect, 3000 },
+          { ShowFile::kShowSaveFailed }, After::reconnect, 3000 },
+        { "show save: edits queued behind a re-read are written first", Operation::showSave,
+          [](T&) { T::editBehindAReread(); }, {}, After::nothing, 8000,
+          [](T&) { T::expectTheEditsOnTheConsole(); } },
 
         { "show load: unplugged while a sound is sent", Operation::showLoad,
-          [](T& t) { t.unplugAfter(12, kDataBlock); }, { "*", kUploadError }, After::reconnect, 4000 },
+          [](T& t) { t.unplugAfter(12, kDataBlock); }, { kPartlyLoaded }, After::reconnect, 4000 },
         { "show load: unplugged while the pads are written", Operation::showLoad,
-          [](T& t) { t.unplugWhen([](const juce::uint8* r) { return itemOf(r) == ConsoleProtocol::itemPadLooped; }); },
-          { "*", kUploadError }, After::reconnect, 4000 },
+          [](T& t) { t.unplugWhen([](const juce::uint8* r) { return isWrite(r) && itemOf(r) == ConsoleProtocol::itemPadLooped; }); },
+          { kPartlyLoaded }, After::reconnect, 4000 },
+        { "show load: unplugged before the clears, nothing is sent", Operation::showLoad,
+          [](T& t) { t.unplugWhen([](const juce::uint8* r) { return ! isWrite(r) && itemOf(r) == ConsoleProtocol::itemPadLooped; }); },
+          { PodcastComms::kClearsUnfinished }, After::reconnect, 4000 },
+        { "show load: cancelled part way, the loaded pads are whole and named", Operation::showLoad,
+          [](T& t) { t.cancelUploadTo(20); }, { "The show was only partly loaded. Incomplete banks: 3, 4, 5, 6, 7, 8" },
+          After::nothing, 6000,
+          [](T&)
+          {
+              T::expectShowSoundsOnTheConsole({ 0, 5 });
+              EXPECT_EQ(T::theConsole().getPad(20).channels, 0) << "no cut sound is left on the cancelled pad";
+              EXPECT_TRUE(T::theConsole().getPad(20).samples.empty());
+              EXPECT_EQ(T::theConsole().getPad(0).name, "Opener");
+              EXPECT_EQ(T::theConsole().getPad(5).name, "Sting");
+              EXPECT_EQ(T::theConsole().getPad(16).name, "Pad 16") << "the pads before it in its bank are named";
+              EXPECT_EQ(T::theConsole().getBankName(2), "Bank 6");
+              EXPECT_EQ(T::theConsole().getPad(24).name, "") << "later banks stay cleared";
+          } },
+        { "show load: slow clears finish before any sound is sent", Operation::showLoad,
+          [](T&) { T::theConsole().delayClearReplies(3000); }, {}, After::nothing, 40000,
+          [](T&) { T::expectShowSoundsOnTheConsole({ 0, 5, 20 }); } },
+        { "show load: a late settings acknowledgement answers nothing else", Operation::showLoad,
+          [](T&) { T::theConsole().delayNextSettingsAck(6500); }, {}, After::nothing, 20000,
+          [](T&) { T::expectShowSoundsOnTheConsole({ 0, 5, 20 }); } },
 
         { "settings save: a slow reply is waited for", Operation::settingsSave,
           [](T&) { T::theConsole().delayNextReply(300); }, {}, After::nothing, 3000 },
@@ -368,7 +458,11 @@ TEST_F(FaultMatrixTest, EveryFaultEndsCleanlyAndTheModelFollowsTheConsole)
         checkFiles(c.operation, c.after != After::reconnect && c.messages.isEmpty());
 
         console->setWriteObserver({});
+        console->setLatencyMicroseconds(0);
         behaviour.progressSink = nullptr;
+        behaviour.shouldCancel = nullptr;
+        if (c.verify)
+            c.verify(*this);
         if (c.after == After::reconnect)
             reconnect();
         else if (c.after == After::reread)

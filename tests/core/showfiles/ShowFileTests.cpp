@@ -578,6 +578,15 @@ TEST_F(ShowFileTest, BadSettingsFilesAreRefusedBeforeTheConsoleExpectsData)
         EXPECT_FALSE(SettingsFile::load(file));
         EXPECT_TRUE(console->getSettingsImage() == settingsImage(3));
         EXPECT_EQ(countWrites(ConsoleProtocol::itemSettingsTransfer), 0) << "the console was never told to expect an image";
+
+        // Chosen in "Load Settings...", the refusal is told.
+        behaviour.clearMessages();
+        behaviour.filesToOpen = { file };
+        loadSettingsFile();
+        behaviour.filesToOpen.clear();
+        EXPECT_EQ(behaviour.getMessages(), juce::StringArray(SettingsFile::kNotASettingsFile));
+        EXPECT_EQ(countWrites(ConsoleProtocol::itemSettingsTransfer), 0);
+        EXPECT_TRUE(owner.active);
     }
     EXPECT_TRUE(SettingsFile::load(good));
     EXPECT_TRUE(console->getSettingsImage() == settingsImage(2));

@@ -1,5 +1,6 @@
 // How the soundboard page and the pad editor turn the model into what a person sees.
 
+#include "localisation/Localisation.h"
 #include "soundboard/SoundboardViewRules.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,35 @@ TEST(SoundboardViewMemory, MemoryLine)
     EXPECT_EQ(memoryLineText(true, 1234567u), "0.2% of available memory free.");
     EXPECT_EQ(memoryLineText(false, 268435456u), "");
     EXPECT_EQ(memoryLineText(true, kFreeMemoryUnknown), "");
+}
+
+TEST(SoundboardViewMemory, TheMemoryLineAndDefaultBankNamesReadInTheLanguage)
+{
+    struct Case
+    {
+        const char* code;
+        const char* memory; // UTF-8, for 1234567 bytes free
+        const char* bank;   // the default name of the third bank
+    };
+    const Case cases[] = {
+        { "en", "0.2% of available memory free.", "Bank 3" },
+        { "fr", "0,2\xc2\xa0% de la mémoire disponible est libre.", "Banque 3" },
+        { "de", "0,2\xc2\xa0% des verfügbaren Speichers frei.", "Bank 3" },
+        { "jp", "使用可能なメモリの "
+                "0.2% が空いています。",
+          "バンク 3" },
+    };
+    for (const auto& c : cases)
+    {
+        applyLanguage(c.code);
+        EXPECT_EQ(memoryLineText(true, 1234567u), juce::String::fromUTF8(c.memory)) << c.code;
+        EXPECT_EQ(bankNameForDisplay(bankNameToShow("", 2), 2), juce::String::fromUTF8(c.bank)) << c.code;
+        // A name the user gave stays as it is, and the console keeps the English default.
+        EXPECT_EQ(bankNameForDisplay("Bank 3", 1), "Bank 3") << c.code;
+        EXPECT_EQ(bankNameForDisplay("Intro", 2), "Intro") << c.code;
+        EXPECT_EQ(bankNameToShow("", 2), "Bank 3") << c.code;
+    }
+    applyLanguage("en");
 }
 
 TEST(SoundboardViewDrops, AcceptedFilesByCaseSensitivePattern)

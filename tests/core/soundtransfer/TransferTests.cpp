@@ -170,6 +170,27 @@ TEST_F(SoundTransferTest, RejectedBlockIsAnErrorTransferringAudio)
     console->failWrites(1, 5); // two reads, the declaration's header and block, one sound block; then the second fails
     ASSERT_TRUE(send(file, 5));
     EXPECT_EQ(behaviour.getMessages(), juce::StringArray("Error transferring audio"));
+
+    // The console had taken the sound's full length: the pad must not play a cut sound.
+    ASSERT_TRUE(hub().waitForPendingJobs());
+    EXPECT_EQ(console->getPad(5).channels, 0);
+    EXPECT_TRUE(console->getPad(5).samples.empty());
+    EXPECT_TRUE(hub().soundboard.getPad(5).soundKey.isEmpty());
+}
+
+TEST_F(SoundTransferTest, AMultiFileTransferTellsEveryFailureInOneMessageAtTheEnd)
+{
+    const auto bad1 = folder.getChildFile("first noise.wav");
+    const auto bad2 = folder.getChildFile("second noise.wav");
+    bad1.replaceWithText("this is not audio");
+    bad2.replaceWithText("nor is this");
+    const auto good = tone("good.wav", 48000.0, 1, 300);
+
+    ASSERT_TRUE(hub().transferSoundFiles({ bad1.getFullPathName(), good.getFullPathName(), bad2.getFullPathName() }, 40, 8));
+    EXPECT_EQ(behaviour.getMessages(),
+              juce::StringArray("These files could not be sent to the console:\nfirst noise.wav: Corrupt audio file"
+                                "\nsecond noise.wav: Corrupt audio file"));
+    EXPECT_EQ(console->getPad(41).frames, 300u) << "the good file still went";
 }
 
 TEST_F(SoundTransferTest, EveryFormatOfTheManagerReachesThePadWithItsFrameCount)
@@ -340,6 +361,8 @@ TEST_F(SoundTransferTest, CancelledUploadStopsTheMultiFileTransfer)
     console->setLatencyMicroseconds(0);
     EXPECT_EQ(console->getPad(49).channels, 0);
     EXPECT_TRUE(behaviour.getMessages().isEmpty());
+    ASSERT_TRUE(hub().waitForPendingJobs());
+    EXPECT_EQ(console->getPad(48).channels, 0) << "the cancelled sound is not left cut short on its pad";
 }
 
 TEST_F(SoundTransferTest, SavePadSoundProposesASafeNameAndDownloads)

@@ -62,7 +62,9 @@ juce::StringArray textsOf(const juce::String& code)
     juce::StringArray texts;
     const auto translation = translationText(code);
     const juce::LocalisedStrings strings(translation, false);
-    for (const auto& key : InterfaceTexts::translatedKeys())
+    auto keys = InterfaceTexts::translatedKeys();
+    keys.addArray(strings.getMappings().getAllKeys()); // and every text added since
+    for (const auto& key : keys)
         texts.add(translation.isEmpty() ? key : strings.translate(key));
     for (const auto& language : languageTable())
         texts.add(language.displayText);

@@ -124,8 +124,8 @@ TEST(FirmwareWarning, ReadsAsOneSentenceAndAnOlderTranslationStillGetsItsPieces)
 
     const juce::String pieces = "\"Please ensure your \" = \"[A] \"\n"
                                 "\" is not Recording and do not unplug while the firmware is updating!\" = \" [B]\"\n";
-    const juce::String sentence = "\"Please ensure your <product> is not Recording and do not unplug while the firmware "
-                                  "is updating!\" = \"[<product> first, then the rest]\"\n";
+    const juce::String sentence = "\"Please ensure your {product} is not Recording and do not unplug while the firmware "
+                                  "is updating!\" = \"[{product} first, then the rest]\"\n";
     // The whole sentence wins where a translation has it, so the name goes where the language puts it.
     juce::LocalisedStrings::setCurrentMappings(new juce::LocalisedStrings("language: X\ncountries: xx\n\n" + pieces + sentence, false));
     EXPECT_EQ(FWPage1::warningText(), "[Moravox first, then the rest]");
@@ -140,9 +140,9 @@ TEST(AlertWrapping, JapaneseMessageIsBrokenBetweenCharactersToFitTheAlert)
     applyLanguage("jp");
     setFontLanguage("jp");
     TarvikLookAndFeel lookAndFeel;
-    const auto message = TRANS("Your <product> has its new firmware, but its fonts were not sent. Finishing the update is "
-                               "offered as soon as your <product> is connected.")
-                             .replace("<product>", "Moravox");
+    const auto message = TRANS("Your {product} has its new firmware, but its fonts were not sent. Finishing the update is "
+                               "offered as soon as your {product} is connected.")
+                             .replace("{product}", "Moravox");
     std::unique_ptr<juce::AlertWindow> alert(lookAndFeel.createAlertWindow(
         "Moravox", message, "OK", {}, {}, juce::MessageBoxIconType::NoIcon, 1, nullptr));
     alert->setLookAndFeel(&lookAndFeel);

@@ -219,7 +219,7 @@ TEST_F(RecordingsPageTest, MenuRenamesColoursAndDeletesByRealClicks)
     click(menu->deleteButton);
     ASSERT_TRUE(TestSupport::pumpUntil([&] { return list.getOpenMenu() == nullptr; }, 2000)) << "the menu closes after a delete";
     ASSERT_EQ(dialogs->questions.size(), 1u);
-    EXPECT_EQ(dialogs->questions[0].message, "Are you sure you want to delete Interview with Ana ?");
+    EXPECT_EQ(dialogs->questions[0].message, "Are you sure you want to delete Interview with Ana?");
     EXPECT_EQ(dialogs->questions[0].okText, "Delete");
     EXPECT_FALSE(file.exists());
     EXPECT_EQ(list.getRecordings().size(), 1u);

@@ -1,5 +1,7 @@
 #include "filesystem/CFile.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 CFile::~CFile()
@@ -51,8 +53,14 @@ void CFile::Close()
 {
     input.reset();
     if (output != nullptr)
+    {
+        // The stream takes a short last write without a word: only the
+        // file's length on disk tells.
         output->flush();
-    output.reset();
+        writeFailed = writeFailed || output->getStatus().failed();
+        output.reset();
+        writeFailed = writeFailed || juce::File(path).getSize() < writtenEnd;
+    }
     isOpen = false;
     inputLength = 0;
 }
@@ -67,7 +75,11 @@ RiffResult CFile::Seek(std::int64_t position)
     if (input != nullptr)
         return input->setPosition(position) ? RiffResults::success : RiffResults::ioError;
     if (output != nullptr)
-        return output->setPosition(position) ? RiffResults::success : RiffResults::ioError;
+    {
+        if (output->setPosition(position))
+            return RiffResults::success;
+        writeFailed = true;
+    }
     return RiffResults::ioError;
 }
 
@@ -91,7 +103,13 @@ bool CFile::Write(const void* buffer, size_t count)
 {
     if (output == nullptr)
         return false;
-    return count == 0 || output->write(buffer, count);
+    if (count == 0 || output->write(buffer, count))
+    {
+        writtenEnd = std::max<std::int64_t>(writtenEnd, output->getPosition());
+        return true;
+    }
+    writeFailed = true;
+    return false;
 }
 
 bool CFile::WriteU16(std::uint16_t value)

@@ -59,6 +59,9 @@ public:
     bool WriteU64(std::uint64_t value);
 
     bool IsOpen() const { return isOpen; }
+    // False once a write, a seek of the writer or the flush at Close has
+    // failed: a writer that ends without the whole file on disk.
+    bool WroteEverything() const { return ! writeFailed; }
     bool HasInput() const { return input != nullptr; }
     bool HasOutput() const { return output != nullptr; }
     const juce::String& GetPath() const { return path; }
@@ -74,6 +77,8 @@ protected:
     std::string pathText;
     juce::String modeText;
     bool isOpen = false;
+    bool writeFailed = false;
+    std::int64_t writtenEnd = 0; // the furthest byte written, which the file must reach when closed
     std::int64_t inputLength = 0;
 
 private:

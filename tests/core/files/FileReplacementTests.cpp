@@ -46,7 +46,9 @@ TEST(FileReplacement, TheTargetIsReplacedOnlyWhenEverythingReachedTheDisk)
         const auto folder = TestSupport::makeTempFolder("replacement");
         const auto target = folder.getChildFile("kept.mvxFX");
         if (c.hadFile)
+        {
             ASSERT_TRUE(target.replaceWithText("the user's older file"));
+        }
 
         bool ok = false;
         {

@@ -249,7 +249,6 @@ protected:
                 break;
             }
             case Operation::soundUpload:
-            case Operation::soundDownload:
                 break;
         }
     }

@@ -1,5 +1,6 @@
 #include "files/EffectsPresetFile.h"
 
+#include "filesystem/FileReplacement.h"
 #include "utils/UntrustedXml.h"
 
 #include "podcastercomms/PodcastComms.h"
@@ -51,21 +52,12 @@ juce::String createText(const EffectsModel& model, const ChannelBlocks& blocks)
 
 bool writeFile(const juce::File& file, const EffectsModel& model, const ChannelBlocks& blocks)
 {
-    if (file.existsAsFile() && ! file.deleteFile())
-        return false;
-    if (! file.create())
-        return false;
-
-    juce::FileOutputStream out(file, kWriteBufferBytes);
-    if (! out.openedOk())
-        return false;
-
-    // writeText with asUTF16 false and no byte-order mark.
+    // writeText with asUTF16 false and no byte-order mark; an older preset of
+    // the same name stays until the new one is safely written.
     const auto text = createText(model, blocks);
-    if (! out.write(text.toRawUTF8(), text.getNumBytesAsUTF8()))
-        return false;
-    out.flush();
-    return out.getStatus().wasOk();
+    return FileReplacement::replace(
+        file, [&text](juce::OutputStream& out) { return out.write(text.toRawUTF8(), text.getNumBytesAsUTF8()); },
+        kWriteBufferBytes);
 }
 
 std::optional<Parsed> parseText(const EffectsModel& model, const juce::String& text)

@@ -1,6 +1,7 @@
 #include "files/ShowFile.h"
 
 #include "files/XmlTreeFile.h"
+#include "filesystem/FileReplacement.h"
 #include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
@@ -98,14 +99,12 @@ juce::String checkTree(const juce::ValueTree& tree, const juce::File& folder, co
     if (! tree.isValid() || tree.getType() != kShowType)
         return ShowFile::kNotAShow;
 
+    // A map entry may name a file the archive lacks (that pad loads without
+    // its sound), but never one outside the working folder.
     const auto map = tree.getChildWithName(kMapType);
     for (const auto& child : map)
-    {
-        const auto path = child[kFilePath].toString();
-        if (! SoundCache::isValidKey(child.getType().toString()) || ! ShowFile::isPlainEntryName(path)
-            || ! entries.contains(path))
+        if (! SoundCache::isValidKey(child.getType().toString()) || ! ShowFile::isSafeEntryPath(child[kFilePath].toString()))
             return ShowFile::kUnsafeShow;
-    }
 
     // Every pad holds its own copy of its sound on the console.
     std::map<juce::String, juce::int64> sizes;
@@ -128,6 +127,8 @@ juce::String checkTree(const juce::ValueTree& tree, const juce::File& folder, co
             if (! entry.isValid())
                 continue;
             const auto path = entry[kFilePath].toString();
+            if (! entries.contains(path))
+                continue;
             auto found = sizes.find(path);
             if (found == sizes.end())
                 found = sizes.emplace(path, consoleBytesFor(folder.getChildFile(path))).first;
@@ -185,6 +186,7 @@ struct LoadReport
 {
     std::vector<PodcastComms::TransferFailure> failures;
     std::set<int> incompleteBanks;
+    juce::StringArray padsWithoutSound; // pads whose sound the show does not hold
 };
 
 // false when the user cancelled a sound; the pads before it still get their
@@ -210,28 +212,28 @@ bool applyBank(const juce::ValueTree& bankTree, int bankNumber, const juce::Valu
         const bool looped = bool(child[kPadLooped]);
         const auto key = child[kPadCrc].toString();
 
-        if (SoundCache::isValidKey(key) && map.isValid())
+        if (key.isNotEmpty())
         {
-            const auto entry = map.getChildWithName(key);
-            const auto path = entry[kFilePath].toString();
-            if (entry.isValid() && ShowFile::isPlainEntryName(path))
+            const auto file = ShowFile::soundFileFor(key, map, folder);
+            if (file.existsAsFile())
             {
-                const auto file = folder.getChildFile(path);
-                if (file.existsAsFile())
+                const auto sent = h.sendSoundFiles({ file.getFullPathName() }, index, SoundboardState::padsPerBank);
+                if (sent.cancelled)
                 {
-                    const auto sent = h.sendSoundFiles({ file.getFullPathName() }, index, SoundboardState::padsPerBank);
-                    if (sent.cancelled)
-                    {
-                        report.incompleteBanks.insert(bank);
-                        cancelled = true;
-                        break;
-                    }
-                    if (sent.failures.empty())
-                        addSoundToCache(key, file);
-                    else
-                        report.incompleteBanks.insert(bank);
-                    report.failures.insert(report.failures.end(), sent.failures.begin(), sent.failures.end());
+                    report.incompleteBanks.insert(bank);
+                    cancelled = true;
+                    break;
                 }
+                if (sent.failures.empty())
+                    addSoundToCache(key, file);
+                else
+                    report.incompleteBanks.insert(bank);
+                report.failures.insert(report.failures.end(), sent.failures.begin(), sent.failures.end());
+            }
+            else
+            {
+                // The pad still gets everything else the show holds for it.
+                report.padsWithoutSound.add(ShowFile::describePad(index, child[kPadName].toString()));
             }
         }
 
@@ -261,12 +263,15 @@ juce::String describeIncompleteLoad(const LoadReport& report)
 }
 } // namespace
 
-bool applyBankTree(const juce::ValueTree& bankTree, int bankNumber, const juce::ValueTree& map, const juce::File& folder)
+bool applyBankTree(const juce::ValueTree& bankTree, int bankNumber, const juce::ValueTree& map, const juce::File& folder,
+                   juce::StringArray* padsWithoutSound)
 {
     LoadReport report;
     const bool applied = applyBank(bankTree, bankNumber, map, folder, report);
     if (! report.failures.empty())
         hub().getBehaviour().showMessage(PodcastComms::describeFailures(report.failures, false));
+    if (padsWithoutSound != nullptr)
+        padsWithoutSound->addArray(report.padsWithoutSound);
     return applied;
 }
 
@@ -282,6 +287,44 @@ void queueFullRead()
     h.readFreeMemory(false);
     h.readBankIndicator();
     h.notifyAll();
+}
+
+bool isSafeEntryPath(const juce::String& path)
+{
+    // Sub-folders are fine, as long as every step down is a plain name: no
+    // "..", no root, no drive, no empty step. A trailing "/" marks a folder entry.
+    const auto steps = path.endsWithChar('/') ? path.dropLastCharacters(1) : path;
+    if (steps.isEmpty() || path.length() > kMaxEntryPathChars)
+        return false;
+    int depth = 0;
+    for (int start = 0; start <= steps.length(); ++depth)
+    {
+        const int slash = steps.indexOfChar(start, '/');
+        const int end = slash < 0 ? steps.length() : slash;
+        if (depth >= kMaxEntryDepth || ! isPlainEntryName(steps.substring(start, end)))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+juce::String describePad(int index, const juce::String& name)
+{
+    const auto where = fillIn(TRANS(kPadInBank), { { "bank", juce::String(index / SoundboardState::padsPerBank + 1) },
+                                                   { "pad", juce::String(index % SoundboardState::padsPerBank + 1) } });
+    return name.isEmpty() ? where : where + ": " + name;
+}
+
+juce::File soundFileFor(const juce::String& key, const juce::ValueTree& map, const juce::File& folder)
+{
+    if (! SoundCache::isValidKey(key) || ! map.isValid())
+        return {};
+    const auto entry = map.getChildWithName(key);
+    const auto path = entry[kFilePath].toString();
+    if (! entry.isValid() || ! isSafeEntryPath(path) || path.endsWithChar('/'))
+        return {};
+    const auto file = folder.getChildFile(path);
+    return file.isAChildOf(folder) && file.existsAsFile() ? file : juce::File();
 }
 
 bool isPlainEntryName(const juce::String& name)
@@ -318,7 +361,7 @@ juce::String extractCheckedShow(const juce::File& archive, const juce::File& fol
     for (int i = 0; i < count; ++i)
     {
         const auto* entry = zip.getEntry(i);
-        if (entry == nullptr || entry->isSymbolicLink || ! isPlainEntryName(entry->filename)
+        if (entry == nullptr || entry->isSymbolicLink || ! isSafeEntryPath(entry->filename)
             || names.contains(entry->filename))
             return kUnsafeShow;
         if (entry->uncompressedSize < 0 || entry->uncompressedSize > kMaxArchiveBytes)
@@ -342,8 +385,14 @@ juce::String extractCheckedShow(const juce::File& archive, const juce::File& fol
 
     for (int i = 0; i < count; ++i)
     {
-        const auto target = folder.getChildFile(zip.getEntry(i)->filename);
-        if (target.getParentDirectory() != folder || ! extractEntry(zip, i, target))
+        const auto& name = zip.getEntry(i)->filename;
+        const auto target = folder.getChildFile(name);
+        if (! target.isAChildOf(folder))
+            return refuse(kUnsafeShow);
+        // Folders come into being with the files inside them.
+        if (name.endsWithChar('/'))
+            continue;
+        if (! target.getParentDirectory().createDirectory().wasOk() || ! extractEntry(zip, i, target))
             return refuse(kNotAShow);
     }
 
@@ -445,18 +494,9 @@ Outcome save(const juce::File& target)
     for (const auto& file : folder.findChildFiles(juce::File::findFiles, true))
         builder.addFile(file, kCompressionLevel, file.getRelativePathFrom(folder));
 
-    // Written beside the target first, so a failed write never costs the user an older show.
-    bool written = false;
-    {
-        juce::TemporaryFile temporary(target);
-        {
-            juce::FileOutputStream out(temporary.getFile(), kArchiveBufferBytes);
-            written = out.openedOk() && builder.writeToStream(out, nullptr);
-            out.flush();
-            written = written && out.getStatus().wasOk();
-        }
-        written = written && temporary.overwriteTargetFileWithTemporary();
-    }
+    // A failed write never costs the user an older show.
+    const bool written = FileReplacement::replace(
+        target, [&builder](juce::OutputStream& out) { return builder.writeToStream(out, nullptr); }, kArchiveBufferBytes);
     h.soundboard.setCurrentBank(0);
     folder.deleteRecursively();
     return written ? Outcome::done : Outcome::failed;
@@ -511,6 +551,8 @@ Outcome load(const juce::File& file)
             outcome = Outcome::cancelled;
         ++bank;
     }
+    if (! report.padsWithoutSound.isEmpty())
+        h.getBehaviour().showMessage(TRANS(kSoundsMissing) + "\n\n" + report.padsWithoutSound.joinIntoString("\n"));
 
     // Read back what the console holds, so the model shows what was loaded.
     if (! report.incompleteBanks.empty())

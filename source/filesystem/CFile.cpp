@@ -1,5 +1,7 @@
 #include "filesystem/CFile.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 CFile::~CFile()

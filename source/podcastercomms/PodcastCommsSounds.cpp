@@ -2,6 +2,7 @@
 
 #include "podcastercomms/PodcastComms.h"
 
+#include "filesystem/FileReplacement.h"
 #include "firmware/bellhaven.h"
 #include "settings/Settings.h"
 #include "soundboard/FactorySounds.h"
@@ -217,13 +218,16 @@ void PodcastComms::savePadSoundToComputer(int pad)
     const auto chosen = getBehaviour().chooseFileToSave(proposed, "*.wav");
     if (chosen != juce::File())
     {
-        if (chosen.exists())
-            chosen.deleteFile();
-        chosen.create();
-        if (chosen.existsAsFile())
+        // The sound arrives beside the chosen file, which an older file of
+        // that name keeps being until the whole sound is on disk.
+        FileReplacement replacement(chosen);
+        if (replacement.isReady())
         {
             settings->setLastSavePosition(chosen.getParentDirectory());
-            downloadPadSound(pad, chosen);
+            const auto& received = replacement.getFile();
+            const bool completed = downloadPadSound(pad, received);
+            if (completed && received.existsAsFile() && received.getSize() > 0 && ! replacement.commit())
+                getBehaviour().showMessage("Error downloading sound");
         }
     }
 

@@ -1,5 +1,6 @@
 #include "soundboard/SoundboardViewRules.h"
 
+#include "firmware/ConsoleNames.h"
 #include "localisation/Localisation.h"
 
 #include <cmath>
@@ -63,11 +64,18 @@ bool isLit(int jingleSize, int playMode)
 }
 
 //==============================================================================
+bool isUnnamedBank(const juce::String& consoleName, int bank)
+{
+    // Names a user chose may well begin with "Bank" ("Bankside Stories", "Bank 5"):
+    // only the console's bare default stands for no name.
+    return consoleName.isEmpty() || consoleName == "Bank" || consoleName == defaultBankName(bank);
+}
+
+juce::String defaultBankName(int bank) { return "Bank " + juce::String(bank + 1); }
+
 juce::String bankNameToShow(const juce::String& consoleName, int bank)
 {
-    if (consoleName.isEmpty() || consoleName.startsWith("Bank"))
-        return "Bank " + juce::String(bank + 1);
-    return consoleName;
+    return isUnnamedBank(consoleName, bank) ? defaultBankName(bank) : consoleName;
 }
 
 juce::String bankNameForDisplay(const juce::String& shownName, int bank)
@@ -197,5 +205,13 @@ ModeChange modeChangeFor(int segment, bool keepSound)
 bool segmentNeedsKeepQuestion(int segment, int jingleSize)
 {
     return segment == kSegmentBleep && jingleSize > 0;
+}
+
+//==============================================================================
+juce::String nameInputThatFits(const juce::String& kept, const juce::String& input, int maxChars)
+{
+    const int chars = juce::jmax(0, maxChars - kept.length());
+    const int bytes = juce::jmax(0, ConsoleNames::kNameBytes - ConsoleNames::utf8Bytes(kept));
+    return ConsoleNames::fit(input, chars, bytes);
 }
 } // namespace SoundboardView

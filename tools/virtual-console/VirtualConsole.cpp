@@ -43,14 +43,19 @@ juce::String textFrom(const juce::uint8* bytes, int maxBytes)
     return text;
 }
 
-void textTo(const juce::String& text, juce::uint8* out, int maxBytes)
+// A name block as the host sent it: the bytes up to the terminator.
+std::string bytesFrom(const juce::uint8* bytes, int maxBytes)
 {
-    int i = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty() && i < maxBytes; ++i)
-    {
-        const auto c = p.getAndAdvance();
-        out[i] = c < 256 ? juce::uint8(c) : juce::uint8('?');
-    }
+    int length = 0;
+    while (length < maxBytes && bytes[length] != 0)
+        ++length;
+    return std::string(reinterpret_cast<const char*>(bytes), size_t(length));
+}
+
+// The console answers with at most the first maxBytes bytes of a name.
+void bytesTo(const std::string& name, juce::uint8* out, int maxBytes)
+{
+    std::memcpy(out, name.data(), std::min(name.size(), size_t(maxBytes)));
 }
 
 int channelSlot(int wireChannel)
@@ -141,11 +146,11 @@ VirtualConsole::VirtualConsole()
         pad.red = palette[i % 8][0];
         pad.green = palette[i % 8][1];
         pad.blue = palette[i % 8][2];
-        pad.name = "Pad " + juce::String(i + 1);
+        padNames[size_t(i)] = "Pad " + std::to_string(i + 1);
         pad.playMode = i % 3;
     }
     for (int b = 0; b < kBanks; ++b)
-        bankNames[size_t(b)] = "Bank " + juce::String(b + 1);
+        bankNames[size_t(b)] = "Bank " + std::to_string(b + 1);
 
     for (int c = 0; c < kEffectsChannels; ++c)
         for (int i = 0; i < 48; ++i)
@@ -636,7 +641,7 @@ bool VirtualConsole::handleRead(const Request& request, juce::uint8* reply)
             break;
         case 2:
             if (padIndex)
-                textTo(pad.name, reply, 16);
+                bytesTo(padNames[size_t(index)], reply, 16);
             break;
         case 7:
         case 9:
@@ -676,7 +681,7 @@ bool VirtualConsole::handleRead(const Request& request, juce::uint8* reply)
             break;
         case 16:
             if (index >= 0 && index < kBanks)
-                textTo(bankNames[size_t(index)], reply, 16);
+                bytesTo(bankNames[size_t(index)], reply, 16);
             break;
         case 19: putUint32(reply, reportedSettingsSize); break;
         case 20:
@@ -755,7 +760,7 @@ void VirtualConsole::handleWrite(const Request& request)
         case 2:
             if (padIndex)
             {
-                pad.name = textFrom(data, 63);
+                padNames[size_t(index)] = bytesFrom(data, 63);
                 soundboardChangedLocked();
             }
             break;
@@ -786,7 +791,7 @@ void VirtualConsole::handleWrite(const Request& request)
         case 16:
             if (index >= 0 && index < kBanks)
             {
-                bankNames[size_t(index)] = textFrom(data, 63);
+                bankNames[size_t(index)] = bytesFrom(data, 63);
                 soundboardChangedLocked();
             }
             break;
@@ -796,7 +801,7 @@ void VirtualConsole::handleWrite(const Request& request)
                 for (int p = index * 8; p < index * 8 + 8; ++p)
                 {
                     auto& cleared = pads[size_t(p)];
-                    cleared.name = {};
+                    padNames[size_t(p)].clear();
                     cleared.looped = false;
                     cleared.flag = 0;
                     cleared.channels = 0;
@@ -1038,30 +1043,60 @@ juce::uint32 VirtualConsole::usedBytesLocked() const
 VirtualConsole::Pad VirtualConsole::getPad(int pad) const
 {
     std::lock_guard<std::mutex> guard(lock);
-    return pads[size_t(pad)];
+    auto copy = pads[size_t(pad)];
+    copy.name = textOfName(padNames[size_t(pad)]);
+    return copy;
 }
 
 void VirtualConsole::setPad(int pad, const Pad& state)
 {
     std::lock_guard<std::mutex> guard(lock);
     pads[size_t(pad)] = state;
+    pads[size_t(pad)].name = {};
+    padNames[size_t(pad)] = bytesOfName(state.name);
     if (state.channels > 0 && state.samples.empty())
         pads[size_t(pad)].samples.assign(size_t(state.frames) * size_t(state.channels) * 2, 0);
     soundboardChangedLocked();
 }
 
-juce::String VirtualConsole::getBankName(int bank) const
+juce::String VirtualConsole::getBankName(int bank) const { return textOfName(getBankNameBytes(bank)); }
+
+void VirtualConsole::setBankName(int bank, const juce::String& name) { setBankNameBytes(bank, bytesOfName(name)); }
+
+std::string VirtualConsole::getPadNameBytes(int pad) const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return padNames[size_t(pad)];
+}
+
+void VirtualConsole::setPadNameBytes(int pad, const std::string& bytes)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    padNames[size_t(pad)] = bytes;
+    soundboardChangedLocked();
+}
+
+std::string VirtualConsole::getBankNameBytes(int bank) const
 {
     std::lock_guard<std::mutex> guard(lock);
     return bankNames[size_t(bank)];
 }
 
-void VirtualConsole::setBankName(int bank, const juce::String& name)
+void VirtualConsole::setBankNameBytes(int bank, const std::string& bytes)
 {
     std::lock_guard<std::mutex> guard(lock);
-    bankNames[size_t(bank)] = name;
+    bankNames[size_t(bank)] = bytes;
     soundboardChangedLocked();
 }
+
+juce::String VirtualConsole::textOfName(const std::string& bytes)
+{
+    if (juce::CharPointer_UTF8::isValidString(bytes.data(), int(bytes.size())))
+        return juce::String::fromUTF8(bytes.data(), int(bytes.size()));
+    return textFrom(reinterpret_cast<const juce::uint8*>(bytes.data()), int(bytes.size()));
+}
+
+std::string VirtualConsole::bytesOfName(const juce::String& text) { return text.toStdString(); }
 
 void VirtualConsole::setBankIndicator(int value)
 {

@@ -48,7 +48,7 @@ public:
     {
         juce::uint8 red = 0, green = 0, blue = 0;
         int playMode = 0;
-        juce::String name;
+        juce::String name; // the stored bytes as text (see getPadNameBytes)
         bool looped = false;
         int flag = 0;                    // the per-pad flag of the sound info
         int channels = 0;                // 0 = no sound
@@ -119,6 +119,15 @@ public:
     void setPad(int pad, const Pad& state);
     juce::String getBankName(int bank) const;
     void setBankName(int bank, const juce::String& name);
+    // Names are kept as the bytes written, whatever their encoding; the text
+    // forms above read them as UTF-8 (Latin-1 when they are not) and store
+    // text as UTF-8.
+    std::string getPadNameBytes(int pad) const;
+    void setPadNameBytes(int pad, const std::string& bytes);
+    std::string getBankNameBytes(int bank) const;
+    void setBankNameBytes(int bank, const std::string& bytes);
+    static juce::String textOfName(const std::string& bytes);
+    static std::string bytesOfName(const juce::String& text);
     void setBankIndicator(int value);
     juce::uint32 getFreeMemory() const;
     void setStoreCapacity(juce::uint32 bytes);
@@ -266,8 +275,9 @@ private:
     int writeFailSkip = 0, writeFailCount = 0;
     int writesUntilUnplug = -1;
 
-    std::array<Pad, kPads> pads;
-    std::array<juce::String, kBanks> bankNames;
+    std::array<Pad, kPads> pads; // names live in padNames
+    std::array<std::string, kPads> padNames;
+    std::array<std::string, kBanks> bankNames;
     int bankIndicator = 0;
     juce::uint32 storeCapacity = kStoreBytes;
     bool soundboardChanged = false;

@@ -10,6 +10,24 @@ juce::File soundFile(const juce::File& folder, int pad)
 {
     return folder.getChildFile("pad" + juce::String(pad).paddedLeft('0', 2) + ".pcm");
 }
+
+// A name is kept as text, and also as hex when its bytes are not UTF-8, so
+// the bytes come back exactly as the host wrote them.
+void setNameAttributes(juce::XmlElement& element, const std::string& bytes)
+{
+    element.setAttribute("name", VirtualConsole::textOfName(bytes));
+    if (! juce::CharPointer_UTF8::isValidString(bytes.data(), int(bytes.size())))
+        element.setAttribute("nameBytes", juce::String::toHexString(bytes.data(), int(bytes.size()), 0));
+}
+
+std::string nameBytesOf(const juce::XmlElement& element)
+{
+    if (! element.hasAttribute("nameBytes"))
+        return VirtualConsole::bytesOfName(element.getStringAttribute("name"));
+    juce::MemoryBlock bytes;
+    bytes.loadFromHexString(element.getStringAttribute("nameBytes"));
+    return std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
+}
 } // namespace
 
 namespace VirtualConsoleState
@@ -22,7 +40,11 @@ bool load(VirtualConsole& console, const juce::File& folder)
 
     console.setFirmwareRelease(juce::uint16(xml->getIntAttribute("firmwareRelease", console.getFirmwareRelease())));
     for (auto* bank : xml->getChildWithTagNameIterator("Bank"))
-        console.setBankName(bank->getIntAttribute("index"), bank->getStringAttribute("name"));
+    {
+        const int index = bank->getIntAttribute("index", -1);
+        if (index >= 0 && index < VirtualConsole::kBanks)
+            console.setBankNameBytes(index, nameBytesOf(*bank));
+    }
 
     for (auto* element : xml->getChildWithTagNameIterator("Pad"))
     {
@@ -34,7 +56,6 @@ bool load(VirtualConsole& console, const juce::File& folder)
         pad.green = juce::uint8(element->getIntAttribute("green"));
         pad.blue = juce::uint8(element->getIntAttribute("blue"));
         pad.playMode = element->getIntAttribute("playMode");
-        pad.name = element->getStringAttribute("name");
         pad.looped = element->getBoolAttribute("looped");
         pad.flag = element->getIntAttribute("flag");
         pad.channels = element->getIntAttribute("channels");
@@ -51,6 +72,7 @@ bool load(VirtualConsole& console, const juce::File& folder)
             pad.samples.clear();
         }
         console.setPad(index, pad);
+        console.setPadNameBytes(index, nameBytesOf(*element));
     }
 
     // The effects blocks, so presets loaded in one run are there in the next.
@@ -83,7 +105,7 @@ bool save(const VirtualConsole& console, const juce::File& folder)
     {
         auto* bank = xml.createNewChildElement("Bank");
         bank->setAttribute("index", b);
-        bank->setAttribute("name", console.getBankName(b));
+        setNameAttributes(*bank, console.getBankNameBytes(b));
     }
     for (int i = 0; i < VirtualConsole::kPads; ++i)
     {
@@ -94,7 +116,7 @@ bool save(const VirtualConsole& console, const juce::File& folder)
         element->setAttribute("green", pad.green);
         element->setAttribute("blue", pad.blue);
         element->setAttribute("playMode", pad.playMode);
-        element->setAttribute("name", pad.name);
+        setNameAttributes(*element, console.getPadNameBytes(i));
         element->setAttribute("looped", pad.looped);
         element->setAttribute("flag", pad.flag);
         element->setAttribute("channels", pad.channels);

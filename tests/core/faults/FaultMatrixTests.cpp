@@ -236,7 +236,7 @@ protected:
                 if (succeeded)
                     EXPECT_EQ(wav.getSize(), 44 + 40000 * 2);
                 else
-                    EXPECT_FALSE(wav.exists()) << "a failed download leaves no file";
+                    EXPECT_EQ(wav.loadFileAsString(), "an older sound") << "a failed download keeps the older file";
                 break;
             }
             case Operation::showSave:
@@ -281,6 +281,9 @@ protected:
                 console->setPad(2, soundPad("Panel", 1, 3000, 9));
                 console->setBankName(4, "From the panel");
                 break;
+            case Operation::soundDownload:
+                target.withFileExtension("wav").replaceWithText("an older sound");
+                break;
             case Operation::showSave:
                 target.withFileExtension("mvxshow").replaceWithText("an older show");
                 break;
@@ -304,7 +307,6 @@ protected:
                 break;
             }
             case Operation::soundUpload:
-            case Operation::soundDownload:
                 break;
         }
     }

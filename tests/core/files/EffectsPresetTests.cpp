@@ -8,6 +8,7 @@
 #include "podcastercomms/PodcastComms.h"
 
 #include "support/ConsoleStack.h"
+#include "support/FullDisk.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +200,22 @@ TEST(EffectsPresetWithoutConsole, SaveWritesTheModelWhenReadsFail)
     ASSERT_TRUE(file.loadFileAsData(written));
     ASSERT_TRUE(goldenFile().loadFileAsData(expected));
     EXPECT_TRUE(written == expected);
+    PodcastComms::deleteInstance();
+}
+
+TEST(EffectsPresetWithoutConsole, SaveOnAFullDiskLeavesTheOlderPreset)
+{
+    ASSERT_EQ(DeviceManager::getInstanceWithoutCreating(), nullptr);
+    auto* hub = PodcastComms::getInstance();
+    const auto file = TestSupport::makeTempFolder("preset-full").getChildFile("voice.mvxFX");
+    ASSERT_TRUE(file.replaceWithText("the older preset"));
+    {
+        TestSupport::ScopedFullDisk full(1000);
+        EXPECT_FALSE(EffectsPresetFile::save(*hub, file));
+    }
+    EXPECT_EQ(file.loadFileAsString(), "the older preset");
+    EXPECT_EQ(file.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1)
+        << "nothing is left beside it";
     PodcastComms::deleteInstance();
 }
 

@@ -88,6 +88,8 @@ TEST_P(TranslationFile, HasTheHeaderAndStartsWithTheKeysInOrder)
     // What JUCE itself makes of the text: the same keys, in the same order, nothing dropped.
     const juce::LocalisedStrings strings(content, false);
     EXPECT_EQ(strings.getMappings().getAllKeys(), allKeys);
+    EXPECT_EQ(allKeys, juce::LocalisedStrings(translationText("de"), false).getMappings().getAllKeys())
+        << "every language lists the same keys, the appended ones too";
     EXPECT_EQ(strings.getLanguageName(), header[0].fromFirstOccurrenceOf("language: ", false, false));
     EXPECT_EQ(strings.getCountryCodes()[0], GetParam().code);
 }

@@ -8,6 +8,7 @@
 #include "firmware/bellhaven.h"
 #include "utils/SoundCache.h"
 
+#include "support/FullDisk.h"
 #include "support/SoundboardFixture.h"
 
 #include <gtest/gtest.h>
@@ -447,6 +448,9 @@ TEST_F(ShowFileTest, HostileShowsAreRefusedBeforeTheConsoleIsCleared)
     const std::vector<Case> cases {
         { "entry ../x", [](HostileShow& s) { s.add(s.tree("s.wav"), "show.mvxcontents"); s.add(s.sound("s.wav"), "../x"); return s.write("a.mvxshow"); } },
         { "absolute entry", [tempRoot](HostileShow& s) { s.add(s.tree("s.wav"), "show.mvxcontents"); s.add(s.sound("s.wav"), tempRoot.getChildFile("x").getFullPathName()); return s.write("b.mvxshow"); } },
+        { "entry a/../../x", [](HostileShow& s) { s.add(s.tree("s.wav"), "show.mvxcontents"); s.add(s.sound("s.wav"), "a/../../x"); return s.write("a2.mvxshow"); } },
+        { "entry a//x", [](HostileShow& s) { s.add(s.tree("s.wav"), "show.mvxcontents"); s.add(s.sound("s.wav"), "a//x"); return s.write("a3.mvxshow"); } },
+        { "map path a/../../x", [](HostileShow& s) { s.add(s.tree("a/../../x"), "show.mvxcontents"); s.add(s.sound("s.wav"), "s.wav"); return s.write("a4.mvxshow"); } },
         { "backslash entry", [](HostileShow& s) { s.add(s.tree("s.wav"), "show.mvxcontents"); s.add(s.sound("s.wav"), "..\\x"); return s.write("c.mvxshow"); } },
         { "drive entry", [](HostileShow& s) { s.add(s.tree("s.wav"), "show.mvxcontents"); s.add(s.sound("s.wav"), "C:x"); return s.write("d.mvxshow"); } },
         { "symlink entry", [](HostileShow& s) {
@@ -543,6 +547,21 @@ TEST_F(ShowFileTest, SettingsFileHoldsTheHeaderAndTheImage)
     loadSettingsFile();
     EXPECT_EQ(console->getRequests().size(), 0u);
     EXPECT_TRUE(owner.active);
+}
+
+TEST_F(ShowFileTest, ASettingsFileSavedOnAFullDiskLeavesTheOlderFile)
+{
+    const auto file = folder.getChildFile("kept.mvxsettings");
+    ASSERT_TRUE(file.replaceWithText("the older settings"));
+    console->setSettingsImage(settingsImage(4));
+    {
+        TestSupport::ScopedFullDisk full(500);
+        EXPECT_FALSE(SettingsFile::save(file));
+    }
+    EXPECT_EQ(file.loadFileAsString(), "the older settings");
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*kept*"), 1) << "nothing left beside it";
+    EXPECT_TRUE(SettingsFile::save(file));
+    EXPECT_EQ(file.getSize(), 1040);
 }
 
 TEST_F(ShowFileTest, BadSettingsFilesAreRefusedBeforeTheConsoleExpectsData)

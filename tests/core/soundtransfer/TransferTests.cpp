@@ -5,6 +5,7 @@
 #include "utils/ConsoleSoundSource.h"
 #include "utils/SoundTransfer.h"
 
+#include "support/FullDisk.h"
 #include "support/SoundboardFixture.h"
 
 #include <gtest/gtest.h>
@@ -383,6 +384,53 @@ TEST_F(SoundTransferTest, SavePadSoundProposesASafeNameAndDownloads)
     EXPECT_EQ(chosen.getSize(), 44 + 1000);
     EXPECT_TRUE(owner.active) << "polling resumes";
     EXPECT_EQ(PodcastComms::fileNameForPad("\\/:*?|<>\"x"), "_________x");
+}
+
+TEST_F(SoundTransferTest, SavingASoundOverAnOlderFileKeepsItUntilTheWholeSoundIsOnDisk)
+{
+    // 100,000 bytes of sound; the disk fills up after 64 kB.
+    ASSERT_TRUE(send(tone("x.wav", 48000.0, 1, 50000), 10));
+    refreshModel();
+    const auto chosen = folder.getChildFile("kept.wav");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> fault;
+        bool fullDisk;
+    };
+    const Case cases[] = {
+        { "a block that never comes", [] { console->dropReports(ConsoleProtocol::reportConsoleBlock, 1, 5); }, false },
+        { "a full disk", [] {}, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(chosen.replaceWithText("the user's older sound"));
+        behaviour.clearMessages();
+        c.fault();
+        behaviour.fileToSave = chosen;
+        {
+            std::unique_ptr<TestSupport::ScopedFullDisk> full;
+            if (c.fullDisk)
+                full = std::make_unique<TestSupport::ScopedFullDisk>(64 * 1024);
+            hub().savePadSoundToComputer(10);
+        }
+        behaviour.fileToSave = juce::File();
+        console->clearFaults();
+
+        EXPECT_EQ(chosen.loadFileAsString(), "the user's older sound") << chosen.getSize();
+        EXPECT_EQ(behaviour.getMessages(), juce::StringArray("Error downloading sound"));
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*kept*"), 1) << "nothing left beside it";
+        EXPECT_TRUE(owner.active);
+    }
+
+    // With room on the disk the older file is replaced by the sound.
+    behaviour.clearMessages();
+    behaviour.fileToSave = chosen;
+    hub().savePadSoundToComputer(10);
+    behaviour.fileToSave = juce::File();
+    EXPECT_EQ(chosen.getSize(), 44 + 100000);
+    EXPECT_TRUE(behaviour.getMessages().isEmpty());
 }
 
 TEST_F(SoundTransferTest, LoadSoundsIntoPadSendsTheChosenFiles)

@@ -3,6 +3,8 @@
 #include "VirtualConsole.h"
 #include "VirtualConsoleState.h"
 
+#include "effects/EffectsModel.h"
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -131,4 +133,46 @@ TEST(ConsoleToolTest, SettingsStatusClockAndExitCodes)
     EXPECT_EQ(runTool({ "--virtual", state.getFullPathName(), "explode" }).exitCode, 2);
     EXPECT_EQ(runTool({ "--virtual", state.getFullPathName(), "pads", "9" }).exitCode, 2);
     EXPECT_EQ(runTool({ "--virtual", state.getFullPathName(), "save-show" }).exitCode, 2);
+}
+
+// A fresh folder is a console as it leaves the factory: the effects at their
+// defaults (master included), the factory sounds on bank 0, every other pad empty.
+TEST(ConsoleToolTest, AFreshVirtualConsoleIsAFactoryConsole)
+{
+    {
+        VirtualConsole console;
+        juce::CriticalSection lock;
+        const EffectsModel defaults(lock);
+        for (int channel = 0; channel < EffectsChannels::numChannels; ++channel)
+            EXPECT_EQ(console.getEffectsBlock(EffectsChannels::toWire(channel)), defaults.makeInitialRecord(channel).block)
+                << "channel " << channel;
+        for (int pad = 0; pad < VirtualConsole::kPads; ++pad)
+        {
+            EXPECT_TRUE(console.getPad(pad).name.isEmpty()) << pad;
+            EXPECT_EQ(console.getPad(pad).channels, 0) << pad;
+        }
+    }
+
+    const auto state = TestSupport::makeTempFolder("tool-factory");
+    const auto run = runTool({ "--virtual", state.getFullPathName(), "pads", "--json" });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto banks = juce::JSON::parse(run.output);
+    ASSERT_EQ(banks.size(), 8) << run.output;
+    const juce::StringArray factoryNames { "Intro Outro", "Laughter", "Applause", "Sad Trombone",
+                                           "Rim Shot", "Scary", "Crickets", "Harp" };
+    for (int b = 0; b < 8; ++b)
+        for (int p = 0; p < 8; ++p)
+        {
+            const auto pad = banks[b]["pads"][p];
+            if (b == 0)
+            {
+                EXPECT_EQ(pad["name"].toString(), factoryNames[p]);
+                EXPECT_GT(int(pad["soundBytes"]), 0) << factoryNames[p];
+            }
+            else
+            {
+                EXPECT_EQ(pad["name"].toString(), "") << "bank " << b << " pad " << p;
+                EXPECT_EQ(int(pad["soundBytes"]), 0) << "bank " << b << " pad " << p;
+            }
+        }
 }

@@ -25,6 +25,12 @@ juce::String signedFixed(double value)
 {
     return (value > 0.0 ? "+" : "") + juce::String(value, 1);
 }
+
+// What the written mix measures; the aim (before + gain) only when the output could not be measured.
+double loudnessAfter(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
+{
+    return s.outputMeasured ? s.outputLoudness : s.integratedLoudness + s.gain;
+}
 } // namespace
 
 //==============================================================================
@@ -302,13 +308,13 @@ const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* RecordingsList::fi
 juce::String RecordingsList::describeLoudnessShort(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
 {
     return juce::String(s.integratedLoudness, 1) + juce::String(juce::CharPointer_UTF8(" \xe2\x86\x92 "))
-         + juce::String(s.integratedLoudness + s.gain, 1) + " LUFS";
+         + juce::String(loudnessAfter(s), 1) + " LUFS";
 }
 
 juce::String RecordingsList::describeLoudness(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
 {
     auto text = "Loudness " + juce::String(s.integratedLoudness, 1) + " LUFS, now "
-              + juce::String(s.integratedLoudness + s.gain, 1) + " LUFS (gain " + signedFixed(s.gain) + " dB)\n"
+              + juce::String(loudnessAfter(s), 1) + " LUFS (gain " + signedFixed(s.gain) + " dB)\n"
               + "True peak " + juce::String(s.peak, 1) + " dBTP";
     text << (s.limited ? ", limited to -1.0 dBTP" : ", now " + juce::String(s.peak + s.gain, 1) + " dBTP");
     text << "\nLoudness range " << juce::String(s.loudnessRange, 1) << " LU";

@@ -22,10 +22,11 @@ struct Outcome
 
 // The save dialog's pattern for the export format now chosen.
 juce::String filePattern();
-// Where the save dialog opens: the last export's folder, else the shared documents.
+// Where the save dialog opens: the last export's folder, else Documents, else the home folder.
 juce::File startFolder();
 
 // Message thread. done (optional) hears how it ended, after polling resumed.
+// While an export's save dialog is open, another call does nothing (and done is not called).
 void exportPodcast(const RecordingInfo& recording, RecordingsDialogs& dialogs,
                    std::function<void(const Outcome&)> done = {});
 } // namespace PodcastExportLauncher

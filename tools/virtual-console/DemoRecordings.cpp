@@ -94,6 +94,23 @@ void scaleTo(Mono& clip, double gainDb)
         s *= gain;
 }
 
+// The synthesiser pads each line with silence; the script sets the pauses itself.
+void trimSilence(Mono& clip)
+{
+    constexpr float kThreshold = 0.003f;
+    const auto keep = size_t(0.03 * kRate);
+    size_t first = 0, last = clip.size();
+    while (first < last && std::abs(clip[first]) < kThreshold)
+        ++first;
+    while (last > first && std::abs(clip[last - 1]) < kThreshold)
+        --last;
+    if (first >= last)
+        return;
+    first = first > keep ? first - keep : 0;
+    last = juce::jmin(clip.size(), last + keep);
+    clip = Mono(clip.begin() + std::ptrdiff_t(first), clip.begin() + std::ptrdiff_t(last));
+}
+
 // When espeak-ng is missing: a voiced murmur with the line's length and rhythm, so the card still speaks in shape.
 Mono murmur(const juce::String& text, Speaker speaker)
 {
@@ -124,6 +141,7 @@ Mono speak(const juce::String& text, Speaker speaker)
                        0);
     if (clip.empty())
         clip = murmur(text, speaker);
+    trimSilence(clip);
     scaleTo(clip, kSpeechRmsDb - rmsDb(clip));
     return clip;
 }
@@ -318,11 +336,11 @@ CardFixture::Recording recordingOf(const Script& script, int channels, std::uint
     return r;
 }
 
-const Script kInterview { 12.0, 1.8, false, false, -1.0,
+const Script kInterview { 12.0, 1.4, false, false, -1.0,
                           { { host, "Welcome to Kitchen Table Radio." },
                             { guest, "Glad to be here." },
-                            { host, "So, your very first microphone?", true },
-                            { guest, "A cheap one. It sounded great." },
+                            { host, "Your first microphone?", true },
+                            { guest, "A cheap one. Great sound." },
                             { host, "Next week: headphones.", true } } };
 
 const Script kLonger { 50.0, 2.5, true, false, -1.0,

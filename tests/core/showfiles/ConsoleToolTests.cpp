@@ -110,6 +110,10 @@ TEST(ConsoleToolTest, SettingsStatusClockAndExitCodes)
     const auto root = TestSupport::makeTempFolder("tool");
     const auto state = root.getChildFile("state");
     const auto settings = root.getChildFile("console.mvxsettings");
+    {
+        const VirtualConsole empty; // no factory sounds: all of the memory free
+        ASSERT_TRUE(VirtualConsoleState::save(empty, state));
+    }
 
     EXPECT_EQ(runTool({ "--virtual", state.getFullPathName(), "save-settings", settings.getFullPathName() }).exitCode, 0);
     EXPECT_EQ(settings.getSize(), 1040);

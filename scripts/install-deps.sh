@@ -25,7 +25,9 @@ packages=(
   # tests
   libgtest-dev googletest xvfb xauth x11-utils x11-apps xdotool
   ffmpeg sox libsndfile1-dev sndfile-programs libxml2-utils
-  fuse3 fusefat dosfstools mtools
+  fuse3 fusefat dosfstools mtools man-db
+  # the demo's recordings speak
+  espeak-ng
   # the desktop package and its test
   dpkg-dev
   # the application's typefaces are made from these

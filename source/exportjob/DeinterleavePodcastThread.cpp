@@ -50,6 +50,8 @@ void DeinterleavePodcastThread::run()
     loudness.loudnessRange = measured.loudnessRange;
     loudness.gain = measured.gain;
     loudness.limited = measured.limiterUsed;
+    loudness.outputMeasured = ! std::isinf(measured.outputLoudness);
+    loudness.outputLoudness = measured.outputLoudness;
 }
 
 } // namespace AudioUtils

@@ -1,5 +1,6 @@
 #include "lookandfeel/TarvikLookAndFeel.h"
 
+#include "appearance/DesktopCompositing.h"
 #include "appearance/Palette.h"
 #include "tarvik_modules/fonts/TextWrapping.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
@@ -188,7 +189,7 @@ void TarvikLookAndFeel::applyColourTable()
     setColour(0x100ad00 /* key-mapping editor background */, transparent);
     setColour(0x100ad01 /* key-mapping editor text */, juce::Colour(0xff000000));
     setColour(0x1004100 /* file search path list background */, juce::Colour(0xffffffff));
-    setColour(0x1000850 /* file chooser title text */, juce::Colour(0xff000000));
+    setColour(juce::FileChooserDialogBox::titleTextColourId, palette(2));
     setColour(juce::DrawableButton::textColourId, juce::Colour(0xff000000));
     setColour(juce::DrawableButton::backgroundOnColourId, transparent);
     setColour(juce::DrawableButton::backgroundColourId, transparent);
@@ -202,10 +203,34 @@ void TarvikLookAndFeel::applyColourTable()
     setColour(juce::PopupMenu::highlightedBackgroundColourId, palette(7));
     setColour(juce::PopupMenu::headerTextColourId, juce::Colour(0xff000000));
 
+    // JUCE's own file browser, which users without a desktop chooser get:
+    // the list, path box and file name box in the page's colours.
+    setColour(juce::DirectoryContentsDisplayComponent::textColourId, palette(2));
+    setColour(juce::DirectoryContentsDisplayComponent::highlightColourId, palette(7));
+    setColour(juce::DirectoryContentsDisplayComponent::highlightedTextColourId, juce::Colour(0xffffffff));
+    setColour(juce::FileBrowserComponent::currentPathBoxBackgroundColourId, palette(4));
+    setColour(juce::FileBrowserComponent::currentPathBoxTextColourId, palette(2));
+    setColour(juce::FileBrowserComponent::currentPathBoxArrowColourId, palette(2));
+    setColour(juce::FileBrowserComponent::filenameBoxBackgroundColourId, palette(4));
+    setColour(juce::FileBrowserComponent::filenameBoxTextColourId, palette(2));
+
     colourTableApplied = true;
 }
 
 //==============================================================================
+// The file dialog takes the alert windows' white as its background; in dark
+// mode that left a white band behind its title over a dark browser.
+void TarvikLookAndFeel::fillResizableWindowBackground(juce::Graphics& g, int w, int h, const juce::BorderSize<int>& border,
+                                                      juce::ResizableWindow& window)
+{
+    if (dynamic_cast<juce::FileChooserDialogBox*>(&window) == nullptr)
+    {
+        LookAndFeel_V4::fillResizableWindowBackground(g, w, h, border, window);
+        return;
+    }
+    g.fillAll(Palette::colour(3));
+}
+
 juce::Font TarvikLookAndFeel::getComboBoxFont(juce::ComboBox& box)
 {
     return getFont(0.99f * float(box.getHeight()), 0);
@@ -980,6 +1005,17 @@ void TarvikLookAndFeel::drawMenuBarItem(juce::Graphics& g, int width, int height
 void TarvikLookAndFeel::drawCallOutBoxBackground(juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path,
                                                  juce::Image& cachedImage)
 {
+    // Without a compositing manager the see-through margin around the bubble
+    // would be drawn black: the call-out becomes a plain framed panel instead.
+    if (! DesktopCompositing::isActive())
+    {
+        const auto bounds = box.getLocalBounds().toFloat();
+        g.setColour(Palette::colour(3));
+        g.fillRect(bounds);
+        g.setColour(Palette::colour(11));
+        g.drawRect(bounds, 1.5f);
+        return;
+    }
     if (cachedImage.isNull())
     {
         cachedImage = juce::Image(juce::Image::ARGB, box.getWidth(), box.getHeight(), true);

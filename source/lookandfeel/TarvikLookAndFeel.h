@@ -63,6 +63,10 @@ public:
     void drawButtonText(juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
     void drawDrawableButton(juce::Graphics& g, juce::DrawableButton& button, bool highlighted, bool down) override;
 
+    // Windows: the file dialog's background follows the palette
+    void fillResizableWindowBackground(juce::Graphics& g, int w, int h, const juce::BorderSize<int>& border,
+                                       juce::ResizableWindow& window) override;
+
     // Document window
     void drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce::Graphics& g, int w, int h, int titleSpaceX,
                                     int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;

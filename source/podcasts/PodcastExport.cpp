@@ -410,6 +410,8 @@ bool copyFrames(const RecordingInfo& recording, size_t f, std::uint32_t offset, 
             return outputs.fail("cannot write the mix copy: " + tap->getWriteError());
         if (loudness.gain != 0.0 && slots[0].writer != nullptr)
             applyGain(blocks[0].data(), n, tracks[0].channels, loudness, scratch);
+        if (loudness.outputMeter != nullptr && slots[0].writer != nullptr)
+            loudness.outputMeter->addPacked24(blocks[0].data(), n);
         for (size_t t = 0; t < tracks.size(); ++t)
             if (slots[t].writer != nullptr
                 && ! slots[t].writer->Write(blocks[t].data(), static_cast<size_t>(n * tracks[t].channels * kBytesPerSample)))
@@ -777,6 +779,8 @@ bool writeMp3Files(ExportOutputs& files, const RecordingInfo& recording, const j
                         block[i] *= g;
                     if (loudness.limiter != nullptr)
                         loudness.limiter->processStereo(block, n);
+                    if (loudness.outputMeter != nullptr)
+                        loudness.outputMeter->addFrames(block, n);
                 }
                 return;
             }
@@ -813,6 +817,8 @@ bool writeMp3Files(ExportOutputs& files, const RecordingInfo& recording, const j
                 const int n = std::min(PodcastExport::kBlockFrames, frames - start);
                 for (int i = 0; i < n; ++i, in += frameBytes)
                     toDoubles(in, channels, buffer.data() + i * channels);
+                if (t == 0 && loudness.outputMeter != nullptr)
+                    loudness.outputMeter->addFrames(buffer.data(), n);
                 if (! output.encode(buffer.data(), n))
                 {
                     failed[static_cast<size_t>(task)] = 1;
@@ -874,6 +880,7 @@ void decideGain(LoudnessResult& loudness, const ExportSettings& settings, std::u
         loudness.limiter = std::make_unique<LimiterStereoDspProcess>(sampleRate);
         loudness.limiterUsed = true;
     }
+    loudness.outputMeter = std::make_unique<OutputLoudnessMeter>(2, sampleRate);
 }
 
 // Progress of one pass mapped onto [from, to] of the whole export.
@@ -1239,6 +1246,9 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
     }
     if (settings.format != ExportOptions::formatMp3)
         juce::Logger::writeToLog("exit thread");
+    if (ok && loudness.outputMeter != nullptr)
+        loudness.outputLoudness = loudness.outputMeter->integratedLoudness();
+    loudness.outputMeter.reset();
     loudness.limiter.reset();
 
     // Only a whole export replaces what the folder held; anything less leaves

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "podcasts/LimiterStereoDspProcess.h"
+#include "podcasts/OutputLoudnessMeter.h"
 #include "podcasts/RecordingInfo.h"
 
 #include <functional>
@@ -26,7 +27,11 @@ struct LoudnessResult
     double gain = 0.0;                                                     // dB
     bool measured = false;
     bool limiterUsed = false;
+    // Output 0 as written, measured by the same meter: the gain promises
+    // target loudness, the limiter and the rounding can take some of it back.
+    double outputLoudness = -std::numeric_limits<double>::infinity(); // LUFS
     std::unique_ptr<LimiterStereoDspProcess> limiter;
+    std::unique_ptr<OutputLoudnessMeter> outputMeter; // while output 0 is written
 };
 
 // What an export did, besides succeeding or failing. The user's alert for a

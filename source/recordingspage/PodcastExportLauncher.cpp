@@ -6,6 +6,10 @@
 
 namespace
 {
+// One save dialog at a time: a second Export while it is open would pull the
+// dialog away from under the user. Message thread only.
+bool saveDialogOpen = false;
+
 void setDevicePolling(bool on)
 {
     auto* hub = PodcastComms::getInstanceWithoutCreating();
@@ -25,10 +29,8 @@ juce::String filePattern()
 
 juce::File startFolder()
 {
-    const auto last = Settings::getInstance()->getLastSavePosition();
-    if (last.isDirectory())
-        return last;
-    return juce::File::getSpecialLocation(juce::File::commonDocumentsDirectory);
+    // The last export's folder while it exists, else Documents, else home.
+    return Settings::getInstance()->getLastSavePosition();
 }
 
 namespace
@@ -69,6 +71,9 @@ juce::StringArray filesToConfirm(const juce::Array<juce::File>& existing, const 
 
 void exportPodcast(const RecordingInfo& recording, RecordingsDialogs& dialogs, std::function<void(const Outcome&)> done)
 {
+    if (saveDialogOpen)
+        return;
+    saveDialogOpen = true;
     setDevicePolling(false);
     // A user's name may hold a slash or be "..": it names a file, never a path.
     auto fileName = PodcastExport::sanitiseName(recording.name);
@@ -76,6 +81,7 @@ void exportPodcast(const RecordingInfo& recording, RecordingsDialogs& dialogs, s
         fileName = "Podcast";
     const auto start = startFolder().getChildFile(fileName);
     dialogs.chooseFileToSave(start, filePattern(), [recording, &dialogs, done](const juce::File& chosen) {
+        saveDialogOpen = false;
         Outcome outcome;
         if (chosen == juce::File())
         {

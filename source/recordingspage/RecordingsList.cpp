@@ -27,6 +27,12 @@ juce::String signedFixed(double value)
 {
     return (value > 0.0 ? "+" : "") + formatDecimal(value, 1);
 }
+
+// What the written mix measures; the aim (before + gain) only when the output could not be measured.
+double loudnessAfter(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
+{
+    return s.outputMeasured ? s.outputLoudness : s.integratedLoudness + s.gain;
+}
 } // namespace
 
 //==============================================================================
@@ -305,14 +311,14 @@ const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* RecordingsList::fi
 juce::String RecordingsList::describeLoudnessShort(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
 {
     return formatDecimal(s.integratedLoudness, 1) + juce::String(juce::CharPointer_UTF8(" \xe2\x86\x92 "))
-         + formatDecimal(s.integratedLoudness + s.gain, 1) + " LUFS";
+         + formatDecimal(loudnessAfter(s), 1) + " LUFS";
 }
 
 juce::String RecordingsList::describeLoudness(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
 {
     const auto loudness = fillIn(TRANS("Loudness {before} LUFS, now {after} LUFS (gain {gain} dB)"),
                                  { { "before", formatDecimal(s.integratedLoudness, 1) },
-                                   { "after", formatDecimal(s.integratedLoudness + s.gain, 1) },
+                                   { "after", formatDecimal(loudnessAfter(s), 1) },
                                    { "gain", signedFixed(s.gain) } });
     const auto peak = s.limited ? fillIn(TRANS("True peak {peak} dBTP, limited to {limit} dBTP"),
                                          { { "peak", formatDecimal(s.peak, 1) }, { "limit", formatDecimal(-1.0, 1) } })

@@ -101,7 +101,9 @@ juce::File Settings::getFolderValue(const juce::String& key)
     const juce::String path = getUserSettings()->getValue(key);
     if (juce::File::isAbsolutePath(path) && juce::File(path).isDirectory())
         return juce::File(path);
-    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    // Many desktops never make a Documents folder; the home folder always exists.
+    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
 }
 
 void Settings::setFolderValue(const juce::String& key, const juce::File& folder)

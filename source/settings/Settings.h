@@ -37,7 +37,7 @@ public:
     void setLightDarkMode(const juce::String& mode);
     juce::String getDisplayLanguage();
 
-    // Stored folders that still exist, otherwise the user's Documents folder.
+    // Stored folders that still exist, otherwise the user's Documents folder, or home when there is none.
     juce::File getLastSavePosition();
     juce::File getLastLoadPosition();
     // Only an existing folder is stored.

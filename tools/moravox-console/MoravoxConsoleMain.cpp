@@ -7,6 +7,7 @@
 //   moravox-console [--virtual DIR] sync-clock
 //   moravox-console [--virtual DIR] save-preset FILE | load-preset FILE
 //   moravox-console [--virtual DIR] update-firmware
+//   moravox-console --help | --version
 //
 // Exit status: 0 done, 1 refused or failed, 2 bad usage. Messages go to
 // stderr, progress to stderr when it is a terminal. With --virtual the
@@ -17,12 +18,14 @@
 #include "VirtualConsoleState.h"
 
 #include "devicemanager/DeviceManager.h"
+#include "common/AppInfo.h"
 #include "files/EffectsPresetFile.h"
 #include "files/SettingsFile.h"
 #include "files/ShowFile.h"
 #include "firmware/HidTransport.h"
 #include "firmware/bellhaven.h"
 #include "podcastercomms/PodcastComms.h"
+#include "versions/BuildTag.h"
 #include "versions/FirmwareVersion.h"
 
 #include <juce_events/juce_events.h>
@@ -44,20 +47,38 @@ constexpr int kUpdateStallMs = 120000;
 // timers and the four block writes.
 constexpr int kPresetSendMs = 200;
 
+constexpr const char* kUsage =
+    "usage: moravox-console [--virtual DIR] COMMAND\n"
+    "  status                     identity, firmware, free memory, busy\n"
+    "  pads [BANK] [--json]       the soundboard (one bank 0-7, or all)\n"
+    "  save-show FILE             the whole soundboard with sounds and settings\n"
+    "  load-show FILE\n"
+    "  save-settings FILE         the console's settings image\n"
+    "  load-settings FILE\n"
+    "  sync-clock                 set the console's clock to this computer's\n"
+    "  save-preset FILE           the four microphone channels' effects (.mvxFX)\n"
+    "  load-preset FILE\n"
+    "  update-firmware            install the firmware and fonts this program carries\n";
+
 int usage()
 {
-    std::cerr << "usage: moravox-console [--virtual DIR] COMMAND\n"
-                 "  status                     identity, firmware, free memory, busy\n"
-                 "  pads [BANK] [--json]       the soundboard (one bank 0-7, or all)\n"
-                 "  save-show FILE             the whole soundboard with sounds and settings\n"
-                 "  load-show FILE\n"
-                 "  save-settings FILE         the console's settings image\n"
-                 "  load-settings FILE\n"
-                 "  sync-clock                 set the console's clock to this computer's\n"
-                 "  save-preset FILE           the four microphone channels' effects (.mvxFX)\n"
-                 "  load-preset FILE\n"
-                 "  update-firmware            install the firmware and fonts this program carries\n";
+    std::cerr << kUsage;
     return kExitUsage;
+}
+
+int help()
+{
+    std::cout << kUsage << "  --help, -h                 this text\n"
+                           "  --version                  the program's version and build\n"
+                           "\nSee moravox-console(1).\n";
+    std::cout.flush();
+    return kExitDone;
+}
+
+int version()
+{
+    std::cout << "moravox-console " << AppInfo::version() << " (build " << BuildTag::tag() << ")" << std::endl;
+    return kExitDone;
 }
 
 int fail(const juce::String& message)
@@ -354,6 +375,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add(juce::String::fromUTF8(argv[i]));
 
+    if (args.contains("--help") || args.contains("-h"))
+        return help();
+    if (args.contains("--version"))
+        return version();
+
     juce::File virtualFolder;
     if (args[0] == "--virtual")
     {
@@ -375,7 +401,8 @@ int main(int argc, char** argv)
         if (virtualFolder.existsAsFile() || ! virtualFolder.createDirectory())
             return fail("cannot use the folder " + virtualFolder.getFullPathName());
         virtualConsole = std::make_shared<VirtualConsole>();
-        VirtualConsoleState::load(*virtualConsole, virtualFolder);
+        if (! VirtualConsoleState::load(*virtualConsole, virtualFolder))
+            VirtualConsoleState::loadFactory(*virtualConsole);
         virtualConsole->plugIn(VirtualConsole::Identity::firstProduct);
         HidTransport::setBackend(virtualConsole);
     }

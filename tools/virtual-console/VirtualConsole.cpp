@@ -1,6 +1,8 @@
 #include "VirtualConsole.h"
 
+#include "effects/EffectsModel.h"
 #include "firmware/ConsoleIds.h"
+#include "soundboard/PadState.h"
 
 #include <cmath>
 #include <cstring>
@@ -137,24 +139,24 @@ private:
 //==============================================================================
 VirtualConsole::VirtualConsole()
 {
-    static const juce::uint8 palette[8][3] = { { 0xE0, 0x30, 0x30 }, { 0xF0, 0x90, 0x20 }, { 0xF0, 0xE0, 0x30 },
-                                               { 0x40, 0xC0, 0x50 }, { 0x30, 0xB0, 0xE0 }, { 0x40, 0x50, 0xE0 },
-                                               { 0xA0, 0x40, 0xD0 }, { 0xE0, 0x60, 0xB0 } };
-    for (int i = 0; i < kPads; ++i)
+    // As a console leaves the factory, before its factory sounds are loaded:
+    // every pad empty in the colour and mode a cleared model shows, the
+    // effects at their defaults.
+    const PadState empty;
+    for (auto& pad : pads)
     {
-        auto& pad = pads[size_t(i)];
-        pad.red = palette[i % 8][0];
-        pad.green = palette[i % 8][1];
-        pad.blue = palette[i % 8][2];
-        padNames[size_t(i)] = "Pad " + std::to_string(i + 1);
-        pad.playMode = i % 3;
+        pad.red = juce::uint8((empty.colour >> 16) & 0xFF);
+        pad.green = juce::uint8((empty.colour >> 8) & 0xFF);
+        pad.blue = juce::uint8(empty.colour & 0xFF);
+        pad.playMode = empty.playMode;
     }
     for (int b = 0; b < kBanks; ++b)
         bankNames[size_t(b)] = "Bank " + std::to_string(b + 1);
 
+    juce::CriticalSection modelLock;
+    const EffectsModel defaults(modelLock);
     for (int c = 0; c < kEffectsChannels; ++c)
-        for (int i = 0; i < 48; ++i)
-            effects[size_t(c)].block[size_t(i)] = juce::uint8((c * 48 + i) * 5);
+        effects[size_t(c)].block = defaults.makeInitialRecord(c).block;
 
     settingsImage.resize(kSettingsBytes);
     for (int i = 0; i < kSettingsBytes; ++i)

@@ -1,5 +1,10 @@
 #include "VirtualConsoleState.h"
 
+#include "soundboard/FactorySounds.h"
+#include "soundboard/PadState.h"
+#include "utils/ConsoleSoundSource.h"
+#include "utils/TarvikAudioFormatManager.h"
+
 #include <cstring>
 
 namespace
@@ -28,10 +33,73 @@ std::string nameBytesOf(const juce::XmlElement& element)
     bytes.loadFromHexString(element.getStringAttribute("nameBytes"));
     return std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
 }
+
+void setColour(VirtualConsole::Pad& pad, juce::uint32 argb)
+{
+    pad.red = juce::uint8((argb >> 16) & 0xFF);
+    pad.green = juce::uint8((argb >> 8) & 0xFF);
+    pad.blue = juce::uint8(argb & 0xFF);
+}
+
+void putSample(std::vector<juce::uint8>& samples, size_t index, juce::int16 value)
+{
+    const auto v = juce::uint16(value);
+    samples[index * 2] = juce::uint8(v & 0xFF);
+    samples[index * 2 + 1] = juce::uint8(v >> 8);
+}
+
+// The factory MP3 converted as an upload would convert it: at most two
+// channels at 48 kHz, 16 bits; the tag is the file stem an upload would send.
+bool decodeFactorySound(const FactorySound& sound, VirtualConsole::Pad& pad)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader(TarvikAudioFormatManager::getInstance()->getManager().createReaderFor(
+        std::make_unique<juce::MemoryInputStream>(sound.data, size_t(sound.size), false)));
+    if (reader == nullptr)
+        return false;
+    ConsoleSoundSource source(std::move(reader));
+    if (! source.open() || source.getNumChannels() <= 0)
+        return false;
+    const int channels = juce::jmin(source.getNumChannels(), 2);
+    const auto frames = source.getOutputFrames();
+    if (frames <= 0 || frames > juce::int64(VirtualConsole::kStoreBytes / 8))
+        return false;
+
+    std::vector<juce::int16> block;
+    pad.samples.assign(size_t(frames) * size_t(channels) * 2, 0);
+    constexpr int kChunk = 4096;
+    for (juce::int64 at = 0; at < frames; at += kChunk)
+    {
+        const int count = int(juce::jmin(juce::int64(kChunk), frames - at));
+        block.assign(size_t(count) * size_t(channels), 0);
+        if (! source.readFrames(at, count, channels, block.data()))
+            return false;
+        for (size_t i = 0; i < block.size(); ++i)
+            putSample(pad.samples, size_t(at) * size_t(channels) + i, block[i]);
+    }
+    pad.channels = channels;
+    pad.frames = juce::uint32(frames);
+    pad.tag = juce::String(sound.stem).substring(0, 12);
+    return true;
+}
 } // namespace
 
 namespace VirtualConsoleState
 {
+void loadFactory(VirtualConsole& console)
+{
+    console.setBankName(0, "Factory");
+    int index = 0;
+    for (const auto& sound : factorySounds())
+    {
+        auto pad = console.getPad(index);
+        pad.name = sound.name;
+        setColour(pad, padColourChoices[size_t(index) % padColourChoices.size()]);
+        // A sound that does not decode leaves its pad named but silent, as a failed restore would.
+        decodeFactorySound(sound, pad);
+        console.setPad(index++, pad);
+    }
+}
+
 bool load(VirtualConsole& console, const juce::File& folder)
 {
     const auto xml = juce::parseXMLIfTagMatches(folder.getChildFile("state.xml"), "VirtualConsole");

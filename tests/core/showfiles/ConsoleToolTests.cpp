@@ -3,6 +3,7 @@
 #include "VirtualConsole.h"
 #include "VirtualConsoleState.h"
 
+#include "effects/EffectsModel.h"
 #include "files/XmlTreeFile.h"
 #include "utils/SoundCache.h"
 
@@ -220,6 +221,10 @@ TEST(ConsoleToolTest, SettingsStatusClockAndExitCodes)
     const auto root = TestSupport::makeTempFolder("tool");
     const auto state = root.getChildFile("state");
     const auto settings = root.getChildFile("console.mvxsettings");
+    {
+        const VirtualConsole empty; // no factory sounds: all of the memory free
+        ASSERT_TRUE(VirtualConsoleState::save(empty, state));
+    }
 
     EXPECT_EQ(runTool({ "--virtual", state.getFullPathName(), "save-settings", settings.getFullPathName() }).exitCode, 0);
     EXPECT_EQ(settings.getSize(), 1040);
@@ -352,4 +357,46 @@ TEST(ConsoleToolTest, ShowsWithASubFolderEntryOrAMissingSoundLoadEveryOtherPad)
                   std::make_tuple(juce::uint8(0), juce::uint8(0x80), juce::uint8(0), 3, true))
             << "its other attributes are loaded";
     }
+}
+
+// A fresh folder is a console as it leaves the factory: the effects at their
+// defaults (master included), the factory sounds on bank 0, every other pad empty.
+TEST(ConsoleToolTest, AFreshVirtualConsoleIsAFactoryConsole)
+{
+    {
+        VirtualConsole console;
+        juce::CriticalSection lock;
+        const EffectsModel defaults(lock);
+        for (int channel = 0; channel < EffectsChannels::numChannels; ++channel)
+            EXPECT_EQ(console.getEffectsBlock(EffectsChannels::toWire(channel)), defaults.makeInitialRecord(channel).block)
+                << "channel " << channel;
+        for (int pad = 0; pad < VirtualConsole::kPads; ++pad)
+        {
+            EXPECT_TRUE(console.getPad(pad).name.isEmpty()) << pad;
+            EXPECT_EQ(console.getPad(pad).channels, 0) << pad;
+        }
+    }
+
+    const auto state = TestSupport::makeTempFolder("tool-factory");
+    const auto run = runTool({ "--virtual", state.getFullPathName(), "pads", "--json" });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto banks = juce::JSON::parse(run.output);
+    ASSERT_EQ(banks.size(), 8) << run.output;
+    const juce::StringArray factoryNames { "Intro Outro", "Laughter", "Applause", "Sad Trombone",
+                                           "Rim Shot", "Scary", "Crickets", "Harp" };
+    for (int b = 0; b < 8; ++b)
+        for (int p = 0; p < 8; ++p)
+        {
+            const auto pad = banks[b]["pads"][p];
+            if (b == 0)
+            {
+                EXPECT_EQ(pad["name"].toString(), factoryNames[p]);
+                EXPECT_GT(int(pad["soundBytes"]), 0) << factoryNames[p];
+            }
+            else
+            {
+                EXPECT_EQ(pad["name"].toString(), "") << "bank " << b << " pad " << p;
+                EXPECT_EQ(int(pad["soundBytes"]), 0) << "bank " << b << " pad " << p;
+            }
+        }
 }

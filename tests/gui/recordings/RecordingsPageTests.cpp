@@ -279,6 +279,43 @@ TEST_F(RecordingsPageTest, ExportThroughThePageWritesTheFilesAndClosingTheDialog
     EXPECT_TRUE(list.getRow(0)->getTooltip().contains("True peak"));
 }
 
+// A second Export while the save dialog is still open leaves that dialog alone.
+TEST_F(RecordingsPageTest, ASecondExportWhileTheSaveDialogIsOpenDoesNothing)
+{
+    writeToCard(card, "E0001A.WAV", recordingOn(1, 8, 48000, 2));
+    writeToCard(card, "E0002A.WAV", recordingOn(2, 8, 48000, 2));
+    show();
+    page->startRescanning();
+    ASSERT_TRUE(listsWithin(2, 2000));
+    auto& list = page->getList();
+    dialogs->holdSaveDialog = true;
+
+    ASSERT_NE(openMenu(list, 0), nullptr);
+    click(list.getOpenMenu()->exportButton);
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return dialogs->saveDialogs == 1; }, 2000));
+    const auto firstStart = dialogs->lastStart;
+    TestSupport::pumpFor(100);
+    ASSERT_NE(openMenu(list, 1), nullptr);
+    click(list.getOpenMenu()->exportButton);
+    TestSupport::pumpFor(300);
+    EXPECT_EQ(dialogs->saveDialogs, 1) << "no second dialog over the open one";
+    EXPECT_EQ(dialogs->lastStart, firstStart);
+
+    // Closed without a file: the next Export opens its dialog again.
+    ASSERT_TRUE(dialogs->heldSaveDialog != nullptr);
+    auto answer = std::move(dialogs->heldSaveDialog);
+    answer(juce::File());
+    TestSupport::pumpFor(100);
+    ASSERT_NE(openMenu(list, 1), nullptr);
+    click(list.getOpenMenu()->exportButton);
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return dialogs->saveDialogs == 2; }, 2000));
+    EXPECT_NE(dialogs->lastStart, firstStart);
+    dialogs->holdSaveDialog = false;
+    answer = std::move(dialogs->heldSaveDialog);
+    answer(juce::File());
+    TestSupport::pumpFor(100);
+}
+
 TEST_F(RecordingsPageTest, CancellingAnExportDeletesItsFilesAndAFailedOneSaysSo)
 {
     Settings::getInstance()->exportOptions.currentPlatformIndex =

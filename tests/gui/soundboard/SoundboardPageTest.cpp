@@ -4,6 +4,7 @@
 
 #include "VirtualConsole.h"
 
+#include "appearance/DesktopCompositing.h"
 #include "appearance/Palette.h"
 #include "files/ShowFile.h"
 #include "maincomponent/MainComponent.h"
@@ -308,6 +309,21 @@ protected:
         file.deleteFile();
         juce::FileOutputStream out(file);
         juce::PNGImageFormat().writeImageToStream(image, out);
+        if (box != nullptr)
+            expectNoBlackMargin(*box, "soundboard-" + name + "-screen.png");
+    }
+
+    // As the X server shows the call-out: with no compositing manager (Xvfb)
+    // its margin is the panel's colour, not the black of transparent pixels.
+    static void expectNoBlackMargin(juce::CallOutBox& box, const juce::String& file)
+    {
+        pumpFor(80);
+        const auto shot = TestSupport::grabScreen(box.getScreenBounds(), file);
+        if (! shot.isValid() || DesktopCompositing::isActive())
+            return;
+        for (const auto corner : { juce::Point<int>(4, 4), juce::Point<int>(shot.getWidth() - 5, shot.getHeight() - 5) })
+            EXPECT_EQ(shot.getPixelAt(corner.x, corner.y).getARGB(), Palette::colour(3).getARGB())
+                << file << " at " << corner.toString();
     }
 
     static std::shared_ptr<VirtualConsole> console;

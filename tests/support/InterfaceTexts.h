@@ -34,8 +34,15 @@ inline juce::StringArray translatedKeys()
             "Master Compressor", "To edit effects enable effects edit mode above or on your Moravox", "Update",
             "Later", "Your firmware version ", " is out of date.", "Would you like to update it now?",
             "Please ensure your ", " is not Recording and do not unplug while the firmware is updating!",
-            " is up to date.", "Would you like to update anyway?", "No thanks"};
+            " is up to date.", "Would you like to update anyway?", "No thanks",
+            // Added since, at the end of every file.
+            "This recording is no longer on the card as listed, perhaps the card was changed. Nothing was done; "
+            "the list is being read again.",
+            "part %s onwards"};
 }
+
+// The keys every translation file began with, before any were appended.
+inline constexpr int kOriginalKeyCount = 114;
 
 // The eight translated codes with the header lines of their files.
 struct TranslatedLanguage

@@ -61,7 +61,9 @@ protected:
 TEST_P(TranslationFile, HasTheHeaderAndExactlyTheKeysInOrder)
 {
     const auto expectedKeys = InterfaceTexts::translatedKeys();
-    ASSERT_EQ(expectedKeys.size(), 114);
+    // The first 114 keys are exactly the original ones, in order; new ones are appended.
+    ASSERT_GE(expectedKeys.size(), InterfaceTexts::kOriginalKeyCount);
+    EXPECT_EQ(expectedKeys[InterfaceTexts::kOriginalKeyCount - 1], "No thanks");
     const auto content = text();
     ASSERT_TRUE(content.isNotEmpty()) << "no embedded translation for " << GetParam().code;
 
@@ -103,6 +105,7 @@ TEST_P(TranslationFile, KeepsTheSpacesAndFixedPartsTheCodeJoinsTextsWith)
     // The bleep mode's label is a symbol in every language; numbers and units stay as they are.
     EXPECT_EQ(strings.translate("!@#*"), "!@#*");
     EXPECT_TRUE(strings.translate("% of available memory free.").startsWithChar('%'));
+    EXPECT_TRUE(strings.translate("part %s onwards").contains("%s")) << "the part letter goes in its place";
     EXPECT_TRUE(strings.translate(" MB available of 512 MB").contains("512"));
     EXPECT_TRUE(strings.translate("Loudness (LuFs)").contains("LUFS"));
     EXPECT_TRUE(strings.translate("To edit effects enable effects edit mode above or on your Moravox").contains("Moravox"));

@@ -34,6 +34,8 @@ packages=(
   fonts-noto-core fonts-noto-cjk python3-fonttools fontconfig
   # the walkthrough test is a Python script (standard library only)
   python3
+  # date texts of the Chinese, Japanese and Korean locales (recordings tests)
+  locales
 )
 
 missing=()
@@ -49,6 +51,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The recordings tests store names under the date texts of these locales.
+for loc in zh_CN ja_JP ko_KR; do
+  if ! locale -a 2>/dev/null | grep -qix "${loc}.utf-\?8"; then
+    $SUDO localedef -i "$loc" -f UTF-8 "$loc.UTF-8"
+  fi
+done
 
 "$here/install-fonts.sh"
 "$here/install-udev-rule.sh"

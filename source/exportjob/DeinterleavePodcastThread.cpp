@@ -41,6 +41,13 @@ void DeinterleavePodcastThread::run()
     setStatusMessage({});
     setShowTimeRemaining(true);
     juce::Logger::writeToLog("Deinterleave " + recording.name + " to folder " + folder.getFullPathName());
+    // The card may have been swapped for one with the same names while the save dialog was open.
+    if (! recording.isUnchangedOnDisk())
+    {
+        result.message = "the recording's files are not the ones listed (was the card changed?)";
+        juce::Logger::writeToLog("Export refused: " + result.message);
+        return;
+    }
     success = PodcastExport::exportRecording(folder, *this, recording, baseName,
                                              [this](float percent) { setProgress(double(percent) / 100.0); }, &result);
     const auto& measured = result.loudness;

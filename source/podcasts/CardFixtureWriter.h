@@ -60,6 +60,7 @@ juce::Array<juce::File> writeSplitRecording(const juce::File& folder, const juce
                                              const std::vector<std::uint32_t>& markers);
 
 // The standard card: stereo 24-bit, stereo float, a 14-channel recording in
-// three parts, and the files discovery must refuse.
+// three parts, a part B without its part A (listed on its own), and the files
+// discovery must refuse.
 bool writeStandardCard(const juce::File& root, std::uint32_t framesPerRecording);
 } // namespace CardFixture

@@ -16,13 +16,6 @@ constexpr juce::uint32 kDarkEvenRow = 0xff1e1e1e;  // grey level 0.12
 constexpr juce::uint32 kLightEvenRow = 0xffe6e6e6; // grey level 0.9
 constexpr int kScannerStopMs = 4000;
 
-bool devicePollingRunning()
-{
-    auto* hub = PodcastComms::getInstanceWithoutCreating();
-    auto* owner = hub != nullptr ? hub->mainComponent.load() : nullptr;
-    return owner != nullptr && owner->isDevicePollingActive();
-}
-
 juce::String signedFixed(double value)
 {
     return (value > 0.0 ? "+" : "") + formatDecimal(value, 1);
@@ -69,13 +62,14 @@ public:
         hasResult = false;
     }
 
-    void request(bool readAll, const juce::StringArray& known)
+    void request(bool readAll, const juce::StringArray& known, const std::vector<FileIdentity>& knownIds)
     {
         {
             const juce::ScopedLock sl(lock);
             pending = true;
             pendingReadAll = pendingReadAll || readAll;
             knownPaths = known;
+            knownIdentities = knownIds;
         }
         notify();
     }
@@ -105,6 +99,7 @@ public:
         {
             bool readAll = false;
             juce::StringArray known;
+            std::vector<FileIdentity> knownIds;
             std::shared_ptr<MountedVolumeSource> source;
             int scanGeneration = 0;
             {
@@ -113,6 +108,7 @@ public:
                 {
                     readAll = pendingReadAll;
                     known = knownPaths;
+                    knownIds = knownIdentities;
                     source = volumes;
                     scanGeneration = generation;
                     pending = pendingReadAll = false;
@@ -128,7 +124,9 @@ public:
             Result fresh;
             fresh.generation = scanGeneration;
             fresh.scan = RecordingsCatalogue::readCards(*source, false);
-            if (readAll || fresh.scan.paths != known)
+            // Another card where the last one was has the same names: the
+            // files' identities tell them apart.
+            if (readAll || fresh.scan.paths != known || fresh.scan.identities != knownIds)
             {
                 fresh.scan = RecordingsCatalogue::readCards(*source, true);
                 fresh.read = true;
@@ -152,6 +150,7 @@ private:
     int generation = 0;                           // guarded by lock; counts setVolumes calls
     bool pending = false, pendingReadAll = false, working = false, hasResult = false; // guarded by lock
     juce::StringArray knownPaths; // guarded by lock
+    std::vector<FileIdentity> knownIdentities; // guarded by lock
     Result result;                // guarded by lock
     std::function<void()> ready;  // called on the scanner thread
 };
@@ -189,7 +188,7 @@ void RecordingsList::setVolumeSource(std::shared_ptr<MountedVolumeSource> volume
 
 void RecordingsList::requestScan(bool readAll)
 {
-    scanner->request(readAll, catalogue.getScannedPaths());
+    scanner->request(readAll, catalogue.getScannedPaths(), catalogue.getScannedIdentities());
 }
 
 bool RecordingsList::isScanPending() const
@@ -224,16 +223,12 @@ void RecordingsList::timerCallback()
 
 void RecordingsList::mountedVolumeListChanged()
 {
+    // With or without a console: a card may be read in any reader. An open
+    // menu closes only when its recording is gone (contentChanged), so an
+    // export's progress panel is never swept away.
     juce::Logger::writeToLog(" !!!!!!!!!!!!!!!!!!!!!!!!! MOUNTED/UNMOUNTED NOTIFICATION !!!!!!!!!!!!!!!!!!!!!!!!!");
-    if (! devicePollingRunning())
-    {
-        juce::Logger::writeToLog("************************** IGNORED ***************************");
-        return;
-    }
     catalogue.invalidate();
     requestScan(true);
-    // A menu or question about a recording that may have gone with the card.
-    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
 }
 
 void RecordingsList::handleAsyncUpdate()
@@ -241,7 +236,8 @@ void RecordingsList::handleAsyncUpdate()
     Scanner::Result result;
     if (! scanner->takeResult(result) || ! result.read)
         return;
-    RecordingsCatalogue::reportPathChanges(catalogue.getScannedPaths(), result.scan.paths);
+    RecordingsCatalogue::reportPathChanges(catalogue.getScannedPaths(), result.scan.paths,
+                                           catalogue.getScannedIdentities(), result.scan.identities);
     catalogue.adoptScan(std::move(result.scan));
     catalogue.loadUserData();
     contentChanged();
@@ -252,14 +248,16 @@ void RecordingsList::contentChanged()
     updateContent();
     setVisible(getNumRows() > 0);
     repaint();
+    if (auto* menu = getOpenMenu(); menu != nullptr && findRecording(menu->getRecording()) == nullptr)
+        menu->dismiss();
     sendChangeMessage();
 }
 
 //==============================================================================
-RecordingInfo* RecordingsList::findRecording(const juce::StringArray& files)
+RecordingInfo* RecordingsList::findRecording(const RecordingInfo& recording)
 {
     for (auto& r : catalogue.getRecordings())
-        if (r.files == files)
+        if (r.isSameRecordingAs(recording))
             return &r;
     return nullptr;
 }
@@ -268,26 +266,63 @@ void RecordingsList::deleteRecording(const RecordingInfo& recording)
 {
     if (auto* hub = PodcastComms::getInstanceWithoutCreating())
         hub->triggerAsyncUpdate();
-    if (catalogue.deleteRecording(recording) == RecordingsCatalogue::DeleteResult::writeProtected)
-        dialogs->showMessage(TRANS("Error deleting podcast - is card write protected?"));
+    switch (catalogue.deleteRecording(recording))
+    {
+        case RecordingsCatalogue::DeleteResult::writeProtected:
+            dialogs->showMessage(TRANS("Error deleting podcast - is card write protected?"));
+            break;
+        case RecordingsCatalogue::DeleteResult::changed:
+            recordingChanged();
+            break;
+        case RecordingsCatalogue::DeleteResult::deleted:
+            break;
+    }
     contentChanged();
 }
 
-void RecordingsList::setRecordingName(const juce::StringArray& files, const juce::String& name)
+void RecordingsList::recordingChanged()
 {
-    if (auto* r = findRecording(files))
-        r->name = name;
+    dialogs->showMessage(TRANS("This recording is no longer on the card as listed, perhaps the card was changed. "
+                               "Nothing was done; the list is being read again."));
+    catalogue.invalidate();
+    requestScan(true);
 }
 
-void RecordingsList::setRecordingColour(const juce::StringArray& files, juce::uint32 colour)
+void RecordingsList::setRecordingName(const RecordingInfo& which, const juce::String& name)
 {
-    if (auto* r = findRecording(files))
-        r->colour = colour;
+    auto* r = findRecording(which);
+    if (r == nullptr)
+        return;
+    r->name = name;
+    updateContent();
+    repaint();
+    saveUserData();
+}
+
+juce::uint32 RecordingsList::setRecordingColour(const RecordingInfo& which, juce::uint32 colour, bool toggle)
+{
+    auto* r = findRecording(which);
+    if (r == nullptr)
+        return RecordingInfo::kNoColour;
+    if (toggle && colour == r->colour)
+        colour = RecordingInfo::kNoColour;
+    r->colour = colour;
+    updateContent();
+    repaint();
+    if (toggle)
+        saveUserData();
+    return colour;
 }
 
 void RecordingsList::saveUserData()
 {
     Settings::getInstance()->savePodcastData(catalogue.getRecordings());
+}
+
+bool RecordingsList::isMenuOpenFor(const RecordingInfo& recording) const
+{
+    const auto* menu = getOpenMenu();
+    return menu != nullptr && menu->getRecording().isSameRecordingAs(recording);
 }
 
 void RecordingsList::setLoudness(const juce::StringArray& files,
@@ -343,6 +378,16 @@ PodcastMenuCallout* RecordingsList::getOpenMenu() const
 void RecordingsList::menuOpened(PodcastMenuCallout* menu)
 {
     openMenu = menu;
+    updateContent();
+    repaint();
+}
+
+void RecordingsList::menuClosed(PodcastMenuCallout* menu)
+{
+    if (openMenu.getComponent() == menu)
+        openMenu = nullptr;
+    updateContent();
+    repaint();
 }
 
 int RecordingsList::getNumRows()
@@ -419,6 +464,9 @@ juce::String RecordingsList::RowComponent::makeInfoText(const RecordingInfo& r)
                                        : TRANS("1 Marker");
         text << " , " << count << " ";
     }
+    // Its first file is missing or unreadable: what is there is listed on its own.
+    if (r.partIndex > 0)
+        text << " , " << fillIn(TRANS("part {letter} onwards"), { { "letter", juce::String::charToString(r.getFirstPartLetter()) } });
     // Power failed while recording: what the file holds is listed and exported.
     if (r.cutShort)
         text << " , " << TRANS("cut short");
@@ -428,6 +476,9 @@ juce::String RecordingsList::RowComponent::makeInfoText(const RecordingInfo& r)
 void RecordingsList::RowComponent::setRecording(const RecordingInfo& newRecording)
 {
     recording = newRecording;
+    // Rows are reused as the list changes: the highlight follows the recording
+    // whose menu is open, not the row that opened it.
+    highlighted = owner.isMenuOpenFor(recording);
     nameLabel.setText(recording.name, juce::dontSendNotification);
     dateLabel.setText(recording.displayDate, juce::dontSendNotification);
     colour = recording.colour;
@@ -455,28 +506,17 @@ void RecordingsList::RowComponent::setHighlighted(bool isHighlighted)
 
 void RecordingsList::RowComponent::setName(const juce::String& text)
 {
-    owner.setRecordingName(recording.files, text);
     recording.name = text;
     nameLabel.setText(text, juce::dontSendNotification);
+    owner.setRecordingName(recording, text);
     repaint();
-    triggerAsyncUpdate();
 }
 
 void RecordingsList::RowComponent::setColour(juce::uint32 newColour, bool toggle)
 {
-    if (toggle && newColour == colour)
-        newColour = RecordingInfo::kNoColour;
-    colour = newColour;
-    recording.colour = newColour;
-    owner.setRecordingColour(recording.files, newColour);
+    colour = owner.setRecordingColour(recording, newColour, toggle);
+    recording.colour = colour;
     repaint();
-    if (toggle)
-        triggerAsyncUpdate();
-}
-
-void RecordingsList::RowComponent::handleAsyncUpdate()
-{
-    owner.saveUserData();
 }
 
 void RecordingsList::RowComponent::applyLabelColours()
@@ -492,10 +532,10 @@ void RecordingsList::RowComponent::applyLabelColours()
 void RecordingsList::RowComponent::mouseDown(const juce::MouseEvent&)
 {
     owner.selectRow(row);
-    setHighlighted(true);
-    auto menu = std::make_unique<PodcastMenuCallout>(*this, recording.name);
+    auto menu = std::make_unique<PodcastMenuCallout>(owner, recording);
     auto* menuPointer = menu.get();
     owner.menuOpened(menuPointer);
+    setHighlighted(true);
     // On the desktop: the menu is wider than the small window.
     juce::CallOutBox::launchAsynchronously(std::move(menu), getScreenBounds(), nullptr);
     repaint();

@@ -227,7 +227,7 @@ void PodcastComms::savePadSoundToComputer(int pad)
             const auto& received = replacement.getFile();
             const bool completed = downloadPadSound(pad, received);
             if (completed && received.existsAsFile() && received.getSize() > 0 && ! replacement.commit())
-                getBehaviour().showMessage("Error downloading sound");
+                getBehaviour().showMessage(NEEDS_TRANS("Error downloading sound"));
         }
     }
 

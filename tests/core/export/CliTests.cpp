@@ -26,11 +26,11 @@ TEST(ExportCli, ListsAndExportsWithThePlatformPreset)
     juce::String listing;
     ASSERT_EQ(runStdOut(exportTool({ "list", root.getFullPathName() }), listing), 0);
     const auto lines = juce::StringArray::fromLines(listing.trim());
-    ASSERT_EQ(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 4) << "three recordings and the part whose first file is missing";
     const auto first = juce::StringArray::fromTokens(lines[0], "\t", {});
     ASSERT_EQ(first.size(), 7);
     EXPECT_EQ(first[0], "0");
-    EXPECT_EQ(first[1], "Podcast 3");
+    EXPECT_EQ(first[1], "Podcast 4");
     EXPECT_EQ(first[3], "14");
     EXPECT_EQ(first[5], "144000");
     EXPECT_EQ(first[6], "3");
@@ -94,7 +94,7 @@ TEST(ExportCli, BothToolsAnswerAsLinuxToolsDo)
     ASSERT_EQ(runStdOut(exportTool({ "list", root.getFullPathName(), "--json" }), listing), 0);
     const auto parsed = juce::JSON::parse(listing);
     ASSERT_TRUE(parsed.isArray()) << listing;
-    ASSERT_EQ(parsed.size(), 3) << listing;
+    ASSERT_EQ(parsed.size(), 4) << listing;
     const auto stereo = parsed[2];
     EXPECT_EQ(int(stereo["index"]), 2);
     EXPECT_EQ(int(stereo["channels"]), 2);

@@ -106,7 +106,8 @@ TEST_F(GlyphCoverage, EveryTextInEveryLanguageIsInTheTypefacesCharacterMap)
                 for (auto p = text.getCharPointer(); ! p.isEmpty();)
                 {
                     const auto c = p.getAndAdvance();
-                    if (! map.contains(c))
+                    // Line breaks are layout, not glyphs.
+                    if (c != '\n' && c != '\r' && ! map.contains(c))
                         missing.insert(c);
                 }
             for (auto c : missing)

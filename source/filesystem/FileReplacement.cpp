@@ -1,27 +1,113 @@
 #include "filesystem/FileReplacement.h"
 
-#include "filesystem/OutputFile.h"
-
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
 {
-// The writers see a juce::OutputStream; every byte goes through the checked
-// output file, whose close syncs and compares the length on disk.
+// A buffered stream on a file descriptor whose every write counts: a short
+// write, which JUCE's file stream lets pass when it empties its buffer, is a
+// failure here, and so are a failed sync and a failed close.
 class CheckedFileStream : public juce::OutputStream
 {
 public:
-    explicit CheckedFileStream(OutputFile& outputToUse) : output(outputToUse) {}
+    CheckedFileStream(const juce::File& file, size_t bufferBytes)
+        : fd(::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC)), buffer(juce::jmax(bufferBytes, size_t(1)))
+    {
+    }
 
-    bool write(const void* data, size_t bytes) override { return bytes == 0 || output.write(data, bytes); }
-    void flush() override {}
-    bool setPosition(juce::int64 newPosition) override { return output.setPosition(newPosition); }
-    juce::int64 getPosition() override { return output.getPosition(); }
+    ~CheckedFileStream() override
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    bool openedOk() const { return fd >= 0; }
+
+    bool write(const void* data, size_t bytes) override
+    {
+        if (failed || fd < 0)
+            return false;
+        if (used + bytes > buffer.getSize())
+        {
+            if (! emptyBuffer())
+                return false;
+            if (bytes >= buffer.getSize())
+            {
+                position += juce::int64(bytes);
+                return writeAll(data, bytes) || fail();
+            }
+        }
+        std::memcpy(static_cast<char*>(buffer.getData()) + used, data, bytes);
+        used += bytes;
+        position += juce::int64(bytes);
+        return true;
+    }
+
+    void flush() override { emptyBuffer(); }
+
+    bool setPosition(juce::int64 newPosition) override
+    {
+        if (! emptyBuffer() || ::lseek(fd, off_t(newPosition), SEEK_SET) < 0)
+            return fail();
+        position = newPosition;
+        return true;
+    }
+
+    juce::int64 getPosition() override { return position; }
+
+    // Empties the buffer, syncs the file to disk and closes it; true only when all of it worked.
+    bool finish()
+    {
+        if (fd < 0)
+            return false;
+        const bool written = emptyBuffer() && ::fsync(fd) == 0;
+        const bool closed = ::close(fd) == 0;
+        fd = -1;
+        return written && closed && ! failed;
+    }
 
 private:
-    OutputFile& output;
+    bool writeAll(const void* data, size_t bytes)
+    {
+        const auto* from = static_cast<const char*>(data);
+        while (bytes > 0)
+        {
+            const auto done = ::write(fd, from, bytes);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                return false;
+            from += done;
+            bytes -= size_t(done);
+        }
+        return true;
+    }
+
+    bool emptyBuffer()
+    {
+        if (failed || fd < 0)
+            return false;
+        const bool ok = writeAll(buffer.getData(), used);
+        used = 0;
+        return ok || fail();
+    }
+
+    bool fail()
+    {
+        failed = true;
+        return false;
+    }
+
+    int fd;
+    juce::MemoryBlock buffer;
+    size_t used = 0;
+    juce::int64 position = 0;
+    bool failed = false;
 };
 
 // Hidden, so a file dialog open on the folder meanwhile does not offer it.
@@ -60,20 +146,11 @@ bool FileReplacement::write(const Writer& writer, int bufferBytes)
 {
     if (! ready || committed)
         return false;
-    // A second write starts the file afresh.
-    if (::truncate(file.getFullPathName().toRawUTF8(), 0) != 0)
+    CheckedFileStream out(file, size_t(juce::jmax(bufferBytes, 1)));
+    if (! out.openedOk() || ! writer(out))
         return false;
-    OutputFile output(file, size_t(juce::jmax(bufferBytes, 1)));
-    if (! output.openedOk())
-        return false;
-    CheckedFileStream stream(output);
-    if (! writer(stream))
-    {
-        output.abandon();
-        return false;
-    }
     // A full disk shows here, not as a truncated file later.
-    return output.close();
+    return out.finish();
 }
 
 bool FileReplacement::commit()

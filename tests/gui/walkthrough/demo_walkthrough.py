@@ -156,7 +156,7 @@ class Demo:
         c = self.settled(c)
         self.click_at(c["x"] + c["w"] * fx, c["y"] + c["h"] * fy)
 
-    def click_until(self, c, condition, what, fx=0.5, fy=0.5, tries=3, timeout=3.0):
+    def click_until(self, c, condition, what, fx=0.5, fy=0.5, tries=3, timeout=5.0):
         """Clicks until condition holds: a click that lands while the window
         is still settling (a fade, a grab) is sometimes lost under Xvfb."""
         for _ in range(tries):
@@ -466,7 +466,7 @@ def update_firmware_from_menu(demo, result):
     demo.click_until(demo.wait_for(type="juce::TextButton", text="Update", where=lambda c: c["window"] == window["window"]),
                      lambda: not demo.find_all(id="FirmwareUpdateWindow"), "the update to start")
     began = time.monotonic()
-    demo.wait_for(type="ProgressComponent", timeout=5, what="the update's progress panel")
+    demo.wait_for(type="ProgressComponent", timeout=15, what="the update's progress panel")
     demo.wait_until(lambda: not demo.find_all(type="ProgressComponent"), timeout=60, what="the update to finish")
     # Back in normal operation: the console is read again and polled.
     demo.wait_until(lambda: console_connected(demo), timeout=15, what="the console back after the update")

@@ -25,6 +25,8 @@ packages=(
   # tests
   libgtest-dev googletest xvfb xauth x11-utils x11-apps xdotool
   ffmpeg sox libsndfile1-dev sndfile-programs libxml2-utils
+  # reads the tags and chapters of exported MP3s
+  python3-mutagen
   fuse3 fusefat dosfstools mtools man-db
   # the demo's recordings speak
   espeak-ng

@@ -1,5 +1,7 @@
 #include "podcasts/Mp3Output.h"
 
+#include "podcasts/ChapterFiles.h"
+
 #include <lame/lame.h>
 
 #include <algorithm>
@@ -38,6 +40,31 @@ void putFrame(std::vector<unsigned char>& out, const char* id, const std::vector
     out.push_back(0);
     out.push_back(0);
     out.insert(out.end(), body.begin(), body.end());
+}
+
+// A text frame in UTF-8; nothing for an empty text.
+void putTextFrame(std::vector<unsigned char>& out, const char* id, const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+    std::vector<unsigned char> body;
+    body.push_back(0x03); // UTF-8
+    putText(body, text.toRawUTF8());
+    putFrame(out, id, body);
+}
+
+// The tag header in front of its frames.
+std::vector<unsigned char> finishTag(const std::vector<unsigned char>& frames)
+{
+    std::vector<unsigned char> tag;
+    putText(tag, "ID3");
+    tag.push_back(4); // version 2.4.0
+    tag.push_back(0);
+    tag.push_back(0); // no flags
+    putSyncsafe(tag, frames.size());
+    jassert(tag.size() == kId3HeaderBytes);
+    tag.insert(tag.end(), frames.begin(), frames.end());
+    return tag;
 }
 
 juce::String chapterElementId(size_t index)
@@ -88,30 +115,15 @@ bool Mp3Output::open(const juce::File& target, int channelCount, const Parameter
     lame_set_num_channels(encoder, channels);
     lame_set_mode(encoder, channels == 1 ? MONO : STEREO);
     lame_set_num_samples(encoder, parameters.totalFrames);
+    // The tag is ours: LAME's own would be a second one, in ID3v2.3.
     lame_set_write_id3tag_automatic(encoder, 0);
-    const bool withChapters = ! parameters.chapters.empty();
-    if (! withChapters)
-    {
-        id3tag_init(encoder);
-        id3tag_add_v2(encoder);
-    }
     const int initResult = lame_init_params(encoder);
     jassert(initResult >= 0);
     if (initResult < 0)
         return false;
 
-    std::vector<unsigned char> tag;
-    if (withChapters)
-    {
-        tag = makeChapterTag(parameters.chapters);
-    }
-    else
-    {
-        tag.resize(lame_get_id3v2_tag(encoder, nullptr, 0));
-        if (! tag.empty())
-            lame_get_id3v2_tag(encoder, tag.data(), tag.size());
-    }
-    if (! tag.empty() && ! stream->write(tag.data(), tag.size()))
+    const auto tag = makeTag(parameters);
+    if (! stream->write(tag.data(), tag.size()))
         return noteWriteError();
     // The LAME/Xing frame goes here when the file is finished.
     afterTagPosition = stream->getPosition();
@@ -177,18 +189,21 @@ std::vector<Mp3Output::Chapter> Mp3Output::chaptersFromMarkers(const std::vector
         return chapters;
     const auto toMs = [sampleRate](std::uint64_t frame)
     { return static_cast<std::uint32_t>(std::min<std::uint64_t>(frame * 1000 / sampleRate, 0xFFFFFFFFu)); };
-    for (size_t i = 0; i < markerFrames.size(); ++i)
-    {
-        const auto end = i + 1 < markerFrames.size() ? markerFrames[i + 1] : totalFrames;
-        chapters.push_back({ toMs(markerFrames[i]), toMs(std::max(end, markerFrames[i])),
-                             "Marker " + juce::String(static_cast<int>(i + 1)) });
-    }
+    for (const auto& chapter : ChapterFiles::fromMarkers(markerFrames, totalFrames))
+        chapters.push_back({ toMs(chapter.startFrame), toMs(chapter.endFrame), chapter.title });
     return chapters;
 }
 
-std::vector<unsigned char> Mp3Output::makeChapterTag(const std::vector<Chapter>& chapters)
+std::vector<unsigned char> Mp3Output::makeTag(const Parameters& parameters)
 {
     std::vector<unsigned char> frames;
+    putTextFrame(frames, "TIT2", parameters.title);
+    putTextFrame(frames, "TDRC", parameters.recordingTime);
+    putTextFrame(frames, "TSSE", parameters.encodedBy);
+
+    const auto& chapters = parameters.chapters;
+    if (chapters.empty())
+        return finishTag(frames);
 
     std::vector<unsigned char> toc;
     putText(toc, "toc");
@@ -205,10 +220,6 @@ std::vector<unsigned char> Mp3Output::makeChapterTag(const std::vector<Chapter>&
 
     for (size_t i = 0; i < chapters.size(); ++i)
     {
-        std::vector<unsigned char> title;
-        title.push_back(0x03); // UTF-8
-        putText(title, chapters[i].title.toRawUTF8());
-
         std::vector<unsigned char> chap;
         putText(chap, chapterElementId(i).toRawUTF8());
         chap.push_back(0);
@@ -216,19 +227,10 @@ std::vector<unsigned char> Mp3Output::makeChapterTag(const std::vector<Chapter>&
         putBigEndian32(chap, chapters[i].endMs);
         putBigEndian32(chap, 0xFFFFFFFFu); // no byte offsets: times only
         putBigEndian32(chap, 0xFFFFFFFFu);
-        putFrame(chap, "TIT2", title);
+        putTextFrame(chap, "TIT2", chapters[i].title);
         putFrame(frames, "CHAP", chap);
     }
-
-    std::vector<unsigned char> tag;
-    putText(tag, "ID3");
-    tag.push_back(4); // version 2.4.0
-    tag.push_back(0);
-    tag.push_back(0); // no flags
-    putSyncsafe(tag, frames.size());
-    jassert(tag.size() == kId3HeaderBytes);
-    tag.insert(tag.end(), frames.begin(), frames.end());
-    return tag;
+    return finishTag(frames);
 }
 
 void Mp3Output::close()

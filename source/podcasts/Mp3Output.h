@@ -30,7 +30,11 @@ public:
         int outputSampleRate = 48000;
         int inputSampleRate = 48000;
         std::uint32_t totalFrames = 0;
-        std::vector<Chapter> chapters; // with any, the file's ID3v2.4 tag carries CHAP and CTOC frames
+        // What the file's one ID3v2.4 tag says; an empty text leaves its frame out.
+        juce::String title;         // TIT2
+        juce::String recordingTime; // TDRC, "yyyy-MM-ddTHH:mm:ss"
+        juce::String encodedBy;     // TSSE, the application and its version
+        std::vector<Chapter> chapters; // with any, the tag also carries CTOC and CHAP frames
     };
 
     static constexpr int kBlockFrames = 1024;
@@ -56,11 +60,12 @@ public:
     // Whether LAME can write this rate; other rates leave the choice to LAME.
     static bool isMp3SampleRate(int rate);
 
-    // Chapters at marker frames: "Marker 1", "Marker 2", ..., each to the next marker or the end.
+    // The chapters of ChapterFiles::fromMarkers in milliseconds: from the start, then one per marker.
     static std::vector<Chapter> chaptersFromMarkers(const std::vector<std::uint64_t>& markerFrames,
                                                     std::uint64_t totalFrames, std::uint32_t sampleRate);
-    // An ID3v2.4 tag holding a CTOC table of contents and one CHAP frame per chapter.
-    static std::vector<unsigned char> makeChapterTag(const std::vector<Chapter>& chapters);
+    // The ID3v2.4 tag of parameters: its text frames, then a CTOC table of
+    // contents and one CHAP frame per chapter.
+    static std::vector<unsigned char> makeTag(const Parameters& parameters);
 
     // Tests shrink LAME's output buffer so that it refuses a block (0 restores it).
     static void setEncodedBytesForTesting(int bytes) { encodedBytesForTesting.store(bytes); }

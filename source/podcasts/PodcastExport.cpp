@@ -1,6 +1,9 @@
 #include "podcasts/PodcastExport.h"
 
+#include "common/AppInfo.h"
 #include "filesystem/CWaveFile.h"
+#include "filesystem/OutputFile.h"
+#include "podcasts/ChapterFiles.h"
 #include "podcasts/ExportOptions.h"
 #include "podcasts/Mp3Output.h"
 #include "podcasts/RecordingReader.h"
@@ -184,6 +187,19 @@ struct ExportOutputs
         return false;
     }
 
+    // Writes text as the whole file named name + extension; false (and why) when it cannot.
+    bool writeText(const juce::String& name, const char* extension, const juce::String& text)
+    {
+        const auto file = create(name, extension);
+        if (file == juce::File())
+            return false;
+        OutputFile stream(file);
+        const auto utf8 = text.toStdString();
+        if (stream.write(utf8.data(), utf8.size()) && stream.close())
+            return true;
+        return fail("cannot write " + outputFile(folder, name, extension).getFileName() + ": " + stream.getError());
+    }
+
     // Records why writer's file failed, if it did; true when it did not.
     bool check(const CFile& writer, const juce::String& name)
     {
@@ -199,6 +215,48 @@ std::vector<std::uint64_t> absoluteMarkers(const RecordingInfo& recording)
         for (auto m : recording.markersPerFile[f])
             markers.push_back(static_cast<std::uint64_t>(recording.startFramePerFile[f]) + m);
     return markers;
+}
+
+// When the recording was made, as an ID3v2.4 timestamp; empty when unknown.
+juce::String recordingTimestamp(const RecordingInfo& recording)
+{
+    // The card's own clock reading, the same in every locale and time zone.
+    const auto& key = recording.timeKey;
+    if (key.length() == 15 && key[8] == '_' && key.removeCharacters("_").containsOnly("0123456789"))
+        return key.substring(0, 4) + "-" + key.substring(4, 6) + "-" + key.substring(6, 8) + "T" + key.substring(9, 11)
+             + ":" + key.substring(11, 13) + ":" + key.substring(13, 15);
+    if (recording.creationTime.toMilliseconds() == 0)
+        return {};
+    return recording.creationTime.formatted("%Y-%m-%dT%H:%M:%S");
+}
+
+// The files beside the audio: chapters for podcast apps (WAV and MP3), a
+// label track for audio editors (WAV). Only a recording with markers has them.
+constexpr const char* kChaptersExtension = ".chapters.json";
+constexpr const char* kLabelsExtension = ".labels.txt";
+
+bool hasChapterFiles(const RecordingInfo& recording)
+{
+    return recording.getTotalMarkers() > 0;
+}
+
+bool hasLabelFile(const RecordingInfo& recording, const ExportSettings& settings)
+{
+    return hasChapterFiles(recording) && settings.format != ExportOptions::formatMp3;
+}
+
+// The chapters file and, for WAV, the label file of an export whose audio is written.
+bool writeMarkerFiles(ExportOutputs& outputs, const RecordingInfo& recording, const juce::String& baseName,
+                      const ExportSettings& settings)
+{
+    if (! hasChapterFiles(recording))
+        return true;
+    const auto markers = absoluteMarkers(recording);
+    const auto chapters = ChapterFiles::fromMarkers(markers, recording.totalFrames);
+    if (! outputs.writeText(baseName, kChaptersExtension, ChapterFiles::toJson(chapters, recording.sampleRate)))
+        return false;
+    return ! hasLabelFile(recording, settings)
+        || outputs.writeText(baseName, kLabelsExtension, ChapterFiles::toLabels(markers, recording.sampleRate));
 }
 
 // ---- The stereo mix tap of the card pass ---------------------------------------
@@ -699,6 +757,9 @@ bool writeMp3Files(ExportOutputs& files, const RecordingInfo& recording, const j
     parameters.totalFrames = recording.totalFrames;
     parameters.chapters = Mp3Output::chaptersFromMarkers(absoluteMarkers(recording), recording.totalFrames,
                                                          recording.sampleRate);
+    parameters.recordingTime = recordingTimestamp(recording);
+    parameters.encodedBy = AppInfo::name() + " " + AppInfo::version();
+    const auto title = recording.name.isNotEmpty() ? recording.name : baseName;
 
     std::vector<std::unique_ptr<Mp3Output>> outputs(tracks.size());
     for (size_t t = 0; t < tracks.size(); ++t)
@@ -711,6 +772,7 @@ bool writeMp3Files(ExportOutputs& files, const RecordingInfo& recording, const j
         const auto file = files.create(baseName + tracks[t].suffix, ".mp3");
         if (file == juce::File())
             return false;
+        parameters.title = title + tracks[t].suffix;
         if (! outputs[t]->open(file, tracks[t].channels, parameters))
             return failedMp3(files, *outputs[t], baseName + tracks[t].suffix);
     }
@@ -1185,15 +1247,21 @@ juce::Array<juce::File> plannedOutputFiles(const juce::File& folder, const Recor
     {
         for (const auto& track : tracks)
             files.add(outputFile(folder, baseName + track.suffix, ".mp3"));
-        return files;
     }
-    const std::uint32_t frameLimit = frameLimitFor(settings);
-    const bool split = recording.totalFrames > frameLimit;
-    const std::uint64_t parts = split ? (static_cast<std::uint64_t>(recording.totalFrames) + frameLimit - 1) / frameLimit : 1;
-    for (std::uint64_t part = 1; part <= parts; ++part)
-        for (const auto& track : tracks)
-            files.add(outputFile(folder, baseName + track.suffix + (split ? " - " + juce::String(static_cast<juce::int64>(part)) : juce::String()),
-                                 ".wav"));
+    else
+    {
+        const std::uint32_t frameLimit = frameLimitFor(settings);
+        const bool split = recording.totalFrames > frameLimit;
+        const std::uint64_t parts = split ? (static_cast<std::uint64_t>(recording.totalFrames) + frameLimit - 1) / frameLimit : 1;
+        for (std::uint64_t part = 1; part <= parts; ++part)
+            for (const auto& track : tracks)
+                files.add(outputFile(folder, baseName + track.suffix + (split ? " - " + juce::String(static_cast<juce::int64>(part)) : juce::String()),
+                                     ".wav"));
+    }
+    if (hasChapterFiles(recording))
+        files.add(outputFile(folder, baseName, kChaptersExtension));
+    if (hasLabelFile(recording, settings))
+        files.add(outputFile(folder, baseName, kLabelsExtension));
     return files;
 }
 
@@ -1244,6 +1312,7 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
         }
         ok = ok && writeOutputs(outputs, recording, baseName, tracks, settings, loudness, control, allTracks(tracks), nullptr);
     }
+    ok = ok && ! stopRequested(control) && writeMarkerFiles(outputs, recording, baseName, settings);
     if (settings.format != ExportOptions::formatMp3)
         juce::Logger::writeToLog("exit thread");
     if (ok && loudness.outputMeter != nullptr)

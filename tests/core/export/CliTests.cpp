@@ -47,6 +47,7 @@ TEST(ExportCli, ListsAndExportsWithThePlatformPreset)
                                      "Custom", "--64bit" }),
                         printed), 0);
     EXPECT_TRUE(out.getChildFile("Multi - Sounds.mp3").existsAsFile());
+    EXPECT_TRUE(out.getChildFile("Multi.chapters.json").existsAsFile()) << "the engine's chapters file, from the tool too";
 
     juce::String errors;
     EXPECT_EQ(run(exportTool({ "export", root.getFullPathName(), "7", out.getFullPathName(), "X" }), &errors), 1);

@@ -2,6 +2,8 @@
 
 #include "utils/TransferFileCleanUp.h"
 
+#include <cstdlib>
+
 using namespace ExportTest;
 
 namespace
@@ -92,6 +94,58 @@ TEST(ExportWav, MultitrackGivesNineBitExactFilesWithMarkers)
     }
 }
 
+// What a podcast host and an audio editor import: the chapters file checked
+// against the format's required fields, the label file read as an editor
+// reads it (three tab-separated columns, seconds).
+TEST(ExportWav, MarkersGoBesideTheExportAsChaptersAndLabels)
+{
+    // Two card files; the first marker is after the start.
+    const std::vector<std::uint64_t> markers { 10, 6999, 7000, 9000 };
+    auto card = makeCard("export-marker-files", multitrack(), 12001, 7000, { 10, 6999, 7000, 9000 });
+    ASSERT_EQ(card.recording.files.size(), 2);
+    const juce::String base = "Show: ep. 1";
+    const auto planned = PodcastExport::plannedOutputFiles(card.out, card.recording, base, wavSettings());
+    ASSERT_TRUE(PodcastExport::exportRecording(card.out, card.recording, base, wavSettings(), {}));
+    const auto chaptersFile = card.out.getChildFile("Show_ ep. 1.chapters.json");
+    const auto labelsFile = card.out.getChildFile("Show_ ep. 1.labels.txt");
+    EXPECT_TRUE(planned.contains(chaptersFile) && planned.contains(labelsFile)) << "asked about when they exist";
+    EXPECT_EQ(card.out.getNumberOfChildFiles(juce::File::findFiles), 11);
+    const double rate = card.recording.sampleRate;
+
+    const auto json = juce::JSON::parse(chaptersFile.loadFileAsString());
+    ASSERT_TRUE(json.isObject()) << chaptersFile.loadFileAsString();
+    EXPECT_TRUE(json["version"].isString());
+    EXPECT_EQ(json["version"].toString(), "1.2.0");
+    const auto* chapters = json["chapters"].getArray();
+    ASSERT_NE(chapters, nullptr);
+    ASSERT_EQ(chapters->size(), 5) << "a chapter from the start, then one per marker";
+    for (int i = 0; i < chapters->size(); ++i)
+    {
+        const auto& chapter = chapters->getReference(i);
+        ASSERT_TRUE(chapter.isObject());
+        ASSERT_TRUE(chapter["startTime"].isDouble() || chapter["startTime"].isInt() || chapter["startTime"].isInt64());
+        ASSERT_TRUE(chapter["title"].isString());
+        const double expected = i == 0 ? 0.0 : static_cast<double>(markers[static_cast<size_t>(i - 1)]) / rate;
+        EXPECT_NEAR(static_cast<double>(chapter["startTime"]), expected, 0.5 / rate) << i;
+        EXPECT_EQ(chapter["title"].toString(), i == 0 ? juce::String("Start") : "Marker " + juce::String(i));
+    }
+
+    const auto lines = juce::StringArray::fromLines(labelsFile.loadFileAsString().trimEnd());
+    ASSERT_EQ(lines.size(), static_cast<int>(markers.size())) << labelsFile.loadFileAsString();
+    for (size_t i = 0; i < markers.size(); ++i)
+    {
+        const auto columns = juce::StringArray::fromTokens(lines[static_cast<int>(i)], "\t", "");
+        ASSERT_EQ(columns.size(), 3) << lines[static_cast<int>(i)];
+        for (int c = 0; c < 2; ++c)
+        {
+            EXPECT_EQ(columns[c].fromFirstOccurrenceOf(".", false, false).length(), 6) << "six decimals: " << columns[c];
+            EXPECT_NEAR(std::strtod(columns[c].toRawUTF8(), nullptr) * rate, static_cast<double>(markers[i]), 1.0)
+                << "within one sample: " << columns[c];
+        }
+        EXPECT_EQ(columns[2], "Marker " + juce::String(static_cast<int>(i + 1)));
+    }
+}
+
 TEST(ExportWav, StereoPassThroughNamesAndEmptyMarkerChunks)
 {
     CardFixture::Recording r;
@@ -99,6 +153,7 @@ TEST(ExportWav, StereoPassThroughNamesAndEmptyMarkerChunks)
     ASSERT_TRUE(PodcastExport::exportRecording(card.out, card.recording, "ep.1: what? ", wavSettings(), {}));
     const auto file = card.out.getChildFile("ep.1_ what_ .wav");
     ASSERT_TRUE(file.existsAsFile()) << "a dot is kept, ':' and '?' become underscores";
+    EXPECT_EQ(card.out.getNumberOfChildFiles(juce::File::findFiles), 1) << "no chapters or labels without markers";
     EXPECT_TRUE(dataBytes(file) == joinedSourceData(card.recording));
 
     juce::MemoryBlock bytes;
@@ -173,7 +228,9 @@ TEST(ExportWav, SplitAtTheFrameLimitNumbersPartsAndCarriesMarkerNumbers)
         EXPECT_EQ(cue.labels, juce::StringArray(part == 1 ? "01    " : "02    "));
     }
     EXPECT_TRUE(card.out.getChildFile("Long - Sounds - 2.wav").existsAsFile());
-    EXPECT_EQ(card.out.getNumberOfChildFiles(juce::File::findFiles), 18);
+    // Two parts of nine tracks, and one chapters and one label file for the whole recording.
+    EXPECT_EQ(card.out.getNumberOfChildFiles(juce::File::findFiles), 20);
+    EXPECT_TRUE(card.out.getChildFile("Long.labels.txt").loadFileAsString().startsWith("0.002083\t0.002083\tMarker 1\n"));
 
     // 64-bit files are never split.
     const auto out64 = card.root.getChildFile("out64");

@@ -194,7 +194,7 @@ TEST(OnePassExport, TheLocalCopyInTheTempFolderIsCreatedAfreshUnderANameNobodyCa
     EXPECT_EQ(filesIn(out).size(), 1);
 }
 
-TEST(OnePassExport, MarkersBecomeId3ChaptersThatFfprobeReads)
+TEST(OnePassExport, Id3TagsAndChaptersFromTheStartReadBackInFfprobeAndMutagen)
 {
     if (! haveProgram("ffprobe"))
         GTEST_SKIP() << "ffprobe not installed";
@@ -203,27 +203,94 @@ TEST(OnePassExport, MarkersBecomeId3ChaptersThatFfprobeReads)
     const Source source { "chapters", 14, false, -20.0, CardFixture::Signal::sine, 144000, 60000, { 24000, 72000, 108000 }, false };
     const auto recording = writeSource(root, source);
     ASSERT_EQ(recording.files.size(), 3);
+    ASSERT_TRUE(recording.name.isNotEmpty());
     const auto out = root.getChildFile("out");
     out.createDirectory();
     ExportResult result;
     ASSERT_TRUE(PodcastExport::exportRecording(out, recording, "Ch", normalised(2, -16), {}, result)) << result.message;
+    EXPECT_TRUE(out.getChildFile("Ch.chapters.json").existsAsFile());
+    EXPECT_FALSE(out.getChildFile("Ch.labels.txt").exists()) << "the label file goes beside WAV exports only";
+
+    const auto made = recording.creationTime;
+    const auto date = juce::String::formatted("%04d-%02d-%02dT%02d:%02d:%02d", made.getYear(), made.getMonth() + 1,
+                                              made.getDayOfMonth(), made.getHours(), made.getMinutes(), made.getSeconds());
+    const auto encoder = juce::String(MORAVOX_APP_NAME) + " " + MORAVOX_APP_VERSION;
+    const juce::String mutagenPython = juce::File("/usr/bin/python3").existsAsFile() ? "/usr/bin/python3" : "python3";
+    const auto tagReader = juce::File(MORAVOX_SOURCE_DIR).getChildFile("tests/core/export/read_mp3_tags.py");
+    const bool haveMutagen = run({ mutagenPython, "-c", "import mutagen" }) == 0;
+    const struct { double start, end; const char* title; } chapters[] = {
+        { 0.0, 0.5, "Start" }, { 0.5, 1.5, "Marker 1" }, { 1.5, 2.25, "Marker 2" }, { 2.25, 3.0, "Marker 3" }
+    };
 
     for (const auto* suffix : { " - Stereo Mix", " - Mic 2" })
     {
+        SCOPED_TRACE(suffix);
         const auto file = out.getChildFile(juce::String("Ch") + suffix + ".mp3");
+        const auto title = recording.name + suffix;
+
         juce::String text;
         runStdOut({ "ffprobe", "-v", "error", "-show_chapters", "-of", "csv=p=0", file.getFullPathName() }, text);
         const auto lines = juce::StringArray::fromLines(text.trim());
-        ASSERT_EQ(lines.size(), 3) << text;
-        const char* expected[] = { "0.500000,1.500000,Marker 1", "1.500000,2.250000,Marker 2", "2.250000,3.000000,Marker 3" };
-        for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(lines.size(), 4) << text;
+        for (int i = 0; i < 4; ++i)
         {
             // id,time_base,start,start_time,end,end_time,title
             const auto fields = juce::StringArray::fromTokens(lines[i], ",", "");
             ASSERT_EQ(fields.size(), 7) << lines[i];
-            EXPECT_EQ(fields[3] + "," + fields[5] + "," + fields[6], expected[i]) << suffix;
+            EXPECT_DOUBLE_EQ(fields[3].getDoubleValue(), chapters[i].start) << lines[i];
+            EXPECT_DOUBLE_EQ(fields[5].getDoubleValue(), chapters[i].end) << lines[i];
+            EXPECT_EQ(fields[6], chapters[i].title) << lines[i];
         }
-        // The LAME/Xing frame still stands after the tag: the decoder trims to the recording's length.
-        EXPECT_EQ(ffmpegDecodedFrames(file, juce::String(suffix) == " - Stereo Mix" ? 2 : 1), 144000) << suffix;
+        text.clear();
+        runStdOut({ "ffprobe", "-v", "error", "-show_entries", "format_tags=title,date,encoder", "-of", "default=nw=1",
+                    file.getFullPathName() }, text);
+        EXPECT_TRUE(text.contains("TAG:title=" + title + "\n")) << text;
+        EXPECT_TRUE(text.contains("TAG:date=" + date + "\n")) << text;
+        EXPECT_TRUE(text.contains("TAG:encoder=" + encoder + "\n")) << text;
+
+        // One ID3v2.4 tag at the start, the LAME/Xing frame right after it.
+        const auto bytes = fileBytes(file);
+        const auto* b = static_cast<const std::uint8_t*>(bytes.getData());
+        ASSERT_GT(bytes.getSize(), 200u);
+        ASSERT_EQ(juce::String(reinterpret_cast<const char*>(b), 3), "ID3");
+        EXPECT_EQ(b[3], 4) << "ID3v2.4";
+        const size_t tagBytes = 10 + (size_t(b[6]) << 21 | size_t(b[7]) << 14 | size_t(b[8]) << 7 | size_t(b[9]));
+        ASSERT_LT(tagBytes + 64, bytes.getSize());
+        EXPECT_EQ(b[tagBytes], 0xFF);
+        EXPECT_EQ(b[tagBytes + 1] & 0xE0, 0xE0) << "an MPEG frame right after the tag";
+        const std::string frameHead(reinterpret_cast<const char*>(b + tagBytes), 64);
+        EXPECT_TRUE(frameHead.find("Info") != std::string::npos || frameHead.find("Xing") != std::string::npos)
+            << "the first frame is the LAME/Xing frame";
+        // The LAME/Xing frame still works: the decoder trims to the recording's length.
+        EXPECT_EQ(ffmpegDecodedFrames(file, juce::String(suffix) == " - Stereo Mix" ? 2 : 1), 144000);
+
+        if (! haveMutagen)
+        {
+            ADD_FAILURE() << "python3-mutagen is needed (scripts/install-deps.sh installs it)";
+            continue;
+        }
+        text.clear();
+        ASSERT_EQ(runStdOut({ mutagenPython, tagReader.getFullPathName(), file.getFullPathName() }, text), 0) << text;
+        const auto facts = juce::StringArray::fromLines(text.trim());
+        EXPECT_EQ(facts[0], "version\t2.4.0");
+        EXPECT_EQ(facts[1], "size\t" + juce::String(static_cast<int>(tagBytes))) << "mutagen reads one tag, all of it";
+        EXPECT_EQ(facts[2], "title\t" + title);
+        EXPECT_EQ(facts[3], "date\t" + date.replace("T", " ")) << "mutagen writes the time after a space";
+        EXPECT_EQ(facts[4], "encoder\t" + encoder);
+        ASSERT_EQ(facts.size(), 5 + 4) << text;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(facts[5 + i], "chapter\t" + juce::String(juce::roundToInt(chapters[i].start * 1000)) + "\t"
+                                        + juce::String(juce::roundToInt(chapters[i].end * 1000)) + "\t" + chapters[i].title);
     }
+
+    // Without markers: the same tag without chapters, and no chapters file.
+    const auto plainRoot = TestSupport::makeTempFolder("one-pass-no-markers");
+    const Source plain { "plain", 2, false, -20.0, CardFixture::Signal::sine, 48000, 48000, {}, false };
+    const auto plainRecording = writeSource(plainRoot, plain);
+    ASSERT_TRUE(PodcastExport::exportRecording(out, plainRecording, "Plain", normalised(2, -16), {}, result)) << result.message;
+    EXPECT_FALSE(out.getChildFile("Plain.chapters.json").exists());
+    juce::String text;
+    runStdOut({ "ffprobe", "-v", "error", "-show_chapters", "-show_entries", "format_tags=title,encoder", "-of",
+                "default=nw=1", out.getChildFile("Plain.mp3").getFullPathName() }, text);
+    EXPECT_EQ(text.trim(), "TAG:title=" + plainRecording.name + "\nTAG:encoder=" + encoder);
 }

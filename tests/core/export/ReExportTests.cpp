@@ -58,7 +58,9 @@ TEST(ReExport, ACancelledOrFailedReExportLeavesTheEarlierExportByteForByte)
         ExportResult result;
         ASSERT_TRUE(PodcastExport::exportRecording(out, earlierRecording, "Show", c.settings, {}, result)) << result.message;
         const auto before = snapshot(out);
-        ASSERT_EQ(before.size(), 9u);
+        // Nine tracks, the chapters file and, beside WAV, the label file.
+        const size_t outputs = c.settings.format == 2 ? 10u : 11u;
+        ASSERT_EQ(before.size(), outputs);
 
         // Cancel at 50 %.
         float reached = 0.0f;
@@ -78,7 +80,7 @@ TEST(ReExport, ACancelledOrFailedReExportLeavesTheEarlierExportByteForByte)
         // A whole re-export replaces them all.
         ASSERT_TRUE(PodcastExport::exportRecording(out, laterRecording, "Show", c.settings, {}, result)) << result.message;
         const auto after = snapshot(out);
-        ASSERT_EQ(after.size(), 9u);
+        ASSERT_EQ(after.size(), outputs);
         for (const auto& [name, bytes] : after)
             EXPECT_FALSE(bytes == before.at(name)) << name << " was replaced";
     }

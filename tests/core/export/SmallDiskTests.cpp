@@ -116,6 +116,17 @@ void expectWholeOutputs(const juce::File& folder, const RecordingInfo& recording
     {
         const auto t = static_cast<size_t>(i) % tracks.size();
         const auto& file = planned[i];
+        // The chapters and label files after the audio: whole when they parse.
+        if (file.getFileName().endsWith(".chapters.json"))
+        {
+            EXPECT_TRUE(juce::JSON::parse(file.loadFileAsString())["chapters"].isArray()) << file.getFileName();
+            continue;
+        }
+        if (file.getFileName().endsWith(".labels.txt"))
+        {
+            EXPECT_EQ(juce::StringArray::fromLines(file.loadFileAsString().trimEnd()).size(), recording.getTotalMarkers());
+            continue;
+        }
         if (settings.format == 2)
         {
             frames[t] += ffmpegDecodedFrames(file, tracks[t].channels);
@@ -246,7 +257,8 @@ TEST(SmallDisk, AReExportThatRunsOutOfRoomLeavesTheEarlierExportByteForByte)
         ExportResult result;
         ASSERT_TRUE(PodcastExport::exportRecording(disk.root(), earlier, "Show", settings, {}, result)) << result.message;
         const auto before = snapshot(disk.root());
-        ASSERT_EQ(before.size(), 9u);
+        // Nine tracks, the chapters file and, beside WAV, the label file.
+        ASSERT_EQ(before.size(), settings.format == 1 ? 11u : 10u);
 
         const auto longer = writeRecording(work.getChildFile("card"), 14, kFrames, 2);
         ASSERT_TRUE(disk.leaveFree(8 * 1024));

@@ -47,7 +47,8 @@ TEST(ExportJob, AFinishedExportKeepsEveryTrack)
     AudioUtils::DeinterleavePodcastThread job(out, recording, "Episode 7");
     EXPECT_TRUE(job.runThread());
     EXPECT_TRUE(job.succeeded());
-    EXPECT_EQ(exported(out).size(), 9) << "nine outputs of a 14-channel recording";
+    EXPECT_EQ(exported(out).size(), 10) << "nine outputs of a 14-channel recording and its chapters";
+    EXPECT_TRUE(out.getChildFile("Episode 7.chapters.json").existsAsFile());
     EXPECT_TRUE(TransferFileCleanUp::getInstance()->getFiles().isEmpty());
     TestSupport::pumpFor(200);
     ProgressComponent::deleteSharedInstance();
@@ -114,13 +115,13 @@ TEST(ExportJob, CancellingAReExportKeepsTheEarlierExportByteForByte)
     std::map<juce::String, juce::MemoryBlock> before;
     for (const auto& file : exported(out))
         file.loadFileAsData(before[file.getFileName()]);
-    ASSERT_EQ(before.size(), 9u);
+    ASSERT_EQ(before.size(), 10u) << "nine tracks and the chapters file";
 
     const auto longRecording = writeAndFind(TestSupport::makeTempFolder("card-long"), 48000 * 20);
     AudioUtils::DeinterleavePodcastThread job(out, longRecording, "Episode 8");
     job.launchThread();
     // The new files appear beside the earlier ones while the export runs.
-    ASSERT_TRUE(TestSupport::pumpUntil([&] { return exported(out).size() > 9 || ! job.isThreadRunning(); }, 20000));
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return exported(out).size() > 10 || ! job.isThreadRunning(); }, 20000));
     ASSERT_TRUE(job.isThreadRunning()) << "the export should still be running";
     auto* panel = ProgressComponent::getSharedInstance();
     ASSERT_NE(panel, nullptr);

@@ -22,7 +22,9 @@ protected:
         Settings::getInstance()->exportOptions.currentPlatformIndex =
             Settings::getInstance()->exportOptions.findPlatformIndex("Spotify");
         const auto card = TestSupport::makeTempFolder("card");
-        writeToCard(card, "N0001A.WAV", recordingOn(1, 8, 4800, 14));
+        auto withMarker = recordingOn(1, 8, 4800, 14);
+        withMarker.markers = { 1000 }; // so the chapters and label files come too
+        writeToCard(card, "N0001A.WAV", withMarker);
         RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { card }));
         catalogue.refresh();
         ASSERT_EQ(catalogue.getRecordings().size(), 1u);
@@ -81,7 +83,9 @@ TEST_F(ExportNamesTest, DottedNamesKeepTheirEndAndReplacingAsksFirstNamingTheFil
     EXPECT_TRUE(dialogs.questions.empty()) << "nothing was there to replace";
     EXPECT_TRUE(out.getChildFile("Ep. 1 - Stereo Mix.wav").existsAsFile());
     EXPECT_TRUE(out.getChildFile("Ep. 2 - Sounds.wav").existsAsFile());
-    EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles), 18);
+    EXPECT_TRUE(out.getChildFile("Ep. 2.chapters.json").existsAsFile());
+    // Twice nine tracks, each export with its chapters and label file.
+    EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles), 22);
     const auto before = snapshot();
 
     // Again as "Ep. 1": the question names the files, and Cancel starts nothing.
@@ -91,6 +95,7 @@ TEST_F(ExportNamesTest, DottedNamesKeepTheirEndAndReplacingAsksFirstNamingTheFil
     const auto& question = dialogs.questions[0].message;
     EXPECT_TRUE(question.startsWith("These files already exist. Replace them?")) << question;
     EXPECT_TRUE(question.contains("Ep. 1 - Stereo Mix.wav") && question.contains("Ep. 1 - Sounds.wav")) << question;
+    EXPECT_TRUE(question.contains("Ep. 1.chapters.json") && question.contains("Ep. 1.labels.txt")) << question;
     EXPECT_FALSE(question.contains("Ep. 2")) << question;
     EXPECT_FALSE(outcome.started);
     EXPECT_TRUE(snapshot() == before);
@@ -99,7 +104,7 @@ TEST_F(ExportNamesTest, DottedNamesKeepTheirEndAndReplacingAsksFirstNamingTheFil
     outcome = exportAs("Ep. 1");
     EXPECT_EQ(dialogs.questions.size(), 2u);
     EXPECT_TRUE(outcome.succeeded);
-    EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles), 18);
+    EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles), 22);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.joinIntoString("; ");
 }
 

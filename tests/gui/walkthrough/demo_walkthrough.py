@@ -438,7 +438,13 @@ def export_with_itunes_preset(demo, result):
 
     tracks = ["Stereo Mix", "Mic 1", "Mic 2", "Mic 3", "Mic 4", "USB", "TRRS", "Bluetooth", "Sounds"]
     files = sorted(os.listdir(demo.exports))
-    check(files == sorted("Episode 3 - %s.mp3" % t for t in tracks), "exported files: %r" % files)
+    # Podcast 3 has markers: its chapters file goes beside the tracks.
+    check(files == sorted(["Episode 3 - %s.mp3" % t for t in tracks] + ["Episode 3.chapters.json"]),
+          "exported files: %r" % files)
+    with open(os.path.join(demo.exports, "Episode 3.chapters.json"), encoding="utf-8") as f:
+        chapters = json.load(f)
+    check(chapters.get("version") == "1.2.0" and len(chapters.get("chapters", [])) in (3, 4)
+          and chapters["chapters"][0]["startTime"] == 0, "chapters file: %r" % chapters)
     for track in tracks:
         info = ffprobe(os.path.join(demo.exports, "Episode 3 - %s.mp3" % track))
         stream = info["streams"][0]

@@ -70,6 +70,11 @@ void ConsoleProtocol::assertNotOnMessageThread() const
     jassert(! juce::MessageManager::existsAndIsCurrentThread());
 }
 
+bool ConsoleProtocol::cancelRequested()
+{
+    return juce::Thread::currentThreadShouldExit();
+}
+
 //==============================================================================
 bool ConsoleProtocol::isOpen()
 {
@@ -238,10 +243,13 @@ bool ConsoleProtocol::awaitReport(int kind, juce::uint8 wanted, juce::uint8* out
     {
         if (juce::Time::getMillisecondCounter() - start > juce::uint32(kAwaitDeadlineMs))
             return giveUp();
+        // The reply may still come; the next request settles the line first.
+        if (cancelRequested())
+            return giveUp();
 
         std::memset(receiveBuffer, 0, sizeof(receiveBuffer));
         juce::uint8 id = 0;
-        if (! device.readReport(receiveBuffer, askBytes, id))
+        if (! device.readReport(receiveBuffer, askBytes, id, kCancelCheckMs))
         {
             // A device that has gone away will not answer: no point spinning to the deadline.
             if (device.lastReadWasError())
@@ -309,7 +317,7 @@ bool ConsoleProtocol::transact(juce::uint8 direction, juce::uint8 category, juce
     std::memcpy(header + 8, parameters, 4);
 
     const juce::ScopedLock sl(ioLock);
-    for (int i = 0; i < kAttempts; ++i)
+    for (int i = 0; i < kAttempts && ! cancelRequested(); ++i)
     {
         if (attempt(direction, header, data))
             return true;
@@ -323,7 +331,7 @@ bool ConsoleProtocol::exchange(juce::uint8 direction, juce::uint8 category, juce
 {
     assertNotOnMessageThread();
     const juce::ScopedLock sl(ioLock);
-    if (! device.isOpen())
+    if (! device.isOpen() || cancelRequested())
         return false;
     const juce::uint8 parameters[4] = { p0, p1, p2, 0 };
     return transact(direction, category, command, parameters, data);

@@ -9,8 +9,10 @@ console's state and the session report:
    in its folder, not even a hidden temporary file;
 4. SIGTERM while the firmware is flashed: the signal waits for the update,
    the panel says so, and the console has its new firmware afterwards.
-With APP_BINARY, Moravox itself (no console) under a private home folder:
-5. SIGTERM while the language selector is open: exit status 0.
+With APP_BINARY, Moravox itself, no console, the demo's card mounted under
+/mnt in a mount namespace of its own (so the application finds it as it finds
+a card reader's), driven with the clicks the demo's layout showed:
+5. SIGTERM while an export runs: exit status 0 and an empty export folder.
 
 usage: demo_terminate.py DEMO_BINARY [APP_BINARY]
 """
@@ -25,7 +27,7 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from demo_walkthrough import (Demo, WalkthroughFailure, check, choose_menu_item, console_connected,  # noqa: E402
-                              open_main_menu, show_podcasts)
+                              open_main_menu, page_selector, show_podcasts)
 import time  # noqa: E402
 
 SAVED = ("state.xml", "demo-session.xml")
@@ -63,22 +65,32 @@ def start_connected(demo):
     demo.wait_until(lambda: console_connected(demo), timeout=15, what="the console to be connected")
 
 
-def terminate_during_export(demo):
+def centre(c, fx=0.5, fy=0.5):
+    return (c["x"] + c["w"] * fx, c["y"] + c["h"] * fy)
+
+
+def terminate_during_export(demo, points):
+    """Also notes where each control of the export's path was, for the application's run."""
     start_connected(demo)
+    points["podcasts"] = centre(page_selector(demo), fx=0.75)
     show_podcasts(demo)
-    demo.click_until(demo.wait_for(type="juce::Label", text="Podcast 4"), lambda: demo.find_all(id="PodcastMenuCallout"),
-                     "the recording's menu")
+    row = demo.wait_for(type="juce::Label", text="Podcast 4")
+    points["row"] = centre(row)
+    demo.click_until(row, lambda: demo.find_all(id="PodcastMenuCallout"), "the recording's menu")
     menu = demo.wait_for(id="PodcastMenuCallout")
-    demo.click_until(demo.wait_for(type="juce::TextButton", text="Export", where=lambda c: c["window"] == menu["window"]),
-                     lambda: demo.find_all(type="juce::FileChooserDialogBox"), "the save dialog", timeout=15)
+    export = demo.wait_for(type="juce::TextButton", text="Export", where=lambda c: c["window"] == menu["window"])
+    points["export"] = centre(export)
+    demo.click_until(export, lambda: demo.find_all(type="juce::FileChooserDialogBox"), "the save dialog", timeout=15)
     dialog = demo.wait_for(type="juce::FileChooserDialogBox", timeout=10, what="the save dialog")
     box = demo.wait_for(type="juce::TextEditor", where=lambda c: c["window"] == dialog["window"])
+    points["file"] = centre(box)
     demo.click(box)
     demo.key("ctrl+a")
     target = os.path.join(demo.exports, "Killed")
     demo.type_text(target)
     demo.wait_for(type="juce::TextEditor", text=target, what="the typed file name")
     save = demo.wait_for(type="juce::TextButton", name="Save", where=lambda c: c["window"] == dialog["window"])
+    points["save"] = centre(save)
     demo.click_until(save, lambda: demo.find_all(type="ProgressComponent"), "the export to start", timeout=10)
     # Under way: its files exist, still under their hidden temporary names.
     demo.wait_until(lambda: os.listdir(demo.exports), timeout=10, what="the export to write")
@@ -118,28 +130,57 @@ def terminate_during_flash(demo):
           "the console runs release %s, not the new one: the update was cut short" % state.get("firmwareRelease"))
 
 
-def terminate_application(binary, work):
+def screen_shot(demo, name):
+    xwd = os.path.join(demo.work, "screen.xwd")
+    subprocess.run(["xwd", "-root", "-silent", "-out", xwd], check=True)
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", xwd, "-vf", "crop=640:830:0:0",
+                    os.path.join(demo.shots, name + ".png")], check=True)
+
+
+def terminate_application_during_export(binary, demo, points):
     # Moravox allows one instance per user: a home of its own keeps it apart.
-    home = os.path.join(work, "app-home")
+    home = os.path.join(demo.work, "app-home")
+    exports = os.path.join(demo.work, "app-exports")
     os.makedirs(home, exist_ok=True)
+    os.makedirs(exports, exist_ok=True)
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
     settings = os.path.join(home, "config", "Tarvik", "MORAVOX.settings")
-    with open(os.path.join(work, "app.log"), "w") as log:
-        process = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+    card = os.path.join(demo.state, "card")
+    mount_and_run = 'mount -t tmpfs none /mnt && mkdir /mnt/card && mount --bind "$0" /mnt/card && exec "$1"'
+    with open(os.path.join(demo.work, "app.log"), "w") as log:
+        process = subprocess.Popen(["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", mount_and_run, card, binary],
+                                   env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         try:
             # The settings are written as the first run is noted, just before the language selector opens.
             end = time.monotonic() + 30
             while not os.path.exists(settings) and process.poll() is None and time.monotonic() < end:
                 time.sleep(0.1)
             check(os.path.exists(settings), "Moravox did not start (see app.log)")
-            time.sleep(1.0)
-            check(process.poll() is None, "Moravox exited before the signal")
+            time.sleep(1.5)
+            # Without a dump of its windows, each click waits for what it opens.
+            for point, settle in (("ok", 3.0), ("podcasts", 2.0), ("row", 2.0), ("export", 2.5), ("file", 0.3)):
+                demo.click_at(*points[point])
+                time.sleep(settle)
+            demo.key("ctrl+a")
+            target = os.path.join(exports, "Killed")
+            demo.type_text(target)
+            time.sleep(0.3)
+            demo.click_at(*points["save"])
+            end = time.monotonic() + 20
+            while not os.listdir(exports) and process.poll() is None and time.monotonic() < end:
+                time.sleep(0.05)
+            staged = os.listdir(exports)
+            screen_shot(demo, "terminate-app-export-running")
+            check(staged, "Moravox's export did not start (see terminate-app-export-running.png)")
+            check(all(name.startswith(".") for name in staged), "Moravox's export was over before the signal: %r" % staged)
             process.send_signal(signal.SIGTERM)
             try:
                 process.wait(timeout=20)
             except subprocess.TimeoutExpired:
                 raise WalkthroughFailure("Moravox did not end after SIGTERM")
             check(process.returncode == 0, "Moravox exited with %d after SIGTERM" % process.returncode)
+            left = os.listdir(exports)
+            check(left == [], "Moravox's export killed by SIGTERM left %r" % left)
         finally:
             if process.poll() is None:
                 process.kill()
@@ -155,18 +196,19 @@ def main():
     os.makedirs(shots, exist_ok=True)
     demo = Demo(sys.argv[1], shots, work)
     try:
+        points = {}
         start(demo)
-        demo.wait_for(type="juce::TextButton", text="OK", timeout=30, what="the language selector")
+        points["ok"] = centre(demo.wait_for(type="juce::TextButton", text="OK", timeout=30, what="the language selector"))
         end_with(demo, signal.SIGTERM)
 
         start_connected(demo)
         end_with(demo, signal.SIGHUP)
 
-        terminate_during_export(demo)
+        terminate_during_export(demo, points)
         terminate_during_flash(demo)
 
         if len(sys.argv) == 3:
-            terminate_application(sys.argv[2], work)
+            terminate_application_during_export(sys.argv[2], demo, points)
     except WalkthroughFailure as failure:
         print("FAILED:", failure)
         print("demo log:", open(os.path.join(work, "demo.log")).read()[-3000:])

@@ -243,19 +243,28 @@ bool ConsoleProtocol::awaitReport(int kind, juce::uint8 wanted, juce::uint8* out
     {
         if (juce::Time::getMillisecondCounter() - start > juce::uint32(kAwaitDeadlineMs))
             return giveUp();
-        // The reply may still come; the next request settles the line first.
-        if (cancelRequested())
-            return giveUp();
 
-        std::memset(receiveBuffer, 0, sizeof(receiveBuffer));
+        // One read of up to the transport's timeout, as the deadline counts
+        // them, taken in slices so that a cancel is seen at once. A cancelled
+        // wait gives up like a timed-out one: the reply may still come, and
+        // the next request settles the line first.
+        const auto readStart = juce::Time::getMillisecondCounter();
         juce::uint8 id = 0;
-        if (! device.readReport(receiveBuffer, askBytes, id, kCancelCheckMs))
+        bool received = false;
+        while (! received)
         {
-            // A device that has gone away will not answer: no point spinning to the deadline.
-            if (device.lastReadWasError())
+            if (cancelRequested())
                 return giveUp();
-            continue;
+            std::memset(receiveBuffer, 0, sizeof(receiveBuffer));
+            received = device.readReport(receiveBuffer, askBytes, id, kCancelCheckMs);
+            // A device that has gone away will not answer: no point spinning to the deadline.
+            if (! received && device.lastReadWasError())
+                return giveUp();
+            if (! received && juce::Time::getMillisecondCounter() - readStart >= juce::uint32(HidDevice::kIoTimeoutMs))
+                break;
         }
+        if (! received)
+            continue;
 
         if (kind == awaitReply && id == reportReply)
         {

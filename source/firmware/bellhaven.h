@@ -55,7 +55,8 @@ public:
     static constexpr int kQuietLineMs = 1000;
     static constexpr int kMostDrainMs = 5000;
     static constexpr int kAttempts = 3;
-    // A reply wait reads in slices this long, so a cancelled job leaves it at once.
+    // A reply wait reads in slices this long, so a cancelled job leaves it at once;
+    // its deadline still counts whole reads of the transport's timeout.
     static constexpr int kCancelCheckMs = 50;
     static constexpr int kSoundRate = 48000;
 

@@ -202,6 +202,7 @@ TEST_F(SoundJobsTest, CancelDuringAHeldReplyStopsWithinHalfASecondAndTheNextUplo
     const double stoppedAfterMs = juce::Time::getMillisecondCounterHiRes() - clickedAt;
     ASSERT_GT(clickedAt, 0.0) << "the console never held a reply";
     EXPECT_LT(stoppedAfterMs, 500.0) << "the job ended " << stoppedAfterMs << " ms after Cancel";
+    RecordProperty("cancelToStopMs", int(stoppedAfterMs));
 
     // The held reply turns up after its asker gave up: the next job must not take it for its own.
     console->releaseHeldReplies();

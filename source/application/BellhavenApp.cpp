@@ -7,6 +7,8 @@
 #include "languageselector/LanguageSelector.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
+#include "threadwithprogress/ProgressComponent.h"
+#include "threadwithprogress/ThreadWithProgress.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 
 BellhavenApp::BellhavenApp()
@@ -23,6 +25,8 @@ BellhavenApp::BellhavenApp()
 
 BellhavenApp::~BellhavenApp()
 {
+    stopTimer();
+    terminationSignals.reset();
     mainWindow.reset();
 }
 
@@ -40,6 +44,11 @@ void BellhavenApp::initialise(const juce::String&)
         quit();
         return;
     }
+
+    // Before the language selector: its modal loop must hear a signal too.
+    // Kept through a restart in place, which runs initialise again.
+    if (terminationSignals == nullptr)
+        terminationSignals = std::make_unique<TerminationSignals>([this](int) { endSessionOnSignal(); });
 
     Settings::getInstance(); // the first singleton the application creates
 
@@ -94,4 +103,48 @@ void BellhavenApp::systemRequestedQuit()
     const bool modal = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
     if (shouldQuitNow(connected, polling, outdated, modal))
         quit();
+}
+
+void BellhavenApp::endSessionOnSignal()
+{
+    if (! isTimerRunning())
+        startTimer(kSignalledQuitStepMs);
+    timerCallback();
+}
+
+bool BellhavenApp::updateInProgress() const
+{
+    auto* deviceManager = DeviceManager::getInstanceWithoutCreating();
+    if (deviceManager != nullptr && deviceManager->isUpdating())
+        return true;
+    // The update job waits for the device thread to start before that says so;
+    // it is the only job the user may not cancel.
+    auto* panel = ProgressComponent::getSharedInstance();
+    return ThreadWithProgress::getNumRunningJobs() > 0 && panel != nullptr && ! panel->isCancellable();
+}
+
+// One step at a time, until nothing is left in the way of the quit. The
+// quit waits for a cancelled job's thread to end: the job loop runs the
+// message loop and would never see the end of a quit posted under it.
+void BellhavenApp::timerCallback()
+{
+    if (updateInProgress())
+    {
+        // Stopping half way would leave the console without firmware.
+        if (auto* panel = ProgressComponent::getSharedInstance())
+            panel->setOverridingNotice(TRANS("The application will close when the update has finished."));
+        return;
+    }
+
+    auto* modal = juce::ModalComponentManager::getInstance();
+    if (modal->getNumModalComponents() > 0)
+    {
+        modal->cancelAllModalComponents();
+        return;
+    }
+    if (ThreadWithProgress::getNumRunningJobs() > 0)
+        return;
+
+    stopTimer();
+    quit();
 }

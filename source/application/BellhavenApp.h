@@ -1,10 +1,17 @@
 #pragma once
 
 #include "application/ApplicationWithLifeCycleSupport.h"
+#include "common/TerminationSignals.h"
 
 // The application object: checks the typefaces, opens the settings, settles
 // the appearance and language, and owns the single main window.
-class BellhavenApp : public ApplicationWithLifeCycleSupport
+//
+// SIGTERM and SIGHUP end the session as a quit does: open dialogs and alerts
+// are dismissed, a running export or transfer is cancelled (its files
+// deleted, as Cancel does), and the settings are saved on the way out. A
+// firmware or font update is never cut short: the signal waits for its end.
+class BellhavenApp : public ApplicationWithLifeCycleSupport,
+                     private juce::Timer
 {
 public:
     class MainWindow;
@@ -22,11 +29,20 @@ public:
 
     MainWindow* getMainWindow() { return mainWindow.get(); }
 
+    // The session's end as a termination signal asks for it. Message thread.
+    void endSessionOnSignal();
+
+    static constexpr int kSignalledQuitStepMs = 100;
+
 private:
+    void timerCallback() override;
+    bool updateInProgress() const;
+
     // Waits (bounded) for the user's edits still queued for the console and
     // says which could not be written.
     void finishConsoleWrites();
 
+    std::unique_ptr<TerminationSignals> terminationSignals;
     std::unique_ptr<MainWindow> mainWindow;
 };
 

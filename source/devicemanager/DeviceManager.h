@@ -48,6 +48,8 @@ public:
     // fontsOnly finishes an update whose firmware went in but whose fonts did not.
     void startFirmwareUpdate(bool fontsOnly = false);
     void stopDeviceThread();
+    // A firmware or font update runs on the device thread and has not been told as ended.
+    bool isUpdating() const { return mode.load() == HidDeviceThread::firmwareUpdate && updateFinished.load() == 0; }
 
     void firmwareUpdateFinished(bool success) override;
     void firmwareFlashed() override;

@@ -82,14 +82,14 @@ bool HidDevice::writeReport(juce::uint8 reportId, const juce::uint8* data, int l
     return connection->write(writeBuffer.data(), total, kIoTimeoutMs) > 0;
 }
 
-bool HidDevice::readReport(juce::uint8* data, int length, juce::uint8& reportId)
+bool HidDevice::readReport(juce::uint8* data, int length, juce::uint8& reportId, int timeoutMs)
 {
     readError = connection == nullptr;
     if (connection == nullptr || inputReportLength == 0)
         return false;
 
     readBuffer.resize(size_t(inputReportLength));
-    const int received = connection->read(readBuffer.data(), readBuffer.size(), kIoTimeoutMs);
+    const int received = connection->read(readBuffer.data(), readBuffer.size(), timeoutMs);
     readError = received < 0;
     if (received <= 0)
         return false;

@@ -28,7 +28,7 @@ public:
     void close();
 
     bool writeReport(juce::uint8 reportId, const juce::uint8* data, int length);
-    bool readReport(juce::uint8* data, int length, juce::uint8& reportId);
+    bool readReport(juce::uint8* data, int length, juce::uint8& reportId, int timeoutMs = kIoTimeoutMs);
 
     // Throws away input reports already waiting, without waiting for more.
     // Replies carry no sequence number, so a reply that arrived after its

@@ -70,6 +70,11 @@ void ConsoleProtocol::assertNotOnMessageThread() const
     jassert(! juce::MessageManager::existsAndIsCurrentThread());
 }
 
+bool ConsoleProtocol::cancelRequested()
+{
+    return juce::Thread::currentThreadShouldExit();
+}
+
 //==============================================================================
 bool ConsoleProtocol::isOpen()
 {
@@ -239,15 +244,27 @@ bool ConsoleProtocol::awaitReport(int kind, juce::uint8 wanted, juce::uint8* out
         if (juce::Time::getMillisecondCounter() - start > juce::uint32(kAwaitDeadlineMs))
             return giveUp();
 
-        std::memset(receiveBuffer, 0, sizeof(receiveBuffer));
+        // One read of up to the transport's timeout, as the deadline counts
+        // them, taken in slices so that a cancel is seen at once. A cancelled
+        // wait gives up like a timed-out one: the reply may still come, and
+        // the next request settles the line first.
+        const auto readStart = juce::Time::getMillisecondCounter();
         juce::uint8 id = 0;
-        if (! device.readReport(receiveBuffer, askBytes, id))
+        bool received = false;
+        while (! received)
         {
-            // A device that has gone away will not answer: no point spinning to the deadline.
-            if (device.lastReadWasError())
+            if (cancelRequested())
                 return giveUp();
-            continue;
+            std::memset(receiveBuffer, 0, sizeof(receiveBuffer));
+            received = device.readReport(receiveBuffer, askBytes, id, kCancelCheckMs);
+            // A device that has gone away will not answer: no point spinning to the deadline.
+            if (! received && device.lastReadWasError())
+                return giveUp();
+            if (! received && juce::Time::getMillisecondCounter() - readStart >= juce::uint32(HidDevice::kIoTimeoutMs))
+                break;
         }
+        if (! received)
+            continue;
 
         if (kind == awaitReply && id == reportReply)
         {
@@ -309,7 +326,7 @@ bool ConsoleProtocol::transact(juce::uint8 direction, juce::uint8 category, juce
     std::memcpy(header + 8, parameters, 4);
 
     const juce::ScopedLock sl(ioLock);
-    for (int i = 0; i < kAttempts; ++i)
+    for (int i = 0; i < kAttempts && ! cancelRequested(); ++i)
     {
         if (attempt(direction, header, data))
             return true;
@@ -323,7 +340,7 @@ bool ConsoleProtocol::exchange(juce::uint8 direction, juce::uint8 category, juce
 {
     assertNotOnMessageThread();
     const juce::ScopedLock sl(ioLock);
-    if (! device.isOpen())
+    if (! device.isOpen() || cancelRequested())
         return false;
     const juce::uint8 parameters[4] = { p0, p1, p2, 0 };
     return transact(direction, category, command, parameters, data);

@@ -55,6 +55,9 @@ public:
     static constexpr int kQuietLineMs = 1000;
     static constexpr int kMostDrainMs = 5000;
     static constexpr int kAttempts = 3;
+    // A reply wait reads in slices this long, so a cancelled job leaves it at once;
+    // its deadline still counts whole reads of the transport's timeout.
+    static constexpr int kCancelCheckMs = 50;
     static constexpr int kSoundRate = 48000;
 
     enum ReportId : juce::uint8
@@ -162,7 +165,9 @@ public:
     std::atomic<juce::uint8> inBootloader { 0 };
 
     //==============================================================================
-    // Exchange machinery.
+    // Exchange machinery. A cancel is the calling juce::Thread being asked to
+    // exit: a reply wait then gives up at once (the line is left unsettled, as
+    // after a timeout), no further attempt is made and no new exchange starts.
     bool transact(juce::uint8 direction, juce::uint8 category, juce::uint16 command,
                   const juce::uint8* parameters, juce::uint8* data);
     bool AwaitHidReport4(juce::uint8* reply);
@@ -261,6 +266,7 @@ public:
 
 private:
     void assertNotOnMessageThread() const;
+    static bool cancelRequested();
     bool exchange(juce::uint8 direction, juce::uint8 category, juce::uint16 command,
                   juce::uint8 p0, juce::uint8 p1, juce::uint8 p2, juce::uint8* data);
     bool readItem(juce::uint8 item, int index, juce::uint8* reply);

@@ -155,6 +155,7 @@ void ProgressComponent::prepareForJob(const juce::String& title)
     icon.reset();
     showTimeRemaining = true;
     cancelButton.setVisible(true);
+    overridingNotice.clear();
     {
         const juce::ScopedLock sl(textLock);
         statusText.clear();
@@ -286,7 +287,11 @@ void ProgressComponent::handleAsyncUpdate()
         }
     }
 
-    if (showTimeRemaining)
+    if (overridingNotice.isNotEmpty())
+    {
+        setLabelText(statusLabel, overridingNotice);
+    }
+    else if (showTimeRemaining)
     {
         const auto text = estimate.update(panelProgress, now());
         if (text.isNotEmpty())
@@ -296,6 +301,13 @@ void ProgressComponent::handleAsyncUpdate()
     {
         setLabelText(statusLabel, status);
     }
+}
+
+void ProgressComponent::setOverridingNotice(const juce::String& text)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    overridingNotice = text;
+    triggerAsyncUpdate();
 }
 
 void ProgressComponent::timerCallback()

@@ -45,6 +45,11 @@ public:
     // Message thread.
     void setIcon(std::unique_ptr<juce::Drawable> newIcon);
     void setCancelButtonVisible(bool shouldBeVisible);
+    // A notice that takes the status line until the job ends, whatever the
+    // job shows there (the application waiting for a job it may not stop).
+    void setOverridingNotice(const juce::String& text);
+    // Whether the user may stop the running job.
+    bool isCancellable() const { return cancelButton.isVisible(); }
 
     // Called by ThreadWithProgress, message thread.
     void prepareForJob(const juce::String& title);
@@ -92,6 +97,7 @@ private:
     TimeRemaining::Estimate estimate; // holds the start time and the last estimate
     std::atomic<bool> showTimeRemaining{true};
     juce::String percentageText;
+    juce::String overridingNotice; // message thread
 
     // Written by the job thread and picked up by the next async update.
     std::atomic<double> pendingProgress{0.0};

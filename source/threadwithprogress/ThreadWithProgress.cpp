@@ -2,6 +2,8 @@
 
 #include "utils/TransferFileCleanUp.h"
 
+#include <utility>
+
 ThreadWithProgress::ThreadWithProgress(const juce::String& title)
     : juce::Thread("ThreadWithProgressWindow")
 {
@@ -26,6 +28,8 @@ ThreadWithProgress::~ThreadWithProgress()
     jassert(! isThreadRunning());
     stopTimer();
     stopThread(kStopTimeoutMs);
+    if (std::exchange(counted, false))
+        --runningJobs;
 }
 
 void ThreadWithProgress::threadComplete(bool)
@@ -80,6 +84,8 @@ void ThreadWithProgress::setCancelButtonVisible(bool shouldBeVisible)
 void ThreadWithProgress::launchThread()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    if (! std::exchange(counted, true))
+        ++runningJobs;
     startThread(kThreadPriority);
     startTimer(kPollIntervalMs);
     if (auto* panel = ProgressComponent::getSharedInstance())
@@ -115,4 +121,6 @@ void ThreadWithProgress::timerCallback()
     if (panel != nullptr)
         panel->jobFinished();
     threadComplete(wasCancelledByUser);
+    if (std::exchange(counted, false))
+        --runningJobs;
 }

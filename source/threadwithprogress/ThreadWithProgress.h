@@ -39,6 +39,9 @@ public:
     // there, it would keep the console's lock for ever.
     virtual int getStopTimeoutMs() const { return kStopTimeoutMs; }
 
+    // Jobs launched and not yet through threadComplete. Message thread.
+    static int getNumRunningJobs() { return runningJobs; }
+
     double getProgress() const { return progress; }
     juce::String getStatusMessage() const;
     bool wasCancelled() const { return wasCancelledByUser; }
@@ -56,6 +59,8 @@ private:
     juce::String message;  // guarded by messageLock
     juce::CriticalSection messageLock;
     bool wasCancelledByUser = false; // message thread
+    bool counted = false;            // message thread: this job is in runningJobs
+    static inline int runningJobs = 0; // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ThreadWithProgress)
 };

@@ -5,8 +5,9 @@
 
 namespace AudioUtils
 {
-// A transfer notices a cancel between blocks; a block whose reply is late
-// holds it for one exchange with all its attempts.
+// A transfer's reply waits notice a cancel within a read slice, but a write
+// the driver holds can take its whole timeout. Killed inside an exchange the
+// job would keep the console's lock for ever, so the last resort waits long.
 inline constexpr int kTransferStopTimeoutMs = ConsoleProtocol::kAwaitDeadlineMs * ConsoleProtocol::kAttempts + 1000;
 
 // Sends one audio file to a pad behind the progress panel. The caller pauses

@@ -10,7 +10,7 @@
 // bounds, for the walkthrough that drives the demo with X input events.
 //
 // SIGTERM and SIGHUP (a closed terminal, a logout, a script's kill) end the
-// session as the close button does, so the console's state is kept.
+// session as they end the application's, so the console's state is kept.
 
 #include "DemoSetup.h"
 #include "DemoUiDump.h"
@@ -23,29 +23,7 @@
 #include "firmware/HidTransport.h"
 #include "podcasts/MountedVolumes.h"
 
-#include <csignal>
-
-namespace
-{
-volatile std::sig_atomic_t terminationRequested = 0;
-
-void requestTermination(int)
-{
-    terminationRequested = 1;
-}
-
-void installTerminationHandlers()
-{
-    struct sigaction action {};
-    action.sa_handler = requestTermination;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : { SIGTERM, SIGHUP })
-        sigaction(signal, &action, nullptr);
-}
-} // namespace
-
-class DemoApp : public BellhavenApp,
-                private juce::Timer
+class DemoApp : public BellhavenApp
 {
 public:
     void initialise(const juce::String& commandLine) override
@@ -74,10 +52,6 @@ public:
         console->plugIn(VirtualConsole::Identity::secondProduct);
         HidTransport::setBackend(console);
 
-        // Before the first window: the language selector is shown from within
-        // initialise, in a modal loop of its own, which both must reach.
-        installTerminationHandlers();
-        startTimer(kTerminationCheckMs);
         const int dumpAt = args.indexOf("--ui-dump");
         if (dumpAt >= 0 && dumpAt + 1 < args.size())
             uiDump = std::make_unique<DemoUiDump>(pathArgument(args[dumpAt + 1]));
@@ -104,7 +78,6 @@ public:
 
     void shutdown() override
     {
-        stopTimer();
         uiDump.reset();
         BellhavenApp::shutdown();
         if (console == nullptr)
@@ -114,25 +87,6 @@ public:
     }
 
 private:
-    static constexpr int kTerminationCheckMs = 100;
-
-    // The handler only sets a flag; the session ends here, on the message thread.
-    // Open questions and panels are dismissed first (a running job is cancelled
-    // and its files deleted); the quit follows once none is left.
-    void timerCallback() override
-    {
-        if (terminationRequested == 0)
-            return;
-        auto* modal = juce::ModalComponentManager::getInstance();
-        if (modal->getNumModalComponents() > 0)
-        {
-            modal->cancelAllModalComponents();
-            return;
-        }
-        stopTimer();
-        quit();
-    }
-
     static juce::File stateFolderFrom(const juce::StringArray& args)
     {
         const int at = args.indexOf("--virtual");

@@ -245,6 +245,7 @@ void VirtualConsole::unplugLocked()
     plugged = false;
     ++session;
     input.clear();
+    heldReplies.clear();
     lateReplyMs = 0;
     receiving = Receiving::nothing;
     inputArrived.notify_all();
@@ -355,6 +356,36 @@ void VirtualConsole::delayNextReply(int milliseconds)
     lateReplyMs = milliseconds;
 }
 
+void VirtualConsole::holdReplies(int count, int skip)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    holdCount = count;
+    holdSkip = skip;
+}
+
+void VirtualConsole::releaseHeldReplies()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    holdCount = holdSkip = 0;
+    for (auto& report : heldReplies)
+    {
+        Pending pending;
+        pending.due = std::chrono::steady_clock::now();
+        if (! input.empty())
+            pending.due = std::max(pending.due, input.back().due);
+        pending.report = std::move(report);
+        input.push_back(std::move(pending));
+    }
+    heldReplies.clear();
+    inputArrived.notify_all();
+}
+
+int VirtualConsole::getHeldReplyCount() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return int(heldReplies.size());
+}
+
 void VirtualConsole::injectBeforeNextReply(juce::uint8 reportId)
 {
     std::lock_guard<std::mutex> guard(lock);
@@ -403,6 +434,8 @@ void VirtualConsole::clearFaults()
     std::lock_guard<std::mutex> guard(lock);
     drops.clear();
     lateReplyMs = 0;
+    holdSkip = holdCount = 0;
+    heldReplies.clear();
     clearReplyDelayMs = 0;
     settingsAckDelayMs = 0;
     injectReportId = 0;
@@ -522,6 +555,19 @@ void VirtualConsole::pushReply(const juce::uint8* reply)
         injectReportId = 0;
         std::vector<juce::uint8> junk(id == reportConsoleBlock ? kBlockBytes : kRequestBytes, 0xEE);
         pushReport(id, junk.data(), junk.size());
+    }
+    if (holdSkip > 0)
+    {
+        --holdSkip;
+    }
+    else if (holdCount > 0)
+    {
+        --holdCount;
+        std::vector<juce::uint8> report(kRequestBytes + 1);
+        report[0] = reportReply;
+        std::memcpy(report.data() + 1, reply, kRequestBytes);
+        heldReplies.push_back(std::move(report));
+        return;
     }
     const auto lateBy = std::chrono::milliseconds(std::exchange(lateReplyMs, 0));
     pushReport(reportReply, reply, kRequestBytes, lateBy);

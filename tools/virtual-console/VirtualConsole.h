@@ -103,6 +103,11 @@ public:
     // Faults, each for the next matching reports only.
     void dropReports(juce::uint8 reportId, int count, int skip = 0); // a reply that never comes
     void delayNextReply(int milliseconds);                           // a late reply: its asker may have given up
+    // A console stuck in a reply: the next count replies (after skip) are held
+    // back, while later ones flow, until released; they then arrive at once.
+    void holdReplies(int count, int skip = 0);
+    void releaseHeldReplies();
+    int getHeldReplyCount() const;
     void injectBeforeNextReply(juce::uint8 reportId);                // an unexpected report first
     void refuseEraseAtPage(int page);                                // 'N'; 0 = never
     void failWrites(int count, int skip = 0);                        // host writes that fail
@@ -268,6 +273,8 @@ private:
 
     std::map<juce::uint8, std::pair<int, int>> drops; // report id -> (skip, count)
     int lateReplyMs = 0;
+    int holdSkip = 0, holdCount = 0;
+    std::vector<std::vector<juce::uint8>> heldReplies; // whole reports, identifier first
     int clearReplyDelayMs = 0;
     int settingsAckDelayMs = 0;
     int injectReportId = 0;

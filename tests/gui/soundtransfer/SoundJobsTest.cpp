@@ -173,6 +173,49 @@ TEST_F(SoundJobsTest, UploadCancelledWhileAReplyIsLateEndsCleanlyAndFreesTheCons
     EXPECT_EQ(console->getPad(6).name, "After");
 }
 
+TEST_F(SoundJobsTest, CancelDuringAHeldReplyStopsWithinHalfASecondAndTheNextUploadSucceeds)
+{
+    const auto held = longTone("held.wav", 4);
+    const auto next = longTone("next.wav", 1);
+    // A few blocks go through, then the console sits on a block's reply.
+    console->holdReplies(1, 12);
+
+    double clickedAt = 0;
+    struct ClickCancelWhenHeld : juce::Timer
+    {
+        std::function<void()> action;
+        void timerCallback() override { action(); }
+    } cancelWhenHeld;
+    cancelWhenHeld.action = [&] {
+        auto* panel = ProgressComponent::getSharedInstance();
+        if (panel == nullptr || ! panel->isCurrentlyModal(false) || console->getHeldReplyCount() == 0)
+            return;
+        cancelWhenHeld.stopTimer();
+        // Long enough that the job is well inside the wait, not just entering it.
+        juce::Thread::sleep(100);
+        clickedAt = juce::Time::getMillisecondCounterHiRes();
+        TestSupport::click(panel->getCancelButton());
+    };
+    cancelWhenHeld.startTimer(5);
+
+    EXPECT_FALSE(hub().transferSoundFiles({ held.getFullPathName() }, 6, 8));
+    const double stoppedAfterMs = juce::Time::getMillisecondCounterHiRes() - clickedAt;
+    ASSERT_GT(clickedAt, 0.0) << "the console never held a reply";
+    EXPECT_LT(stoppedAfterMs, 500.0) << "the job ended " << stoppedAfterMs << " ms after Cancel";
+    RecordProperty("cancelToStopMs", int(stoppedAfterMs));
+
+    // The held reply turns up after its asker gave up: the next job must not take it for its own.
+    console->releaseHeldReplies();
+    ASSERT_TRUE(hub().waitForPendingJobs());
+    EXPECT_EQ(console->getPad(6).frames, juce::uint32(0)) << "the cancelled sound was left half sent";
+
+    EXPECT_TRUE(hub().transferSoundFiles({ next.getFullPathName() }, 7, 8));
+    ASSERT_TRUE(hub().waitForPendingJobs());
+    EXPECT_EQ(console->getPad(7).frames, juce::uint32(48000));
+    EXPECT_EQ(hub().soundboard.getPad(7).soundKey, makeSoundKey(console->soundCrc(7), juce::uint32(48000 * 4)));
+    EXPECT_EQ(findAlert(), nullptr);
+}
+
 TEST_F(SoundJobsTest, UnreadableFileShowsCorruptAudioFileInAnAlert)
 {
     const auto file = folder.getChildFile("broken.wav");

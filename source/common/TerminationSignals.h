@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// SIGTERM and SIGHUP (a closed terminal, a logout, a script's kill) turned
+// into a call on the message thread, where the application can end its
+// session properly. The handler itself only writes the signal's number into
+// a pipe, which is all a signal handler may safely do; the "Signal Watcher"
+// thread reads it and posts the call.
+//
+// One instance at a time; the handlers it replaced come back when it goes.
+class TerminationSignals
+{
+public:
+    using Callback = std::function<void(int signalNumber)>;
+
+    explicit TerminationSignals(Callback onMessageThread);
+    ~TerminationSignals();
+
+    // False when the pipe or the handlers could not be set up: the signals
+    // then keep their default action.
+    bool isInstalled() const noexcept { return installed; }
+
+    static constexpr const char* kThreadName = "Signal Watcher";
+
+private:
+    class Watcher;
+
+    bool installed = false;
+    int readEnd = -1, writeEnd = -1;
+    std::unique_ptr<Watcher> watcher;
+    // Cleared on the message thread when this goes, so a call already posted does nothing.
+    std::shared_ptr<std::atomic<bool>> alive;
+
+    JUCE_DECLARE_NON_COPYABLE(TerminationSignals)
+};

@@ -1,0 +1,63 @@
+// SIGTERM and SIGHUP reach the message thread through the signal bridge, and
+// the handlers it replaced come back when it goes.
+
+#include "common/TerminationSignals.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+volatile std::sig_atomic_t sentinelCalls = 0;
+void sentinelHandler(int) { sentinelCalls = sentinelCalls + 1; }
+
+bool watcherThreadShows()
+{
+    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+        if (task.getChildFile("comm").loadFileAsString().trim() == TerminationSignals::kThreadName)
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(TerminationSignals, EachSignalIsOneCallOnTheMessageThreadAndTheOldHandlersReturn)
+{
+    struct sigaction sentinel {}, saved[2] {};
+    sentinel.sa_handler = sentinelHandler;
+    sigemptyset(&sentinel.sa_mask);
+    const int signals[] = { SIGTERM, SIGHUP };
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(sigaction(signals[i], &sentinel, &saved[i]), 0);
+
+    {
+        juce::Array<int> received;
+        bool offMessageThread = false;
+        TerminationSignals bridge([&](int number) {
+            received.add(number);
+            offMessageThread = offMessageThread || ! juce::MessageManager::getInstance()->isThisTheMessageThread();
+        });
+        ASSERT_TRUE(bridge.isInstalled());
+        EXPECT_TRUE(TestSupport::pumpUntil(watcherThreadShows, 1000)) << "no thread named " << TerminationSignals::kThreadName;
+
+        for (const int number : signals)
+        {
+            ASSERT_EQ(std::raise(number), 0);
+            ASSERT_TRUE(TestSupport::pumpUntil([&] { return received.contains(number); })) << "signal " << number;
+        }
+        TestSupport::pumpFor(50);
+        EXPECT_EQ(received, juce::Array<int>({ SIGTERM, SIGHUP }));
+        EXPECT_FALSE(offMessageThread);
+        EXPECT_EQ(sentinelCalls, 0);
+    }
+
+    // The bridge gone, its watcher ends and the signals go where they went before.
+    EXPECT_TRUE(TestSupport::pumpUntil([] { return ! watcherThreadShows(); }, 1000));
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_EQ(std::raise(SIGHUP), 0);
+    EXPECT_EQ(sentinelCalls, 2);
+    for (int i = 0; i < 2; ++i)
+        sigaction(signals[i], &saved[i], nullptr);
+}

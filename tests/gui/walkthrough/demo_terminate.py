@@ -137,10 +137,16 @@ def screen_shot(demo, name):
                     os.path.join(demo.shots, name + ".png")], check=True)
 
 
+class NotStarted(Exception):
+    pass
+
+
 def terminate_application_during_export(binary, demo, points):
     # Moravox allows one instance per user: a home of its own keeps it apart.
     home = os.path.join(demo.work, "app-home")
     exports = os.path.join(demo.work, "app-exports")
+    for folder in (home, exports):  # fresh for each attempt
+        shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(home, exist_ok=True)
     os.makedirs(exports, exist_ok=True)
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
@@ -155,7 +161,8 @@ def terminate_application_during_export(binary, demo, points):
             end = time.monotonic() + 30
             while not os.path.exists(settings) and process.poll() is None and time.monotonic() < end:
                 time.sleep(0.1)
-            check(os.path.exists(settings), "Moravox did not start (see app.log)")
+            if not os.path.exists(settings):
+                raise NotStarted("Moravox did not start (see app.log)")
             time.sleep(1.5)
             # Without a dump of its windows, each click waits for what it opens.
             for point, settle in (("ok", 3.0), ("podcasts", 2.0), ("row", 2.0), ("export", 2.5), ("file", 0.3)):
@@ -171,7 +178,8 @@ def terminate_application_during_export(binary, demo, points):
                 time.sleep(0.05)
             staged = os.listdir(exports)
             screen_shot(demo, "terminate-app-export-running")
-            check(staged, "Moravox's export did not start (see terminate-app-export-running.png)")
+            if not staged:
+                raise NotStarted("Moravox's export did not start (see terminate-app-export-running.png)")
             check(all(name.startswith(".") for name in staged), "Moravox's export was over before the signal: %r" % staged)
             process.send_signal(signal.SIGTERM)
             try:
@@ -208,7 +216,22 @@ def main():
         terminate_during_flash(demo)
 
         if len(sys.argv) == 3:
-            terminate_application_during_export(sys.argv[2], demo, points)
+            if subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "true"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+                # Moravox finds cards among mounted volumes: without namespaces of
+                # our own there is no card to give it.
+                print("SKIPPED: this machine allows no user and mount namespaces; Moravox's own export is not tried")
+            else:
+                for attempt in range(3):
+                    try:
+                        terminate_application_during_export(sys.argv[2], demo, points)
+                        break
+                    except NotStarted as failure:
+                        # Blind clicks on a loaded machine: the export may not
+                        # have been reached, which says nothing of the signal.
+                        if attempt == 2:
+                            raise WalkthroughFailure(str(failure))
+                        print("retrying: %s" % failure)
     except WalkthroughFailure as failure:
         print("FAILED:", failure)
         print("demo log:", open(os.path.join(work, "demo.log")).read()[-3000:])

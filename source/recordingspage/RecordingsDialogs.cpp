@@ -26,7 +26,11 @@ void SystemRecordingsDialogs::chooseFileToSave(const juce::File& start, const ju
     chooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                              | juce::FileBrowserComponent::warnAboutOverwriting,
                          [done](const juce::FileChooser& fc) {
-        if (done)
-            done(fc.getResult());
+        // From a fresh message: the dialog goes only once this returns, and a
+        // job started in here would run under it, hiding its progress panel.
+        juce::MessageManager::callAsync([done, chosen = fc.getResult()] {
+            if (done)
+                done(chosen);
+        });
     });
 }

@@ -431,9 +431,12 @@ def export_with_itunes_preset(demo, result):
     save = demo.wait_for(type="juce::TextButton", name="Save", where=lambda c: c["window"] == dialog["window"])
     demo.click_until(save, lambda: demo.find_all(type="ProgressComponent") or not demo.find_all(type="juce::TextButton", name="Save"),
                      "the export to start")
-    # The job runs behind the progress panel before the dialog's callback returns.
-    demo.wait_until(lambda: demo.modal_count() == 0 and not demo.find_all(type="juce::FileChooserDialogBox")
-                    and not demo.find_all(type="ProgressComponent"), timeout=90, what="the export to finish")
+    # The dialog is gone before the job starts: its panel must not hide under it.
+    def export_finished():
+        progress, dialog = demo.find_all(type="ProgressComponent"), demo.find_all(type="juce::FileChooserDialogBox")
+        check(not (progress and dialog), "the save dialog stays on screen over the export's progress panel")
+        return demo.modal_count() == 0 and not dialog and not progress
+    demo.wait_until(export_finished, timeout=90, what="the export to finish")
     result["export_seconds"] = time.monotonic() - began
 
     tracks = ["Stereo Mix", "Mic 1", "Mic 2", "Mic 3", "Mic 4", "USB", "TRRS", "Bluetooth", "Sounds"]

@@ -98,7 +98,7 @@ read_ratio() {
   local bytes card_bytes
   bytes="$(sed -n 's/^read_bytes=//p' "$work/read.log")"
   card_bytes="$(sed -n 's/^card_read_bytes=//p' "$work/read.log")"
-  awk -v c="$card_bytes" -v b="$bytes" -v s="$size" 'BEGIN { printf "%.3f %.3f", c / s, b / s }'
+  awk -v c="$card_bytes" -v b="$bytes" -v s="$size" 'BEGIN { printf "%.3f %.3f\n", c / s, b / s }'
 }
 
 printf "%-8s %-34s %9s %9s %9s\n" "length" "run" "wall s" "cpu s" "peak MiB"

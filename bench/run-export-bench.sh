@@ -7,15 +7,20 @@
 #        normalised, limited mix and the other eight outputs as 128 kbit/s MP3.
 #        ffmpeg runs twice: at LAME's default quality and at quality 2, which
 #        is what moravox-export uses.
-#   Card reads: bytes read per normalised export (rchar of /proc/self/io
-#        around the export) over the recording's size, for WAV ("Spotify")
-#        and MP3 ("Custom" set to MP3 128 kbit/s at -16 LUFS), read once
-#        (today's engine) and twice (--two-pass, the older way).
+#   Card reads: audio bytes read from the card per normalised export over
+#        the recording's size, for WAV ("Spotify") and MP3 ("Custom" set to
+#        MP3 128 kbit/s at -16 LUFS), read once (today's engine) and twice
+#        (--two-pass, the older way); beside it, everything the process read
+#        (rchar of /proc/self/io, the local copy of the one-read form included).
 # Prints wall time, CPU time (user + system) and peak resident memory. Source
 # files are in the page cache for every run (both tools read the same file).
+# The closing summary gives the MP3 figures the export is held to.
 #
 # Usage: run-export-bench.sh [BUILD_DIR] [WORK_DIR]
 # WORK_DIR needs about 5 GB free; it is removed afterwards unless KEEP=1.
+# BUILD_LOCK=FILE: builds and each timed run take this lock, so no build on a
+#   shared machine runs beside a measurement.
+# BASELINE=PATH: another moravox-export (an older build) timed in the same run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
@@ -70,7 +75,7 @@ XML
 measured() {
   local log="$work/measure.log"
   sync
-  "$measure" "$@" >"$work/stdout.log" 2>"$log" || { cat "$log" "$work/stdout.log" >&2; return 1; }
+  "${lock[@]}" "$measure" "$@" >"$work/stdout.log" 2>"$log" || { cat "$log" "$work/stdout.log" >&2; return 1; }
   sed -n 's/^seconds=\([0-9.]*\) cpu=\([0-9.]*\) peak_kib=\([0-9]*\)$/\1 \2 \3/p' "$log" | tail -1
 }
 
@@ -83,17 +88,21 @@ split_graph() {
   echo "[0:a]asplit=9[a0][a1][a2][a3][a4][a5][a6][a7][a8];[a0]pan=stereo|c0=c0|c1=c1${extra}[o0];[a1]pan=mono|c0=c2[o1];[a2]pan=mono|c0=c3[o2];[a3]pan=mono|c0=c4[o3];[a4]pan=mono|c0=c5[o4];[a5]pan=stereo|c0=c6|c1=c7[o5];[a6]pan=stereo|c0=c8|c1=c9[o6];[a7]pan=stereo|c0=c10|c1=c11[o7];[a8]pan=stereo|c0=c12|c1=c13[o8]"
 }
 
-# Bytes the export read over the recording's size, for one preset and pass mode.
+# Bytes the export read from the card, and in all, over the recording's size,
+# for one preset and pass mode: "<card ratio> <all ratio>".
 read_ratio() {
   local card="$1" size="$2" config="$3" platform="$4"; shift 4
   rm -rf "$work/out-read"; mkdir -p "$work/out-read"
   XDG_CONFIG_HOME="$config" "$exporter" export "$card" 0 "$work/out-read" Bench --platform "$platform" --read-bytes "$@" \
       >"$work/read.log"
-  local bytes; bytes="$(sed -n 's/^read_bytes=//p' "$work/read.log")"
-  awk -v b="$bytes" -v s="$size" 'BEGIN { printf "%.3f", b / s }'
+  local bytes card_bytes
+  bytes="$(sed -n 's/^read_bytes=//p' "$work/read.log")"
+  card_bytes="$(sed -n 's/^card_read_bytes=//p' "$work/read.log")"
+  awk -v c="$card_bytes" -v b="$bytes" -v s="$size" 'BEGIN { printf "%.3f %.3f\n", c / s, b / s }'
 }
 
 printf "%-8s %-34s %9s %9s %9s\n" "length" "run" "wall s" "cpu s" "peak MiB"
+summary=()
 for minutes in $minutes_list; do
   card="$work/card-$minutes"
   "$fixture" recording "$card" --channels 14 --seconds $((minutes * 60)) --sine --level -20 --markers 48000,96000
@@ -137,6 +146,13 @@ for minutes in $minutes_list; do
   rm -rf "$out"; mkdir -p "$out"
   read -r two_wall two_cpu two_peak < <(measured "$exporter" export "$card" 0 "$out/ours" Bench --platform Anchor --two-pass)
   printf "%-8s %-34s %9s %9s %9s\n" "${minutes} min" "MP3: moravox-export two-pass" "$two_wall" "$two_cpu" "$(mib "$two_peak")"
+  printf "%-8s %-34s %9s\n" "${minutes} min" "MP3 wall: one read / two-pass" "$(ratio "$mp3_wall" "$two_wall")"
+  if [ -n "${BASELINE:-}" ]; then
+    rm -rf "$out"; mkdir -p "$out"
+    read -r base_wall base_cpu base_peak < <(measured "$BASELINE" export "$card" 0 "$out/base" Bench --platform Anchor)
+    printf "%-8s %-34s %9s %9s %9s\n" "${minutes} min" "MP3: baseline build (one read)" "$base_wall" "$base_cpu" "$(mib "$base_peak")"
+    printf "%-8s %-34s %9s\n" "${minutes} min" "MP3 wall: ours / baseline" "$(ratio "$mp3_wall" "$base_wall")"
+  fi
   printf "%-8s %-34s %9s\n" "${minutes} min" "MP3 wall: ours / ffmpeg q2 (measure+encode)" "$(ratio "$mp3_wall" "$total_wall")"
   # ffmpeg's encoding run alone, as if the gain were known beforehand.
   printf "%-8s %-34s %9s %9s\n" "${minutes} min" "MP3: ffmpeg q2 encoding run alone" "$enc_wall" "$enc_cpu"
@@ -144,13 +160,18 @@ for minutes in $minutes_list; do
 
   # Bytes read from the card per normalised export.
   size="$(stat -c %s "$source_wav")"
+  printf "%-8s %-34s %9s %9s\n" "${minutes} min" "read/size" "card" "all"
   for pass in one two; do
     extra=(); if [ "$pass" = two ]; then extra=(--two-pass); fi
-    printf "%-8s %-34s %9s\n" "${minutes} min" "read/size WAV Spotify ($pass pass)" \
-      "$(read_ratio "$card" "$size" "$XDG_CONFIG_HOME" Spotify "${extra[@]}")"
-    printf "%-8s %-34s %9s\n" "${minutes} min" "read/size MP3 Custom ($pass pass)" \
-      "$(read_ratio "$card" "$size" "$custom_mp3_config" Custom "${extra[@]}")"
+    read -r card_ratio all_ratio < <(read_ratio "$card" "$size" "$XDG_CONFIG_HOME" Spotify "${extra[@]}")
+    printf "%-8s %-34s %9s %9s\n" "${minutes} min" "read/size WAV Spotify ($pass pass)" "$card_ratio" "$all_ratio"
+    read -r card_ratio all_ratio < <(read_ratio "$card" "$size" "$custom_mp3_config" Custom "${extra[@]}")
+    printf "%-8s %-34s %9s %9s\n" "${minutes} min" "read/size MP3 Custom ($pass pass)" "$card_ratio" "$all_ratio"
+    if [ "$pass" = one ]; then mp3_card_ratio="$card_ratio"; fi
   done
+  summary+=("$(printf "%-8s ours/ffmpeg q2 wall %s, one read/two-pass wall %s, card read/size %s, peak %s MiB" \
+    "${minutes} min" "$(ratio "$mp3_wall" "$total_wall")" "$(ratio "$mp3_wall" "$two_wall")" "$mp3_card_ratio" \
+    "$(mib "$mp3_peak")")")
   rm -rf "$card" "$out" "$work/out-read"
 done
 
@@ -164,4 +185,8 @@ for minutes in $memory_minutes_list; do
   printf "%-8s %-34s %9s %9s %9s\n" "${minutes} min" "MP3: moravox-export (quality 2)" "$mp3_wall" "$mp3_cpu" "$(mib "$mp3_peak")"
   rm -rf "$card" "$out"
 done
+if [ "${#summary[@]}" -gt 0 ]; then
+  echo "Normalised 9-output MP3 export at 128 kbit/s:"
+  printf '%s\n' "${summary[@]}"
+fi
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs"

@@ -67,6 +67,12 @@ bool stopRequested(const ExportControl& control)
     return control.shouldStop && control.shouldStop();
 }
 
+void noteSourceRead(const ExportControl& control, const SourceBlockReader& source, int frames)
+{
+    if (control.sourceRead)
+        control.sourceRead(static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(source.getBlockAlign()));
+}
+
 void reportProgress(const ExportControl& control, std::uint64_t done, std::uint32_t total)
 {
     if (control.progress && total > 0)
@@ -143,7 +149,8 @@ void toDoubles(const std::uint8_t* bytes, int samples, double* out)
         out[i] = load24(bytes + 3 * i) * kToUnit;
 }
 
-// Which outputs a pass writes: the single card pass leaves output 0 to the mix pass.
+// Which outputs a pass writes: the single card pass leaves output 0 (and for
+// MP3 one more) to the mix pass.
 using TrackMask = std::vector<char>;
 
 TrackMask allTracks(const std::vector<ExportTrack>& tracks)
@@ -262,7 +269,8 @@ bool writeMarkerFiles(ExportOutputs& outputs, const RecordingInfo& recording, co
 // ---- The stereo mix tap of the card pass ---------------------------------------
 
 // Takes output 0's frames during the card pass: measures them and keeps them,
-// unnormalised, in a local file for the mix pass. The meter is fed in the
+// unnormalised, in a local file for the mix pass, together with any other
+// output the mix pass is to write. The meter is fed in the
 // same blocks as a separate measuring pass would feed it (1,024 frames from
 // each card file's start), so the figures, and the gain, are the same.
 class MixTap
@@ -277,17 +285,29 @@ public:
             writer->Abandon();
     }
 
-    bool open(const juce::File& copy, const RecordingInfo& source)
+    // Byte ranges of a tapped frame the copy keeps, output 0's first.
+    struct Range
+    {
+        int offset, width;
+    };
+
+    bool open(const juce::File& copy, const RecordingInfo& source, std::vector<Range> keep)
     {
         recording = &source;
+        kept = std::move(keep);
+        keptBytes = 0;
+        for (const auto& range : kept)
+            keptBytes += range.width;
         meter = ebur128_init(2, source.sampleRate,
                              EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA
                                  | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
         if (meter == nullptr || ! copy.create())
             return false;
-        writer = std::make_unique<CWaveFile>(copy.getFullPathName(), FourCC::rf64, source.sampleRate, 2,
+        writer = std::make_unique<CWaveFile>(copy.getFullPathName(), FourCC::rf64, source.sampleRate,
+                                             static_cast<std::uint16_t>(keptBytes / kBytesPerSample),
                                              static_cast<std::uint16_t>(kBytesPerSample * 8));
         staging.assign(static_cast<size_t>(2 * PodcastExport::kBlockFrames), 0.0);
+        packed.resize(static_cast<size_t>(keptBytes * PodcastExport::kBlockFrames));
         fileIndex = 0;
         leftInFile = firstFrames();
         return writer->IsOpen() && writer->IsHeaderValid() && writer->CreateChunk(FourCC::data) == RiffResults::success;
@@ -306,12 +326,18 @@ public:
             const int n = static_cast<int>(std::min<std::uint64_t>({ static_cast<std::uint64_t>(count - i),
                                                                      static_cast<std::uint64_t>(room), leftInFile }));
             const std::uint8_t* in = frames + static_cast<size_t>(i) * static_cast<size_t>(frameBytes);
+            std::uint8_t* out = packed.data();
             for (int k = 0; k < n; ++k, in += frameBytes)
             {
                 toDoubles(in, 2, staging.data() + 2 * (staged + k));
-                if (! writer->Write(in, 2 * kBytesPerSample))
-                    return false;
+                for (const auto& range : kept)
+                {
+                    std::memcpy(out, in + range.offset, static_cast<size_t>(range.width));
+                    out += range.width;
+                }
             }
+            if (! writer->Write(packed.data(), static_cast<size_t>(n * keptBytes)))
+                return false;
             staged += n;
             leftInFile -= static_cast<std::uint64_t>(n);
             i += n;
@@ -372,6 +398,9 @@ private:
     ebur128_state* meter = nullptr;
     std::unique_ptr<CWaveFile> writer;
     std::vector<double> staging; // 2 × kBlockFrames
+    std::vector<Range> kept;
+    int keptBytes = 0;
+    std::vector<std::uint8_t> packed; // keptBytes × kBlockFrames
     int staged = 0;
     size_t fileIndex = 0;
     std::uint64_t leftInFile = 0;
@@ -463,6 +492,7 @@ bool copyFrames(const RecordingInfo& recording, size_t f, std::uint32_t offset, 
         const int n = static_cast<int>(std::min<std::uint32_t>(left, PodcastExport::kBlockFrames));
         if (! source.readBlock(n))
             return false;
+        noteSourceRead(control, source, n);
         deinterleave(source.data(), n, source.getFrameBytes(), tracks, offsets, blocks);
         if (tap != nullptr && ! tap->add(blocks[0].data(), n, tracks[0].channels * kBytesPerSample))
             return outputs.fail("cannot write the mix copy: " + tap->getWriteError());
@@ -692,7 +722,10 @@ private:
 class BatchReader
 {
 public:
-    explicit BatchReader(const RecordingInfo& source) : recording(source) {}
+    BatchReader(const RecordingInfo& source, const ExportControl& exportControl)
+        : recording(source), control(exportControl)
+    {
+    }
 
     // Reads the next batch into bytes; false at the end or on failure (failed() tells).
     bool next(std::vector<std::uint8_t>& bytes, int& frames, int& frameBytes)
@@ -713,6 +746,7 @@ public:
         const int batch = static_cast<int>(std::min<std::uint32_t>(left, kEncodeBatchFrames));
         if (! reader->readBlock(batch))
             return fail();
+        noteSourceRead(control, *reader, batch);
         frameBytes = reader->getFrameBytes();
         bytes.resize(static_cast<size_t>(kEncodeBatchFrames) * static_cast<size_t>(frameBytes));
         std::memcpy(bytes.data(), reader->data(), static_cast<size_t>(batch) * static_cast<size_t>(frameBytes));
@@ -731,6 +765,7 @@ private:
     }
 
     const RecordingInfo& recording;
+    const ExportControl& control;
     std::unique_ptr<SourceBlockReader> reader;
     size_t fileIndex = 0;
     std::uint32_t left = 0;
@@ -781,7 +816,7 @@ bool writeMp3Files(ExportOutputs& files, const RecordingInfo& recording, const j
     const int expectedFrameBytes = offsets.back() + tracks.back().channels * kBytesPerSample;
     const double g = std::pow(10.0, loudness.gain / 20.0);
     EncoderPool encoders;
-    BatchReader reader(recording);
+    BatchReader reader(recording, control);
     std::vector<std::uint8_t> current, following;
     int frames = 0, frameBytes = 0, followingFrames = 0, followingFrameBytes = 0;
     if (! reader.next(current, frames, frameBytes) && reader.failed())
@@ -803,6 +838,13 @@ bool writeMp3Files(ExportOutputs& files, const RecordingInfo& recording, const j
     constexpr int kConditionTask = 2;
     constexpr int kFirstEncodeTask = 3;
     std::vector<char> failed(tracks.size() + kFirstEncodeTask, 0);
+    // Stereo outputs first: the threads share out the long encodes and end
+    // the round on short ones, so neither waits long for the other.
+    std::vector<size_t> encodeOrder(tracks.size());
+    for (size_t t = 0; t < tracks.size(); ++t)
+        encodeOrder[t] = t;
+    std::stable_sort(encodeOrder.begin(), encodeOrder.end(),
+                     [&tracks](size_t a, size_t b) { return tracks[a].channels > tracks[b].channels; });
     std::uint64_t done = 0;
     bool conditionedWaiting = false; // a conditioned batch of output 0 is still to be encoded
     for (int batchIndex = 0; frames > 0 || conditionedWaiting; ++batchIndex)
@@ -846,7 +888,8 @@ bool writeMp3Files(ExportOutputs& files, const RecordingInfo& recording, const j
                 }
                 return;
             }
-            const auto t = static_cast<size_t>(task - kFirstEncodeTask);
+            const auto t = encodeOrder[static_cast<size_t>(task - kFirstEncodeTask)];
+            auto& outputFailed = failed[t + kFirstEncodeTask];
             if (outputs[t] == nullptr)
                 return;
             auto& output = *outputs[t];
@@ -861,7 +904,7 @@ bool writeMp3Files(ExportOutputs& files, const RecordingInfo& recording, const j
                     const int n = std::min(PodcastExport::kBlockFrames, conditionedFrames[1 - slot] - start);
                     if (! output.encode(ready.data() + 2 * start, n))
                     {
-                        failed[static_cast<size_t>(task)] = 1;
+                        outputFailed = 1;
                         return;
                     }
                 }
@@ -883,7 +926,7 @@ bool writeMp3Files(ExportOutputs& files, const RecordingInfo& recording, const j
                     loudness.outputMeter->addFrames(buffer.data(), n);
                 if (! output.encode(buffer.data(), n))
                 {
-                    failed[static_cast<size_t>(task)] = 1;
+                    outputFailed = 1;
                     return;
                 }
             }
@@ -950,6 +993,7 @@ ExportControl passControl(const ExportControl& control, float from, float to)
 {
     ExportControl pass;
     pass.shouldStop = control.shouldStop;
+    pass.sourceRead = control.sourceRead;
     if (control.progress)
         pass.progress = [progress = control.progress, from, to](float percent)
         { progress(from + (to - from) * percent / 100.0f); };
@@ -973,11 +1017,12 @@ juce::File localMixCopy(const juce::File& folder, const RecordingInfo& recording
     return StagedOutputs::createTemporary(place, PodcastExport::sanitiseName(baseName) + " - mix", true);
 }
 
-// The local copy as a one-file recording whose markers are the whole recording's.
-RecordingInfo mixRecordingFrom(const RecordingInfo& recording, const juce::File& copy)
+// The local copy as a one-file recording of the kept outputs, whose markers
+// are the whole recording's.
+RecordingInfo mixRecordingFrom(const RecordingInfo& recording, const juce::File& copy, int channels)
 {
     RecordingInfo mix = recording;
-    mix.channels = 2;
+    mix.channels = channels;
     mix.formatTag = CWaveFile::kFormatPcm;
     mix.bitsPerSample = static_cast<std::uint16_t>(kBytesPerSample * 8);
     mix.files = { copy.getFullPathName() };
@@ -988,6 +1033,17 @@ RecordingInfo mixRecordingFrom(const RecordingInfo& recording, const juce::File&
         markers.push_back(static_cast<std::uint32_t>(m));
     mix.markersPerFile = { markers };
     return mix;
+}
+
+// The outputs the mix pass writes from the local copy: output 0, and for MP3
+// the last output as well. Encoding is what takes the time, and output 0
+// alone would leave all but one core idle while it is encoded; the last
+// output is stereo like output 0, so the two encoders finish together.
+std::vector<size_t> mixPassTracks(const std::vector<ExportTrack>& tracks, const ExportSettings& settings)
+{
+    if (settings.format != ExportOptions::formatMp3 || tracks.size() < 2 || juce::SystemStats::getNumCpus() < 2)
+        return { 0 };
+    return { 0, tracks.size() - 1 };
 }
 
 // Deletes a file when it goes out of scope, whatever happened.
@@ -1001,8 +1057,9 @@ struct ScopedFileRemoval
     }
 };
 
-// Normalised, reading the card once: outputs 1.. are final after the card
-// pass; output 0 is measured and kept locally, then gained from that copy.
+// Normalised, reading the card once: output 0 is measured and kept locally,
+// then gained from that copy. The other outputs are written in the card
+// pass, but for the one an MP3 export keeps in the copy to encode beside it.
 bool exportInOneCardPass(ExportOutputs& outputs, const RecordingInfo& recording, const juce::String& baseName,
                          const std::vector<ExportTrack>& tracks, const ExportSettings& settings,
                          LoudnessResult& loudness, const ExportControl& control)
@@ -1012,13 +1069,26 @@ bool exportInOneCardPass(ExportOutputs& outputs, const RecordingInfo& recording,
         return outputs.fail("cannot create the mix copy beside " + outputs.folder.getFullPathName());
     TransferFileCleanUp::getInstance()->add(copy.file);
 
-    // The card pass moves every channel, the mix pass two: share the bar by that.
-    const float cardShare = 100.0f * static_cast<float>(recording.channels) / static_cast<float>(recording.channels + 2);
-    MixTap tap;
-    if (! tap.open(copy.file, recording))
-        return false;
+    const auto kept = mixPassTracks(tracks, settings);
+    const auto offsets = trackOffsets(tracks);
+    std::vector<MixTap::Range> keptRanges;
+    std::vector<ExportTrack> mixTracks;
     TrackMask cardTracks = allTracks(tracks);
-    cardTracks[0] = 0;
+    int keptChannels = 0;
+    for (auto t : kept)
+    {
+        keptRanges.push_back({ offsets[t], tracks[t].channels * kBytesPerSample });
+        mixTracks.push_back(tracks[t]);
+        cardTracks[t] = 0;
+        keptChannels += tracks[t].channels;
+    }
+
+    // The card pass moves every channel, the mix pass the kept ones: share the bar by that.
+    const float cardShare = 100.0f * static_cast<float>(recording.channels)
+                          / static_cast<float>(recording.channels + keptChannels);
+    MixTap tap;
+    if (! tap.open(copy.file, recording, keptRanges))
+        return false;
     LoudnessResult unchanged;
     if (! writeOutputs(outputs, recording, baseName, tracks, settings, unchanged, passControl(control, 0.0f, cardShare),
                        cardTracks, &tap)
@@ -1026,9 +1096,10 @@ bool exportInOneCardPass(ExportOutputs& outputs, const RecordingInfo& recording,
         return false;
 
     decideGain(loudness, settings, recording.sampleRate);
-    const auto mix = mixRecordingFrom(recording, copy.file);
-    return writeOutputs(outputs, mix, baseName, { tracks[0] }, settings, loudness,
-                        passControl(control, cardShare, 100.0f), TrackMask(1, 1), nullptr);
+    const auto mix = mixRecordingFrom(recording, copy.file, keptChannels);
+    auto mixControl = passControl(control, cardShare, 100.0f);
+    mixControl.sourceRead = nullptr; // the copy is on the local disk
+    return writeOutputs(outputs, mix, baseName, mixTracks, settings, loudness, mixControl, allTracks(mixTracks), nullptr);
 }
 
 // True when the volume holding file tells names apart only by letters, not case.
@@ -1134,6 +1205,7 @@ bool measureLoudness(const RecordingInfo& recording, const std::vector<ExportTra
             const int n = static_cast<int>(std::min<std::uint32_t>(left, kBlockFrames));
             if (! source.readBlock(n))
                 return false;
+            noteSourceRead(control, source, n);
             const std::uint8_t* in = source.data();
             for (int i = 0; i < n; ++i, in += source.getFrameBytes())
                 toDoubles(in, 2, frames.data() + 2 * i);
@@ -1292,6 +1364,14 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
     if (result.cutShort)
         juce::Logger::writeToLog("Recording cut short: exporting its " + juce::String(recording.totalFrames) + " whole frames");
 
+    ExportControl counted = control;
+    counted.sourceRead = [&result, outer = control.sourceRead](std::uint64_t bytes)
+    {
+        result.cardBytesRead += bytes;
+        if (outer)
+            outer(bytes);
+    };
+
     ExportOutputs outputs;
     outputs.folder = folder;
     LoudnessResult& loudness = result.loudness;
@@ -1299,18 +1379,18 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
     bool ok = false;
     if (normalise && settings.singleCardPass)
     {
-        ok = exportInOneCardPass(outputs, recording, baseName, tracks, settings, loudness, control);
+        ok = exportInOneCardPass(outputs, recording, baseName, tracks, settings, loudness, counted);
     }
     else
     {
         ok = true;
         if (normalise)
         {
-            ok = measureLoudness(recording, tracks, loudness, control) && ! stopRequested(control);
+            ok = measureLoudness(recording, tracks, loudness, counted) && ! stopRequested(control);
             if (ok)
                 decideGain(loudness, settings, recording.sampleRate);
         }
-        ok = ok && writeOutputs(outputs, recording, baseName, tracks, settings, loudness, control, allTracks(tracks), nullptr);
+        ok = ok && writeOutputs(outputs, recording, baseName, tracks, settings, loudness, counted, allTracks(tracks), nullptr);
     }
     ok = ok && ! stopRequested(control) && writeMarkerFiles(outputs, recording, baseName, settings);
     if (settings.format != ExportOptions::formatMp3)

@@ -43,6 +43,7 @@ struct ExportResult
     bool empty = false;              // the recording holds no frames; nothing was written
     bool nameTooLong = false;        // an output's name would pass what file systems take
     std::uint32_t framesExported = 0;
+    std::uint64_t cardBytesRead = 0; // audio bytes read from the recording's files
     juce::String message;
 };
 
@@ -81,6 +82,8 @@ struct ExportControl
 {
     std::function<bool()> shouldStop;
     std::function<void(float)> progress; // percent, 0..100
+    // Bytes of audio read from the recording's own files (the card), not the local copy.
+    std::function<void(std::uint64_t)> sourceRead;
 };
 
 namespace PodcastExport

@@ -23,6 +23,8 @@ public:
     const std::uint8_t* data() const { return converted ? packed.data() : raw.data(); }
     int getChannels() const { return channels; }
     int getFrameBytes() const { return channels * kBytesOut; }
+    // Bytes a frame takes in the file, as read.
+    int getBlockAlign() const { return blockAlign; }
 
     static std::int32_t floatTo24(float value);
 

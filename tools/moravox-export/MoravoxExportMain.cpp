@@ -10,7 +10,8 @@
 // with --json the same as an array of objects. export takes a recording's
 // index or its name, and shows its progress on stderr when that is a terminal.
 // --two-pass reads the card twice for a normalised export (the older way);
-// --read-bytes prints the bytes the export read (rchar of /proc/self/io).
+// --read-bytes prints the bytes the export read (rchar of /proc/self/io) and
+// the audio bytes it read from the card.
 //
 // CARD_ROOT is any folder holding TARVIK/PODCASTS. The settings file is the
 // application's own: names, colours and the stored export preset.
@@ -234,7 +235,7 @@ int exportRecording(const juce::File& root, const juce::StringArray& args)
     if (result.cutShort)
         std::cout << "cut short: exported the " << result.framesExported << " whole frames present" << std::endl;
     if (args.contains("--read-bytes"))
-        std::cout << "read_bytes=" << readBytes << std::endl;
+        std::cout << "read_bytes=" << readBytes << "\ncard_read_bytes=" << result.cardBytesRead << std::endl;
     if (loudness.measured)
     {
         char line[200];

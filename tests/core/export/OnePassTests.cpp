@@ -5,6 +5,7 @@
 
 #include "utils/TransferFileCleanUp.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -135,8 +136,11 @@ TEST(OnePassExport, ReadsTheCardOnceWithOneProgressBarAndCleansUpOnCancel)
         ExportResult result;
         ASSERT_TRUE(PodcastExport::exportRecording(out, recording, "Ep", settings, control, result)) << result.message;
         const auto read = bytesReadSoFar() - before;
-        EXPECT_LE(static_cast<double>(read), 1.15 * static_cast<double>(cardBytes)) << "bytes read: " << read;
-        EXPECT_GE(static_cast<double>(read), 1.0 * static_cast<double>(cardBytes));
+        // The process also reads the local copy back; the card's share is what counts.
+        const auto fromCard = static_cast<double>(result.cardBytesRead);
+        EXPECT_LE(fromCard, 1.15 * static_cast<double>(cardBytes)) << "bytes read from the card: " << fromCard;
+        EXPECT_GE(fromCard, 0.99 * static_cast<double>(cardBytes));
+        EXPECT_GE(static_cast<double>(read), fromCard) << "the process read less than was counted";
 
         ASSERT_FALSE(progress.empty());
         EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "one bar, never going back";
@@ -161,6 +165,44 @@ TEST(OnePassExport, ReadsTheCardOnceWithOneProgressBarAndCleansUpOnCancel)
     cleanUp->deleteAll(); // what a cancelled job does when it completes
     EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles), 0);
     EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles), 0) << "nor the hidden local copy";
+}
+
+// Encoding is an MP3 export's work: after the card pass, the mix is not
+// encoded alone, or one core would idle through it. The last output (stereo,
+// as the mix is) is kept in the local copy and encoded beside the mix.
+TEST(OnePassExport, AnMp3ExportEncodesTheLastOutputBesideTheMixAfterTheCardPass)
+{
+    const auto root = TestSupport::makeTempFolder("one-pass-balance");
+    const Source source { "multitrack", 14, false, -20.0, CardFixture::Signal::sine, 144000, 144000, {}, false };
+    const auto recording = writeSource(root, source);
+    const auto out = root.getChildFile("out");
+    out.createDirectory();
+
+    // The sizes of the files being written, at every step of the bar.
+    const juce::StringArray names { "Ep - Stereo Mix.mp3", "Ep - Mic 1.mp3", "Ep - Bluetooth.mp3", "Ep - Sounds.mp3" };
+    std::vector<std::vector<juce::int64>> sizes(static_cast<size_t>(names.size()));
+    ExportControl control;
+    control.progress = [&](float)
+    {
+        for (const auto& file : out.findChildFiles(juce::File::findFiles, false, "*.partial"))
+            for (int i = 0; i < names.size(); ++i)
+                if (file.getFileName().startsWith("." + names[i] + "."))
+                    sizes[static_cast<size_t>(i)].push_back(file.getSize());
+    };
+    ExportResult result;
+    ASSERT_TRUE(PodcastExport::exportRecording(out, recording, "Ep", normalised(2, -16), control, result)) << result.message;
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        const auto finalSize = out.getChildFile(names[i]).getSize();
+        ASSERT_GT(finalSize, 0);
+        const auto& seen = sizes[static_cast<size_t>(i)];
+        ASSERT_FALSE(seen.empty());
+        const bool finishedEarly = std::find(seen.begin(), seen.end(), finalSize) != seen.end();
+        const bool inMixPass = i == 0 || i == names.size() - 1;
+        EXPECT_EQ(finishedEarly, ! inMixPass) << (inMixPass ? "finished with the card pass" : "still written after it");
+    }
 }
 
 // Writing to the card being read, the local mix copy goes to the shared temp

@@ -76,8 +76,18 @@ class Demo:
         except (OSError, ValueError):
             return {"modal": 0, "components": []}  # not written yet
 
+    def every_component(self):
+        """Hidden ones too, each marked whether it is in the main window."""
+        every = self.ui()["components"]
+        # The desktop reorders its windows as they come to the front: the main
+        # window is the one holding the main component, not window 0.
+        main = next((c["window"] for c in every if c["id"] == "MainComponent"), 0)
+        for c in every:
+            c["main"] = c["window"] == main
+        return every
+
     def components(self):
-        return [c for c in self.ui()["components"] if c.get("alpha", 1) > 0.5 and c["w"] > 0 and c["h"] > 0]
+        return [c for c in self.every_component() if c.get("alpha", 1) > 0.5 and c["w"] > 0 and c["h"] > 0]
 
     def find_all(self, **want):
         found = []
@@ -253,9 +263,9 @@ def first_run(demo):
 def console_connected(demo):
     # The Podcasts page's transfer-mode switch shows only while a console is
     # connected with current firmware, whichever page is in front.
-    page = [c for c in demo.ui()["components"] if c["id"] == "RecordingsPage" and c["window"] == 0]
-    return bool(page) and any(c["id"] == "IOSStyle" and c["window"] == 0 and c["y"] < page[0]["y"] + 30
-                              for c in demo.ui()["components"])
+    every = demo.every_component()
+    page = [c for c in every if c["id"] == "RecordingsPage" and c["main"]]
+    return bool(page) and any(c["id"] == "IOSStyle" and c["main"] and c["y"] < page[0]["y"] + 30 for c in every)
 
 
 def page_selector(demo):
@@ -278,12 +288,12 @@ def show_sounds(demo):
 
 
 def pads_in_order(demo):
-    pads = demo.find_all(type="SoundboardPad", where=lambda c: c["window"] == 0)
+    pads = demo.find_all(type="SoundboardPad", where=lambda c: c["main"])
     return sorted(pads, key=lambda c: (c["y"], c["x"]))
 
 
 def sounds_page_has_pads(demo):
-    page = [c for c in demo.ui()["components"] if c["id"] == "SoundboardPage" and c["window"] == 0]
+    page = [c for c in demo.every_component() if c["id"] == "SoundboardPage" and c["main"]]
     return bool(page) and any(c["type"] == "SoundboardPad" for c in demo.ui()["components"])
 
 
@@ -299,7 +309,7 @@ def rename_pad_in_bank_1(demo, result):
     # Bank 0's name shows once the console's soundboard has been read; only
     # then does bank 1 have its name to show. A click is tried again only
     # while bank 0 is still in front (lost), never once the bank has moved on.
-    in_main = lambda c: c["window"] == 0
+    in_main = lambda c: c["main"]
     demo.wait_for(text_has="Factory", where=in_main, timeout=20, what="bank 0, Factory, read from the console")
     # A loaded machine can take seconds to turn the page: a second click too
     # early would skip bank 1.
@@ -331,7 +341,7 @@ def rename_pad_in_bank_1(demo, result):
 
 def open_main_menu(demo):
     # The main window's maximise button opens the application menu.
-    main_window_button = demo.wait_for(name="maximise", where=lambda c: c["window"] == 0 and c["x"] < 322)
+    main_window_button = demo.wait_for(name="maximise", where=lambda c: c["main"])
     demo.click_until(main_window_button, lambda: demo.find_all(type_has="MenuWindow"), "the application menu")
     return demo.wait_for(type_has="MenuWindow")
 
@@ -457,7 +467,7 @@ def export_with_itunes_preset(demo, result):
         check(stream["channels"] == (1 if track.startswith("Mic") else 2), "%s has %d channels" % (track, stream["channels"]))
 
     # The row's loudness line gives the mix as written; ffmpeg's meter reads the MP3 the same.
-    line = demo.wait_for(type="juce::Label", text_has="LUFS", where=lambda c: c["window"] == 0 and "\u2192" in c.get("text", ""),
+    line = demo.wait_for(type="juce::Label", text_has="LUFS", where=lambda c: c["main"] and "\u2192" in c.get("text", ""),
                          what="the recording's loudness line")
     shown = float(line["text"].split("\u2192")[1].replace("LUFS", "").strip())
     measured = ffmpeg_loudness(os.path.join(demo.exports, "Episode 3 - Stereo Mix.mp3"))
@@ -483,7 +493,7 @@ def update_firmware_from_menu(demo, result):
 
 
 def quit_demo(demo):
-    close = demo.settled(demo.wait_for(name="close", where=lambda c: c["window"] == 0))
+    close = demo.settled(demo.wait_for(name="close", where=lambda c: c["main"]))
     # A click can be lost under Xvfb; a second one on a closing window is harmless.
     for _ in range(3):
         demo.click_at(close["x"] + close["w"] / 2, close["y"] + close["h"] / 2)

@@ -7,6 +7,8 @@ pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)
 pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 # Sounds sent to the console are resampled to 48 kHz with the field's reference resampler.
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
+# XML from other computers (shows, presets, stored options) is read with expat, made for hostile text.
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 
 find_path(LAME_INCLUDE_DIR lame/lame.h REQUIRED)
 find_library(LAME_LIBRARY mp3lame REQUIRED)

@@ -1,254 +1,198 @@
 #include "utils/UntrustedXml.h"
 
-#include <cstring>
+#include <expat.h>
+
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace UntrustedXml
 {
 namespace
 {
-// Nesting deeper than this is refused: our files are a few levels deep.
-constexpr int kMaxDepth = 64;
+// Children are collected here and linked in once their element ends:
+// XmlElement::addChildElement walks the whole list, which a file with
+// millions of children would turn into hours.
+struct OpenElement
+{
+    std::unique_ptr<juce::XmlElement> element;
+    std::vector<std::unique_ptr<juce::XmlElement>> children;
+};
 
-class Checker
+class TreeBuilder
 {
 public:
-    explicit Checker(juce::CharPointer_UTF8 text) : p(text) {}
-
-    bool document()
+    TreeBuilder() : parser(XML_ParserCreate("UTF-8"))
     {
-        if (startsWith("<?xml"))
-        {
-            p += 5;
-            if (! isSpace(*p) || ! skipTo("?>"))
-                return false;
-        }
-        if (! miscellany())
-            return false;
-        if (*p != '<' || ! element(0))
-            return false;
-        return miscellany() && *p == 0;
+        // The caller's "UTF-8" outranks whatever the declaration claims: the bytes are ours to check.
+        if (parser == nullptr)
+            return;
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, startElement, endElement);
+        XML_SetCharacterDataHandler(parser, characterData);
+        XML_SetCdataSectionHandler(parser, startCdata, endCdata);
+        XML_SetProcessingInstructionHandler(parser, refuseProcessingInstruction);
+        XML_SetStartDoctypeDeclHandler(parser, refuseDoctype);
+        XML_SetEntityDeclHandler(parser, refuseEntityDecl);
+        XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    }
+
+    ~TreeBuilder()
+    {
+        if (parser != nullptr)
+            XML_ParserFree(parser);
+    }
+
+    TreeBuilder(const TreeBuilder&) = delete;
+    TreeBuilder& operator=(const TreeBuilder&) = delete;
+
+    std::unique_ptr<juce::XmlElement> build(const char* bytes, int size)
+    {
+        if (parser == nullptr)
+            return nullptr;
+        if (XML_Parse(parser, bytes, size, XML_TRUE) != XML_STATUS_OK || refused || ! open.empty())
+            return nullptr;
+        return std::move(root);
     }
 
 private:
-    static bool isSpace(juce::juce_wchar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static TreeBuilder& self(void* userData) { return *static_cast<TreeBuilder*>(userData); }
 
-    static bool isNameStart(juce::juce_wchar c)
+    void refuse()
     {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+        refused = true;
+        XML_StopParser(parser, XML_FALSE);
     }
 
-    static bool isNameChar(juce::juce_wchar c)
-    {
-        return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-    }
+    // JUCE asserts on names it would not write itself; such a document is not one of ours.
+    static bool isUsableName(const juce::String& name) { return juce::XmlElement::isValidXmlName(name); }
 
-    bool startsWith(const char* s) const
+    static void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char** attributes)
     {
-        auto q = p;
-        for (; *s != 0; ++s, ++q)
-            if (*q != juce::juce_wchar(juce::uint8(*s)))
-                return false;
-        return true;
-    }
+        auto& builder = self(userData);
+        if (builder.refused)
+            return;
+        if (int(builder.open.size()) > kMaxDepth)
+            return builder.refuse();
 
-    // Moves past the next occurrence of the marker; false at the end of the text.
-    bool skipTo(const char* marker)
-    {
-        while (*p != 0)
+        const auto tag = juce::String::fromUTF8(name);
+        if (! isUsableName(tag))
+            return builder.refuse();
+        auto element = std::make_unique<juce::XmlElement>(tag);
+
+        int count = 0;
+        for (auto** attribute = attributes; *attribute != nullptr; attribute += 2)
         {
-            if (startsWith(marker))
-            {
-                p += int(std::strlen(marker));
-                return true;
-            }
-            ++p;
+            if (++count > kMaxAttributes)
+                return builder.refuse();
+            const auto attributeName = juce::String::fromUTF8(attribute[0]);
+            if (! isUsableName(attributeName))
+                return builder.refuse();
+            element->setAttribute(juce::Identifier(attributeName), juce::String::fromUTF8(attribute[1]));
         }
-        return false;
+
+        builder.flushText();
+        builder.open.push_back({ std::move(element), {} });
     }
 
-    void skipSpace()
+    static void XMLCALL endElement(void* userData, const XML_Char*)
     {
-        while (isSpace(*p))
-            ++p;
+        auto& builder = self(userData);
+        if (builder.refused || builder.open.empty())
+            return;
+        builder.flushText();
+
+        auto finished = std::move(builder.open.back());
+        builder.open.pop_back();
+        // Prepending from the back keeps the document's order at constant cost per child.
+        for (auto child = finished.children.rbegin(); child != finished.children.rend(); ++child)
+            finished.element->prependChildElement(child->release());
+
+        if (builder.open.empty())
+            builder.root = std::move(finished.element);
+        else
+            builder.open.back().children.push_back(std::move(finished.element));
     }
 
-    // Spaces and comments between the declaration, the root and the end.
-    bool miscellany()
+    static void XMLCALL characterData(void* userData, const XML_Char* text, int length)
     {
-        for (;;)
-        {
-            skipSpace();
-            if (! startsWith("<!--"))
-                return true;
-            p += 4;
-            if (! skipTo("-->"))
-                return false;
-        }
+        auto& builder = self(userData);
+        if (! builder.refused && ! builder.open.empty())
+            builder.pendingText.append(text, size_t(length));
     }
 
-    bool name(juce::String* out = nullptr)
+    static void XMLCALL startCdata(void* userData)
     {
-        if (! isNameStart(*p))
-            return false;
-        auto start = p;
-        while (isNameChar(*p))
-            ++p;
-        if (out != nullptr)
-            *out = juce::String(start, p);
-        return true;
+        auto& builder = self(userData);
+        builder.flushText();
+        builder.inCdata = true;
     }
 
-    bool reference()
+    // As JUCE reads it: a CDATA section is a text element of its own, even when blank.
+    static void XMLCALL endCdata(void* userData)
     {
-        ++p; // '&'
-        if (*p == '#')
-        {
-            ++p;
-            const bool hex = *p == 'x';
-            if (hex)
-                ++p;
-            int digits = 0;
-            while (hex ? juce::CharacterFunctions::getHexDigitValue(*p) >= 0 : juce::CharacterFunctions::isDigit(*p))
-            {
-                ++p;
-                if (++digits > 8)
-                    return false;
-            }
-            if (digits == 0)
-                return false;
-        }
-        else if (! name())
-        {
-            return false;
-        }
-        if (*p != ';')
-            return false;
-        ++p;
-        return true;
+        auto& builder = self(userData);
+        builder.inCdata = false;
+        builder.addText(builder.pendingText);
+        builder.pendingText.clear();
     }
 
-    bool attributeValue()
+    static void XMLCALL refuseProcessingInstruction(void* userData, const XML_Char*, const XML_Char*)
     {
-        const auto quote = *p;
-        if (quote != '"' && quote != '\'')
-            return false;
-        ++p;
-        while (*p != quote)
-        {
-            if (*p == 0 || *p == '<')
-                return false;
-            if (*p == '&')
-            {
-                if (! reference())
-                    return false;
-            }
-            else
-            {
-                ++p;
-            }
-        }
-        ++p;
-        return true;
+        self(userData).refuse();
     }
 
-    bool element(int depth)
+    static void XMLCALL refuseDoctype(void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
     {
-        if (depth > kMaxDepth)
-            return false;
-        ++p; // '<'
-        juce::String tag;
-        if (! name(&tag))
-            return false;
-
-        for (;;)
-        {
-            const bool spaced = isSpace(*p);
-            skipSpace();
-            if (startsWith("/>"))
-            {
-                p += 2;
-                return true;
-            }
-            if (*p == '>')
-            {
-                ++p;
-                break;
-            }
-            if (! spaced || ! name())
-                return false;
-            skipSpace();
-            if (*p != '=')
-                return false;
-            ++p;
-            skipSpace();
-            if (! attributeValue())
-                return false;
-        }
-        return content(tag, depth);
+        self(userData).refuse();
     }
 
-    bool content(const juce::String& tag, int depth)
+    static void XMLCALL refuseEntityDecl(void* userData, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                         const XML_Char*, const XML_Char*, const XML_Char*)
     {
-        for (;;)
-        {
-            if (*p == 0)
-                return false;
-            if (startsWith("</"))
-            {
-                p += 2;
-                juce::String closing;
-                if (! name(&closing) || closing != tag)
-                    return false;
-                skipSpace();
-                if (*p != '>')
-                    return false;
-                ++p;
-                return true;
-            }
-            if (startsWith("<!--"))
-            {
-                p += 4;
-                if (! skipTo("-->"))
-                    return false;
-            }
-            else if (startsWith("<![CDATA["))
-            {
-                p += 9;
-                if (! skipTo("]]>"))
-                    return false;
-            }
-            else if (*p == '<')
-            {
-                if (! element(depth + 1))
-                    return false;
-            }
-            else if (*p == '&')
-            {
-                if (! reference())
-                    return false;
-            }
-            else
-            {
-                ++p;
-            }
-        }
+        self(userData).refuse();
     }
 
-    juce::CharPointer_UTF8 p;
+    // Text between tags, as JUCE keeps it: dropped when it is only white space.
+    void flushText()
+    {
+        if (inCdata || pendingText.empty())
+            return;
+        const auto text = juce::String::fromUTF8(pendingText.data(), int(pendingText.size()));
+        pendingText.clear();
+        if (text.containsNonWhitespaceChars())
+            addTextElement(text);
+    }
+
+    void addText(const std::string& utf8) { addTextElement(juce::String::fromUTF8(utf8.data(), int(utf8.size()))); }
+
+    void addTextElement(const juce::String& text)
+    {
+        if (refused || open.empty())
+            return;
+        open.back().children.emplace_back(juce::XmlElement::createTextElement(text));
+    }
+
+    XML_Parser parser;
+    std::vector<OpenElement> open;
+    std::unique_ptr<juce::XmlElement> root;
+    std::string pendingText;
+    bool inCdata = false;
+    bool refused = false;
 };
-} // namespace
 
-bool isPlainWellFormed(const juce::String& text)
+std::unique_ptr<juce::XmlElement> parseUtf8(const char* bytes, size_t size)
 {
-    return Checker(text.getCharPointer()).document();
+    // Nothing to read; an empty file also loads as a block without a data pointer.
+    if (size == 0 || bytes == nullptr || size > size_t(std::numeric_limits<int>::max()))
+        return nullptr;
+    return TreeBuilder().build(bytes, int(size));
 }
+} // namespace
 
 std::unique_ptr<juce::XmlElement> parse(const juce::String& text)
 {
-    if (! isPlainWellFormed(text))
-        return nullptr;
-    return juce::parseXML(text);
+    return parseUtf8(text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 std::unique_ptr<juce::XmlElement> parse(const void* data, size_t size)
@@ -259,15 +203,7 @@ std::unique_ptr<juce::XmlElement> parse(const void* data, size_t size)
         bytes += 3;
         size -= 3;
     }
-    // Nothing to read; an empty file also loads as a block without a data pointer.
-    if (size == 0 || bytes == nullptr)
-        return nullptr;
-    if (size > size_t(std::numeric_limits<int>::max()) || ! juce::CharPointer_UTF8::isValidString(bytes, int(size)))
-        return nullptr;
-    // A NUL inside would end JUCE's copy early and hide the rest from the check.
-    if (std::memchr(bytes, 0, size) != nullptr)
-        return nullptr;
-    return parse(juce::String::fromUTF8(bytes, int(size)));
+    return parseUtf8(bytes, size);
 }
 
 std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file, juce::int64 maxBytes)

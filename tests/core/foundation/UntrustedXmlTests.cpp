@@ -5,22 +5,67 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+juce::String nested(int levels)
+{
+    juce::String text;
+    for (int i = 0; i < levels; ++i)
+        text << "<a>";
+    for (int i = 0; i < levels; ++i)
+        text << "</a>";
+    return text;
+}
+
+juce::String withAttributes(int count)
+{
+    juce::String text("<a");
+    for (int i = 0; i < count; ++i)
+        text << " v" << i << "=\"" << i << "\"";
+    return text + "/>";
+}
+
+juce::String billionLaughs()
+{
+    juce::String text("<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n <!ENTITY lol0 \"lol\">\n");
+    for (int level = 1; level <= 9; ++level)
+    {
+        text << " <!ENTITY lol" << level << " \"";
+        for (int i = 0; i < 10; ++i)
+            text << "&lol" << (level - 1) << ";";
+        text << "\">\n";
+    }
+    return text + "]>\n<lolz>&lol9;</lolz>";
+}
+} // namespace
+
 TEST(UntrustedXml, PlainDocumentsAreReadAndEverythingElseIsRefused)
 {
     struct Case
     {
-        const char* text;
+        juce::String text;
         bool accepted;
     };
+    const auto utf8 = [](const char* text) { return juce::String::fromUTF8(text); };
     const Case cases[] = {
         { "<a/>", true },
         { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Preset a=\"1\" b='x &amp; y'>\r\n  <Pad n=\"&#60;3\"/>text &lt;&gt;<![CDATA[<raw>]]><!-- c --></Preset>\n", true },
-        { "<!-- before --><a>\xc3\xa9\xe6\x97\xa5</a><!-- after -->", true },
+        { utf8("<!-- before --><a>\xc3\xa9\xe6\x97\xa5</a><!-- after -->"), true },
+        { "<a>\r\n  <b x=\"&#10;&#13;&#9;\"/>\r\n  tail\r\n<![CDATA[ ]]></a>", true },
+        // The bytes are read as UTF-8 whatever the declaration says.
+        { utf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xc3\xa9</a>"), true },
         { "", false },
         { "plain text", false },
         { "<f><??>>", false },                       // JUCE's parser never returns from this
         { "<a><?pi?></a>", false },
         { "<!DOCTYPE a [<!ENTITY x \"<b/>\">]><a>&x;</a>", false },
+        { "<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>", false },
+        { billionLaughs(), false },
+        { "<a>&undeclared;</a>", false },
+        { "<a>&#0;</a>", false },
+        { "<a>&#1;</a>", false },
+        { utf8("<a>\x01</a>"), false },
+        { "<a x=\"1\" x=\"2\"/>", false },
         { "<a><b></a></b>", false },
         { "<a>", false },
         { "<a/><b/>", false },
@@ -32,18 +77,29 @@ TEST(UntrustedXml, PlainDocumentsAreReadAndEverythingElseIsRefused)
         { "<a><![CDATA[never closed</a>", false },
         { "<a><!-- never closed</a>", false },
         { "<1a/>", false },
+        { nested(UntrustedXml::kMaxDepth + 1), true },
+        { nested(UntrustedXml::kMaxDepth + 2), false },
+        { nested(2000), false },
+        { withAttributes(UntrustedXml::kMaxAttributes), true },
+        { withAttributes(UntrustedXml::kMaxAttributes + 1), false },
+        { withAttributes(100000), false },
     };
     for (const auto& c : cases)
     {
-        const auto text = juce::String::fromUTF8(c.text);
-        EXPECT_EQ(UntrustedXml::isPlainWellFormed(text), c.accepted) << c.text;
-        EXPECT_EQ(UntrustedXml::parse(text) != nullptr, c.accepted) << c.text;
-    }
+        const auto xml = UntrustedXml::parse(c.text);
+        EXPECT_EQ(xml != nullptr, c.accepted) << c.text;
+        EXPECT_EQ(UntrustedXml::parse(c.text.toRawUTF8(), c.text.getNumBytesAsUTF8()) != nullptr, c.accepted) << c.text;
 
-    juce::String deep;
-    for (int i = 0; i < 2000; ++i)
-        deep << "<a>";
-    EXPECT_FALSE(UntrustedXml::isPlainWellFormed(deep)) << "nesting is bounded";
+        // What is read is the tree JUCE's own parser builds from the same text:
+        // elements, attributes in order, text and CDATA.
+        if (xml != nullptr)
+        {
+            const auto expected = juce::parseXML(c.text);
+            ASSERT_NE(expected, nullptr) << c.text;
+            EXPECT_TRUE(xml->isEquivalentTo(expected.get(), false))
+                << c.text << "\nread as:\n" << xml->toString() << "\nJUCE reads:\n" << expected->toString();
+        }
+    }
 }
 
 TEST(UntrustedXml, RawBytesMustBeValidUtf8WithoutNul)

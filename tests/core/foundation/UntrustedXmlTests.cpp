@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 juce::String nested(int levels)
@@ -19,10 +21,11 @@ juce::String nested(int levels)
 
 juce::String withAttributes(int count)
 {
-    juce::String text("<a");
+    // juce::String grows to the exact size at each append: far too slow for this many.
+    std::string text("<a");
     for (int i = 0; i < count; ++i)
-        text << " v" << i << "=\"" << i << "\"";
-    return text + "/>";
+        text += " v" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return juce::String(text + "/>");
 }
 
 juce::String billionLaughs()

@@ -10,6 +10,15 @@ foreach(tool moravox-export moravox-console)
     endif()
 endforeach()
 
+# Manual pages and bash completion for the command-line tools.
+foreach(tool moravox-export moravox-console)
+    if(TARGET ${tool})
+        install(FILES ${CMAKE_SOURCE_DIR}/resources/man/${tool}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        install(FILES ${CMAKE_SOURCE_DIR}/resources/completion/${tool}
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+    endif()
+endforeach()
+
 install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/moravox.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/moravox.svg

@@ -19,6 +19,10 @@ expect_file() {
 }
 expect_file usr/bin/Moravox
 expect_file usr/bin/moravox-export
+for tool in moravox-export moravox-console; do
+  expect_file "usr/share/man/man1/$tool.1"
+  expect_file "usr/share/bash-completion/completions/$tool"
+done
 expect_file usr/share/applications/moravox.desktop
 expect_file usr/share/icons/hicolor/scalable/apps/moravox.svg
 expect_file usr/lib/udev/rules.d/70-moravox.rules

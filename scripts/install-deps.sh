@@ -22,16 +22,22 @@ packages=(
   libmp3lame-dev lame libebur128-dev libsoxr-dev libhidapi-dev libudev-dev
   # outside XML (shows, presets, stored options)
   libexpat1-dev
+  # line breaking for the interface's languages
+  libunibreak-dev
   # tests
   libgtest-dev googletest xvfb xauth x11-utils x11-apps xdotool
   ffmpeg sox libsndfile1-dev sndfile-programs libxml2-utils
-  fuse3 fusefat dosfstools mtools
+  fuse3 fusefat dosfstools mtools man-db
+  # the demo's recordings speak
+  espeak-ng
   # the desktop package and its test
   dpkg-dev
   # the application's typefaces are made from these
   fonts-noto-core fonts-noto-cjk python3-fonttools fontconfig
   # the walkthrough test is a Python script (standard library only)
   python3
+  # date texts of the Chinese, Japanese and Korean locales (recordings tests)
+  locales
 )
 
 missing=()
@@ -47,6 +53,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The recordings tests store names under the date texts of these locales.
+for loc in zh_CN ja_JP ko_KR; do
+  if ! locale -a 2>/dev/null | grep -qix "${loc}.utf-\?8"; then
+    $SUDO localedef -i "$loc" -f UTF-8 "$loc.UTF-8"
+  fi
+done
 
 "$here/install-fonts.sh"
 "$here/install-udev-rule.sh"

@@ -3,6 +3,7 @@
 #include "appearance/Palette.h"
 #include "appearance/Wordmark.h"
 #include "common/AppInfo.h"
+#include "tarvik_modules/fonts/TextWrapping.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 #include "versions/BuildTag.h"
 #include "versions/FirmwareVersion.h"
@@ -35,7 +36,7 @@ void AboutBox::setFirmwareVersion(const VersionRecord& version)
     repaint();
 }
 
-juce::String AboutBox::trademarkNotice() { return "Moravox is a trademark of Tarvik."; }
+juce::String AboutBox::trademarkNotice() { return TRANS("Moravox is a trademark of Tarvik."); }
 
 juce::String AboutBox::legalNotice() { return juce::String(juce::CharPointer_UTF8("\xc2\xa9 2026 Tarvik")); }
 
@@ -81,7 +82,10 @@ void AboutBox::paint(juce::Graphics& g)
     g.fillAll(juce::Colour(Palette::isDarkMode() ? 0xff262626 : 0xffebebeb));
 
     const int bottom = logoButton.getBottom();
-    buildText().draw(g, juce::Rectangle<int>(8, bottom - 8, juce::jmax(0, w - 16), juce::jmax(0, h - bottom)).toFloat());
+    const auto area = juce::Rectangle<int>(8, bottom - 8, juce::jmax(0, w - 16), juce::jmax(0, h - bottom)).toFloat();
+    juce::TextLayout layout;
+    createWrappedLayout(layout, buildText(), area.getWidth());
+    layout.draw(g, area);
 
     g.setColour(Palette::colour(2));
     g.setFont(getFont(15.0f, 0));

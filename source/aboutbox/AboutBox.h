@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firmware/bellhaven.h"
+#include "soundboardpage/MoravoxDrawableButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,7 +22,7 @@ public:
 
     // The attributed text under the wordmark.
     juce::AttributedString buildText() const;
-    juce::Component& getLogoButton() { return logoButton; }
+    MoravoxDrawableButton& getLogoButton() { return logoButton; }
 
     static juce::String trademarkNotice();
     static juce::String legalNotice();
@@ -31,7 +32,7 @@ public:
 private:
     void rebuildLogo();
 
-    juce::DrawableButton logoButton { {}, juce::DrawableButton::ImageOnButtonBackground };
+    MoravoxDrawableButton logoButton { {}, juce::DrawableButton::ImageOnButtonBackground };
     VersionRecord firmwareVersion = VersionRecord::unknown();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutBox)

@@ -5,6 +5,7 @@
 #include "common/AppInfo.h"
 #include "devicemanager/DeviceManager.h"
 #include "languageselector/LanguageSelector.h"
+#include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 
@@ -53,7 +54,27 @@ void BellhavenApp::initialise(const juce::String&)
 
 void BellhavenApp::shutdown()
 {
+    finishConsoleWrites();
     mainWindow.reset();
+}
+
+void BellhavenApp::finishConsoleWrites()
+{
+    auto* hub = PodcastComms::getInstanceWithoutCreating();
+    if (hub == nullptr)
+        return;
+    if (mainWindow != nullptr)
+        mainWindow->getMainComponent().setDevicePolling(false);
+    // The user's last edits may still wait behind a read; the console is only
+    // closed once they are written, or the user knows which were not.
+    const auto unwritten = hub->finishWrites(PodcastComms::kQuitWaitMs);
+    if (! unwritten.isEmpty())
+        juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, "Moravox", unwrittenChangesMessage(unwritten));
+}
+
+juce::String unwrittenChangesMessage(const juce::StringArray& unwritten)
+{
+    return TRANS("These changes could not be written to the console:") + "\n" + unwritten.joinIntoString("\n");
 }
 
 bool shouldQuitNow(bool consoleConnected, bool pollingActive, bool firmwareOutdated, bool modalOpen)

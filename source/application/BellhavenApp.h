@@ -23,8 +23,15 @@ public:
     MainWindow* getMainWindow() { return mainWindow.get(); }
 
 private:
+    // Waits (bounded) for the user's edits still queued for the console and
+    // says which could not be written.
+    void finishConsoleWrites();
+
     std::unique_ptr<MainWindow> mainWindow;
 };
+
+// What the user is told at quit about edits that never reached the console.
+juce::String unwrittenChangesMessage(const juce::StringArray& unwritten);
 
 // The quit rule: a request is ignored while a transfer keeps the console
 // quiet (connected, current firmware, polling paused) or a dialog is open.

@@ -1,5 +1,8 @@
 #include "devicemanager/DeviceManager.h"
 
+#include "settings/Settings.h"
+#include "versions/FirmwareVersion.h"
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -79,7 +82,7 @@ void DeviceManager::stopDeviceThread()
     // Left running: it finishes its probe and sees the exit request on its own.
 }
 
-void DeviceManager::startThread(int newMode)
+void DeviceManager::startThread(int newMode, bool fontsOnly)
 {
     if (deviceThread != nullptr)
     {
@@ -88,7 +91,8 @@ void DeviceManager::startThread(int newMode)
         deviceThread.reset();
     }
     mode = newMode;
-    deviceThread = std::make_unique<HidDeviceThread>(*this, *protocol, updateProgress, newMode, updateLimits);
+    deviceThread = std::make_unique<HidDeviceThread>(*this, *protocol, updateProgress, newMode, updateLimits,
+                                                    &updatePhase, fontsOnly, presenceTiming);
     deviceThread->startThread();
 }
 
@@ -99,19 +103,29 @@ bool DeviceManager::startMonitoring()
     return true;
 }
 
-void DeviceManager::startFirmwareUpdate()
+void DeviceManager::startFirmwareUpdate(bool fontsOnly)
 {
     // A connection change still waiting to be told would otherwise be read as
     // the end of the update that is starting.
     cancelPendingUpdate();
     mode = HidDeviceThread::firmwareUpdate;
     updateFinished = 0;
+    updateFlashed = fontsOnly ? 1 : 0;
     stopDeviceThread();
-    startThread(HidDeviceThread::firmwareUpdate);
+    startThread(HidDeviceThread::firmwareUpdate, fontsOnly);
+}
+
+void DeviceManager::firmwareFlashed()
+{
+    updateFlashed = 1;
+    // Written at once: the fonts may never come (unplug, crash, quit).
+    setUnfinishedUpdate(carriedImageVersion(*protocol));
 }
 
 void DeviceManager::firmwareUpdateFinished(bool success)
 {
+    if (success)
+        setUnfinishedUpdate(VersionRecord::unknown());
     updateSucceeded = success ? 1 : 0;
     if (hasListeners())
         triggerAsyncUpdate();
@@ -144,4 +158,40 @@ void DeviceManager::handleAsyncUpdate()
     if (mode == HidDeviceThread::firmwareUpdate)
         updateFinished = 1;
     startMonitoring();
+}
+
+VersionRecord DeviceManager::getUnfinishedUpdate()
+{
+    juce::StringArray parts;
+    parts.addTokens(Settings::getInstance()->getUserSettings()->getValue(SettingsKeys::unfinishedFirmwareUpdate), ".", {});
+    if (parts.size() != 4)
+        return VersionRecord::unknown();
+    for (const auto& part : parts)
+        if (! part.containsOnly("0123456789") || part.isEmpty() || part.getIntValue() > 255)
+            return VersionRecord::unknown();
+    return { juce::uint8(parts[0].getIntValue()), juce::uint8(parts[1].getIntValue()),
+             juce::uint8(parts[2].getIntValue()), juce::uint8(parts[3].getIntValue()) };
+}
+
+void DeviceManager::setUnfinishedUpdate(const VersionRecord& release)
+{
+    auto* settings = Settings::getInstance()->getUserSettings();
+    if (release.isUnknown())
+    {
+        settings->removeValue(SettingsKeys::unfinishedFirmwareUpdate);
+        settings->saveIfNeeded();
+        return;
+    }
+    settings->setValue(SettingsKeys::unfinishedFirmwareUpdate,
+                       juce::String(release.major) + "." + juce::String(release.minor) + "."
+                           + juce::String(release.patch) + "." + juce::String(release.extra));
+    settings->saveIfNeeded();
+}
+
+bool DeviceManager::consoleAwaitsFonts() const
+{
+    if (protocol == nullptr || ! protocol->isConnected())
+        return false;
+    const auto release = getUnfinishedUpdate();
+    return ! release.isUnknown() && protocol->firmwareVersion.load() == release;
 }

@@ -45,10 +45,12 @@ public:
     void removeListener(DeviceManagerListener* listener);
 
     bool startMonitoring();
-    void startFirmwareUpdate();
+    // fontsOnly finishes an update whose firmware went in but whose fonts did not.
+    void startFirmwareUpdate(bool fontsOnly = false);
     void stopDeviceThread();
 
     void firmwareUpdateFinished(bool success) override;
+    void firmwareFlashed() override;
     void deviceConnectionChanged(bool connected) override;
     void handleAsyncUpdate() override;
 
@@ -59,10 +61,21 @@ public:
     std::atomic<int> updateProgress { 0 };
     std::atomic<juce::uint8> updateSucceeded { 0 };
     std::atomic<juce::uint8> updateFinished { 0 };
+    std::atomic<juce::uint8> updateFlashed { 0 };  // the last update run put the firmware in (or only sent fonts)
+    std::atomic<int> updatePhase { int(UpdatePhase::idle) }; // UpdatePhase; the device thread writes
     HidDeviceThread::UpdateLimits updateLimits; // message thread; read when an update starts
+    HidPresenceTiming presenceTiming;           // message thread; read when monitoring starts
+
+    // An update that flashed the firmware and ended before its fonts is kept
+    // in the settings, so that it survives a restart and a replug: the release
+    // it flashed, unknown when there is none.
+    static VersionRecord getUnfinishedUpdate();
+    static void setUnfinishedUpdate(const VersionRecord& release);
+    // The connected console runs the release of that unfinished update: it needs its fonts.
+    bool consoleAwaitsFonts() const;
 
 private:
-    void startThread(int newMode);
+    void startThread(int newMode, bool fontsOnly = false);
     bool hasListeners() const;
 
     juce::Array<DeviceManagerListener*> listeners; // message thread writes

@@ -1,19 +1,51 @@
 #include "devicemanager/HidDeviceThread.h"
 
+#include "common/SystemThreadName.h"
 #include "diagnostics/DebugPrint.h"
+#include "firmware/HidTransport.h"
 #include "firmware/bellhaven.h"
 
-HidDeviceThread::HidDeviceThread(HidDeviceThreadListener& listenerToUse, ConsoleProtocol& protocolToUse,
-                                 std::atomic<int>& progressToUse, int modeToUse, UpdateLimits limitsToUse)
-    : juce::Thread("HID Device Thread"), listener(listenerToUse), protocol(protocolToUse), progress(progressToUse),
-      mode(modeToUse), limits(limitsToUse)
+const char* updatePhaseTitle(UpdatePhase phase)
 {
+    // English here; the application's panel translates them, the command-line tool does not.
+    return phase == UpdatePhase::flashing ? NEEDS_TRANS("Updating Firmware") : NEEDS_TRANS("Updating Fonts");
 }
 
-HidDeviceThread::~HidDeviceThread() { stopThread(500); }
+HidDeviceThread::HidDeviceThread(HidDeviceThreadListener& listenerToUse, ConsoleProtocol& protocolToUse,
+                                 std::atomic<int>& progressToUse, int modeToUse, UpdateLimits limitsToUse,
+                                 std::atomic<int>* phaseToUse, bool fontsOnlyToUse,
+                                 HidPresenceTiming presenceTimingToUse)
+    : juce::Thread("HID Device Thread"), listener(listenerToUse), protocol(protocolToUse), progress(progressToUse),
+      mode(modeToUse), limits(limitsToUse), phase(phaseToUse), fontsOnly(fontsOnlyToUse),
+      presenceTiming(presenceTimingToUse)
+{
+    if (mode == monitoring)
+        if (auto backend = HidTransport::getBackend())
+            changes = backend->createChangeMonitor();
+    addListener(this);
+}
+
+void HidDeviceThread::setPhase(UpdatePhase newPhase)
+{
+    if (phase != nullptr)
+        *phase = int(newPhase);
+}
+
+HidDeviceThread::~HidDeviceThread()
+{
+    stopThread(500);
+    removeListener(this);
+}
+
+void HidDeviceThread::exitSignalSent()
+{
+    if (changes != nullptr)
+        changes->interrupt();
+}
 
 void HidDeviceThread::run()
 {
+    showThreadNameToSystem(getThreadName());
     progress = -1;
     if (mode == firmwareUpdate)
         runFirmwareUpdate();
@@ -55,24 +87,45 @@ void HidDeviceThread::runMonitoring()
                 listener.deviceConnectionChanged(d);
                 normalPresent = d;
                 reported = true;
-                wait(kPollPeriodMs);
-                continue;
             }
         }
 
-        wait(kPollPeriodMs);
+        waitBeforeNextScan();
     }
+}
+
+void HidDeviceThread::waitBeforeNextScan()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (changes == nullptr || juce::int32(settleUntil - now) > 0)
+    {
+        wait(kPollPeriodMs);
+        return;
+    }
+    if (changes->waitForChange(presenceTiming.safetyScanMs))
+        settleUntil = juce::Time::getMillisecondCounter() + juce::uint32(presenceTiming.settleMs);
 }
 
 void HidDeviceThread::runFirmwareUpdate()
 {
-    bool normalPresent = false, flashed = false, succeeded = false;
-    int failedFlashes = 0;
-    auto lastSeen = juce::Time::getMillisecondCounter();
+    using juce::Time;
+    // Once the image is in whole it is not flashed again in this run: a
+    // bootloader still seen after the reset is the one about to start it.
+    bool normalPresent = false, flashed = fontsOnly, succeeded = false;
+    int failedFlashesInARow = 0;
+    auto lastSeen = Time::getMillisecondCounter();
+    auto flashedAt = lastSeen;
+    setPhase(flashed ? UpdatePhase::startingFirmware : UpdatePhase::flashing);
 
     while (! threadShouldExit())
     {
-        if (juce::Time::getMillisecondCounter() - lastSeen > juce::uint32(limits.absenceMs))
+        const auto now = Time::getMillisecondCounter();
+        if (flashed && now - flashedAt > juce::uint32(limits.firstBootMs))
+        {
+            debugPrint("Update abandoned - the new firmware did not start");
+            break;
+        }
+        if (! flashed && now - lastSeen > juce::uint32(limits.absenceMs))
         {
             debugPrint("Update abandoned - no console");
             break;
@@ -80,13 +133,19 @@ void HidDeviceThread::runFirmwareUpdate()
 
         if (protocol.probeBootloader())
         {
-            lastSeen = juce::Time::getMillisecondCounter();
+            if (flashed)
+            {
+                wait(kPollPeriodMs);
+                continue;
+            }
+
+            lastSeen = Time::getMillisecondCounter();
             const auto requestedAt = protocol.resetRequestedAt.load();
-            if (requestedAt != 0 && juce::Time::getMillisecondCounter() != requestedAt)
+            if (requestedAt != 0 && Time::getMillisecondCounter() != requestedAt)
             {
                 // Give the freshly started bootloader time to settle, still watching it.
-                const auto until = juce::Time::getMillisecondCounter() + juce::uint32(kBootloaderSettleMs);
-                while (juce::Time::getMillisecondCounter() < until && ! threadShouldExit())
+                const auto until = Time::getMillisecondCounter() + juce::uint32(kBootloaderSettleMs);
+                while (Time::getMillisecondCounter() < until && ! threadShouldExit())
                 {
                     protocol.probeBootloader();
                     wait(10);
@@ -104,28 +163,33 @@ void HidDeviceThread::runFirmwareUpdate()
                     protocol.closeDevice();
                 }
                 flashed = true;
+                failedFlashesInARow = 0;
                 normalPresent = false;
+                flashedAt = Time::getMillisecondCounter();
+                setPhase(UpdatePhase::startingFirmware);
+                listener.firmwareFlashed();
             }
-            else if (++failedFlashes >= limits.flashAttempts)
+            else if (++failedFlashesInARow >= limits.flashAttempts)
             {
                 // A console that refuses every time would be flashed for ever;
                 // it stays in its bootloader, where the next update finds it.
                 debugPrint("Update abandoned - flashing failed");
                 break;
             }
-            lastSeen = juce::Time::getMillisecondCounter();
+            lastSeen = Time::getMillisecondCounter();
             wait(kPollPeriodMs);
             continue;
         }
 
         const bool d = protocol.probeConsole();
         if (d)
-            lastSeen = juce::Time::getMillisecondCounter();
+            lastSeen = Time::getMillisecondCounter();
         if (d != normalPresent)
         {
             normalPresent = d;
             if (d && flashed)
             {
+                setPhase(UpdatePhase::fonts);
                 progress = 0;
                 succeeded = protocol.connect(true) && protocol.uploadFonts(progress);
                 break;
@@ -134,7 +198,7 @@ void HidDeviceThread::runFirmwareUpdate()
             {
                 protocol.connect(true);
                 protocol.resetIntoBootloader();
-                protocol.resetRequestedAt = juce::Time::getMillisecondCounter();
+                protocol.resetRequestedAt = Time::getMillisecondCounter();
                 wait(kPollPeriodMs);
                 continue;
             }
@@ -144,5 +208,6 @@ void HidDeviceThread::runFirmwareUpdate()
         wait(kPollPeriodMs);
     }
 
+    setPhase(UpdatePhase::idle);
     listener.firmwareUpdateFinished(flashed && succeeded);
 }

@@ -260,7 +260,16 @@ void DSPEditor::effectsChanged(bool fromPreset)
         toggle->setToggleState(getParameterValue(block, enableParameters[e]) != 0, juce::dontSendNotification);
         toggle->setEnabled(processing);
     }
-    revertButton.setEnabled(processing);
+    // Only values read from the console make a revert point; until the
+    // channel's block has arrived the model holds defaults.
+    if (fromPreset)
+        revertPointPending = true;
+    if (revertPointPending && hub.effects.hasBeenRead(channel))
+    {
+        revertPoint = block;
+        revertPointPending = false;
+    }
+    revertButton.setEnabled(processing && ! revertPointPending);
     defaultButton.setEnabled(processing);
 
     for (int r = 0; r < numSliderRows; ++r)
@@ -275,8 +284,6 @@ void DSPEditor::effectsChanged(bool fromPreset)
         updateStepButtons(r);
     }
 
-    if (fromPreset)
-        revertPoint = block;
     parametersMoved(block);
 }
 
@@ -292,8 +299,9 @@ void DSPEditor::updateStepButtons(int row)
     if (slider == nullptr)
         return;
     const double position = slider->getValue();
-    upButtons[row]->setEnabled(slider->isEnabled() && position < 1.0);
-    downButtons[row]->setEnabled(slider->isEnabled() && position > 0.0);
+    const int parameter = controlMap[row];
+    upButtons[row]->setEnabled(slider->isEnabled() && hub.effects.canStep(parameter, position, true));
+    downButtons[row]->setEnabled(slider->isEnabled() && hub.effects.canStep(parameter, position, false));
 }
 
 void DSPEditor::step(int row, bool up)
@@ -377,6 +385,8 @@ void DSPEditor::setToDefault()
 
 void DSPEditor::revert()
 {
+    if (revertPointPending)
+        return;
     std::vector<ParameterChange> changes;
     for (const auto& [row, parameter] : controlMap)
         changes.push_back({ parameter, getParameterValue(revertPoint, parameter) });

@@ -82,6 +82,7 @@ protected:
     OutlineDrawableButton revertButton { "Revert", false };
     OutlineDrawableButton defaultButton { "Set to default", false };
     EffectsBlock revertPoint {};
+    bool revertPointPending = false; // asked for before the channel's block was read
 
 private:
     void step(int row, bool up);

@@ -5,6 +5,7 @@
 #include "dspeditor/EffectsIcons.h"
 #include "maincomponent/MainComponent.h"
 #include "settings/Settings.h"
+#include "tarvik_modules/fonts/TextWrapping.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 
 namespace
@@ -37,11 +38,14 @@ DSPMainComponent::NotPresentNotice::NotPresentNotice()
 void DSPMainComponent::NotPresentNotice::paint(juce::Graphics& g)
 {
     const float h = float(getHeight()) / 20.0f;
-    g.setFont(getFont(h, 0));
-    g.setColour(juce::Colour(Palette::isDarkMode() ? 0xffcccccc : 0xff191919));
-    g.drawFittedText(TRANS("To edit effects enable effects edit mode above or on your Moravox"),
-                     juce::Rectangle<float>(10.0f, 0.75f * h, float(getWidth() - 20), 120.0f).toNearestInt(),
-                     juce::Justification::centred, 3, 1.0f);
+    juce::AttributedString text;
+    text.setJustification(juce::Justification::centred);
+    text.append(TRANS("To edit effects enable effects edit mode above or on your Moravox"), getFont(h, 0),
+                juce::Colour(Palette::isDarkMode() ? 0xffcccccc : 0xff191919));
+    const auto area = juce::Rectangle<float>(10.0f, 0.75f * h, float(getWidth() - 20), 120.0f);
+    juce::TextLayout layout;
+    createWrappedLayout(layout, text, area.getWidth());
+    layout.draw(g, area);
 }
 
 //==============================================================================
@@ -295,7 +299,11 @@ void DSPMainComponent::buttonClicked(juce::Button* button)
     if (const int tab = tabButtons.indexOf(static_cast<MoravoxDrawableButton*>(button)); tab >= 0 && tab != kMasterTab)
         currentTab = lastChannelTab = tab;
     else if (const int channel = channelButtons.indexOf(static_cast<MoravoxDrawableButton*>(button)); channel >= 0)
-        selectChannel(channel);
+    {
+        // The channel already shown keeps its revert point.
+        if (channel != selectedChannel)
+            selectChannel(channel);
+    }
     else
         return;
 

@@ -19,7 +19,7 @@ void placeColumn(DSPEditor& editor, int rows, int firstY, std::function<void(int
 
 //==============================================================================
 HiPassEditor::HiPassEditor()
-    : DSPEditor({ { "Frequency", 0 } }, { { "Enable", EffectsParameters::hpFilterEnable } })
+    : DSPEditor({ { NEEDS_TRANS("Frequency"), 0 } }, { { NEEDS_TRANS("Enable"), EffectsParameters::hpFilterEnable } })
 {
 }
 
@@ -32,8 +32,9 @@ void HiPassEditor::resized()
 //==============================================================================
 NoiseGateEditor::NoiseGateEditor()
     // The console's "GateRelease" is the gate's hold time and "GateDecay" its release.
-    : DSPEditor({ { "Threshold", 1 }, { "Attack", 2 }, { "Hold", 3 }, { "Release", 4 }, { "Range", 5 } },
-                { { "Enable", EffectsParameters::noiseGateEnable } })
+    : DSPEditor({ { NEEDS_TRANS("Threshold"), 1 }, { NEEDS_TRANS("Attack"), 2 }, { NEEDS_TRANS("Hold"), 3 },
+                  { NEEDS_TRANS("Release"), 4 }, { NEEDS_TRANS("Range"), 5 } },
+                { { NEEDS_TRANS("Enable"), EffectsParameters::noiseGateEnable } })
 {
 }
 
@@ -45,8 +46,9 @@ void NoiseGateEditor::resized()
 
 //==============================================================================
 DeesserEditor::DeesserEditor()
-    : DSPEditor({ { "Threshold", 7 }, { "Ratio", 8 }, { "Attack", 9 }, { "Release", 10 }, { "Gain", 11 }, { "Frequency", 12 } },
-                { { "Enable", EffectsParameters::deesserEnable } })
+    : DSPEditor({ { NEEDS_TRANS("Threshold"), 7 }, { NEEDS_TRANS("Ratio"), 8 }, { NEEDS_TRANS("Attack"), 9 },
+                  { NEEDS_TRANS("Release"), 10 }, { NEEDS_TRANS("Gain"), 11 }, { NEEDS_TRANS("Frequency"), 12 } },
+                { { NEEDS_TRANS("Enable"), EffectsParameters::deesserEnable } })
 {
 }
 
@@ -59,8 +61,10 @@ void DeesserEditor::resized()
 //==============================================================================
 ExciterEditor::ExciterEditor()
     // The Big Bottom column shows its tune above its drive.
-    : DSPEditor({ { "Tune", 19 }, { "Harmonics", 20 }, { "Mix", 21 }, { "Tune", 23 }, { "Drive", 22 }, { "Mix", 24 } },
-                { { "Enable", EffectsParameters::auralExciterEnable }, { "Enable", EffectsParameters::bigBottomEnable } },
+    : DSPEditor({ { NEEDS_TRANS("Tune"), 19 }, { NEEDS_TRANS("Harmonics"), 20 }, { NEEDS_TRANS("Mix"), 21 },
+                  { NEEDS_TRANS("Tune"), 23 }, { NEEDS_TRANS("Drive"), 22 }, { NEEDS_TRANS("Mix"), 24 } },
+                { { NEEDS_TRANS("Enable"), EffectsParameters::auralExciterEnable },
+                  { NEEDS_TRANS("Enable"), EffectsParameters::bigBottomEnable } },
                 Palette::colour(24))
 {
     auralTitle.setText(TRANS("Aural Exciter"), juce::dontSendNotification);
@@ -114,8 +118,9 @@ void ExciterEditor::paint(juce::Graphics& g)
 
 //==============================================================================
 CompressorEditor::CompressorEditor()
-    : DSPEditor({ { "Threshold", 13 }, { "Ratio", 14 }, { "Attack", 15 }, { "Release", 16 }, { "Gain", 17 } },
-                { { "Enable", EffectsParameters::dynamicsEnable } })
+    : DSPEditor({ { NEEDS_TRANS("Threshold"), 13 }, { NEEDS_TRANS("Ratio"), 14 }, { NEEDS_TRANS("Attack"), 15 },
+                  { NEEDS_TRANS("Release"), 16 }, { NEEDS_TRANS("Gain"), 17 } },
+                { { NEEDS_TRANS("Enable"), EffectsParameters::dynamicsEnable } })
 {
     for (juce::Component* c : std::initializer_list<juce::Component*> { &leftScale, &levelMeter, &graph, &bottomScale, &gainMeter, &rightScale })
         addAndMakeVisible(c);

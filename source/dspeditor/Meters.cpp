@@ -153,13 +153,13 @@ CompressorGraph::CompressorGraph()
     setInterceptsMouseClicks(false, false);
 }
 
-void CompressorGraph::setCurve(double newThresholdPosition, float newInverseRatio, int newMakeUp)
+void CompressorGraph::setCurve(double newThresholdPosition, float newInverseRatio, float newMakeUpDb)
 {
-    if (newThresholdPosition == thresholdPosition && newInverseRatio == inverseRatio && newMakeUp == makeUp && ! curve.isEmpty())
+    if (newThresholdPosition == thresholdPosition && newInverseRatio == inverseRatio && newMakeUpDb == makeUp && ! curve.isEmpty())
         return;
     thresholdPosition = newThresholdPosition;
     inverseRatio = newInverseRatio;
-    makeUp = newMakeUp;
+    makeUp = newMakeUpDb;
     rebuildCurve();
     repaint();
 }
@@ -266,12 +266,12 @@ void CompressorGraph::paint(juce::Graphics& g)
     {
         g.setColour(ink.withAlpha(0.75f));
         g.strokePath(curve, juce::PathStrokeType(1.5f));
-        if (makeUp >= 1)
+        if (makeUp >= 1.0f)
         {
             juce::Path dashed;
             const float dashes[] = { 3.0f, 3.0f };
             juce::PathStrokeType(1.0f).createDashedStroke(dashed, curve, dashes, 2);
-            g.fillPath(dashed, juce::AffineTransform::translation(0.0f, -(float) makeUp * (float) h / kRangeDb));
+            g.fillPath(dashed, juce::AffineTransform::translation(0.0f, -makeUp * (float) h / kRangeDb));
         }
     }
 

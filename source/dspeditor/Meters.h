@@ -77,7 +77,7 @@ public:
 
     CompressorGraph();
 
-    void setCurve(double newThresholdPosition, float newInverseRatio, int newMakeUp);
+    void setCurve(double newThresholdPosition, float newInverseRatio, float newMakeUpDb);
     void addToHistory(HistoryEntry entry);
     void clearHistory();
     const std::deque<HistoryEntry>& getHistory() const { return history; }
@@ -90,7 +90,7 @@ public:
     double thresholdPosition = 0.0;
     float inverseRatio = 1.0f;
     bool softKnee = true;
-    int makeUp = 0;
+    float makeUp = 0.0f; // dB
 
 private:
     void rebuildCurve();

@@ -137,6 +137,16 @@ double EffectsModel::stepPosition(int index, double position, bool up) const
     return clampPosition(parameter->valueToNormalised(limited));
 }
 
+bool EffectsModel::canStep(int index, double position, bool up) const
+{
+    const auto* parameter = findIn(channelParameters, index);
+    if (parameter == nullptr)
+        return up ? position < 1.0 : position > 0.0;
+
+    const auto value = parameter->normalisedToValue(clampPosition(position));
+    return up ? value < parameter->maximum : value > parameter->minimum;
+}
+
 EffectsBlock EffectsModel::getChannelEffects(int channel) const
 {
     if (! EffectsChannels::isValid(channel))
@@ -163,22 +173,61 @@ bool EffectsModel::setChannelParameters(int channel, const std::vector<Parameter
     const juce::ScopedLock sl(lock);
     for (const auto& change : changes)
         setParameterValue(records[(size_t) channel], change.index, change.value);
-
+    if (! read[(size_t) channel])
+    {
+        auto& kept = editsBeforeRead[(size_t) channel];
+        kept.insert(kept.end(), changes.begin(), changes.end());
+    }
     return true;
 }
 
-bool EffectsModel::storeChannelEffects(int channel, const EffectsBlock& block)
+EffectsModel::ReadOutcome EffectsModel::storeReadBlock(int channel, const EffectsBlock& block, bool editing)
+{
+    ReadOutcome outcome;
+    if (! EffectsChannels::isValid(channel))
+        return outcome;
+
+    const juce::ScopedLock sl(lock);
+    auto& stored = records[(size_t) channel].block;
+    auto incoming = block;
+    if (! read[(size_t) channel])
+    {
+        auto& kept = editsBeforeRead[(size_t) channel];
+        for (const auto& change : kept)
+            setParameterValue(incoming, change.index, change.value);
+        outcome.firstRead = true;
+        outcome.editsLaidOver = ! kept.empty();
+        kept.clear();
+        read[(size_t) channel] = true;
+    }
+    else if (editing)
+    {
+        // The user's edits are newer than anything the console holds.
+        return outcome;
+    }
+
+    outcome.changed = stored != incoming;
+    stored = incoming;
+    return outcome;
+}
+
+bool EffectsModel::hasBeenRead(int channel) const
 {
     if (! EffectsChannels::isValid(channel))
         return false;
 
     const juce::ScopedLock sl(lock);
-    auto& stored = records[(size_t) channel].block;
-    if (stored == block)
-        return false;
+    return read[(size_t) channel];
+}
 
-    stored = block;
-    return true;
+void EffectsModel::requireFreshRead(int channel)
+{
+    if (! EffectsChannels::isValid(channel))
+        return;
+
+    const juce::ScopedLock sl(lock);
+    read[(size_t) channel] = false;
+    editsBeforeRead[(size_t) channel].clear();
 }
 
 void EffectsModel::storeMeters(int channel, const MeterValues& meters)
@@ -228,4 +277,7 @@ void EffectsModel::resetRecords()
 
     const juce::ScopedLock sl(lock);
     records = fresh;
+    read = {};
+    for (auto& kept : editsBeforeRead)
+        kept.clear();
 }

@@ -49,18 +49,40 @@ public:
     // Where a step button moves a slider: one step in device units from the
     // position, kept inside the parameter's range.
     double stepPosition(int index, double position, bool up) const;
+    // Whether a step button has anywhere to go: the value shown, not the
+    // slider, is at an end (the gate's range runs backwards on its slider).
+    bool canStep(int index, double position, bool up) const;
 
     //==============================================================================
     // Records, each copied in or out under the model lock.
     EffectsBlock getChannelEffects(int channel) const;
     EffectsRecord getChannelRecord(int channel) const;
     // Writes each pair with setParameterValue; false for a channel above 4.
+    // Edits to a channel not read since the connection are also kept aside,
+    // to be laid over the console's block once it arrives.
     bool setChannelParameters(int channel, const std::vector<ParameterChange>& changes);
-    // Stores a block read back from the console; true when it differed from the model.
-    bool storeChannelEffects(int channel, const EffectsBlock& block);
+
+    // What storing a block read from the console did.
+    struct ReadOutcome
+    {
+        bool changed = false;     // the model's block differs from before
+        bool firstRead = false;   // the channel had not been read since the connection
+        bool editsLaidOver = false; // edits made before that read went on top of it
+    };
+    // Stores a block read back from the console. The first read since the
+    // connection always goes in, with the edits made before it laid over it;
+    // later ones only when the channel is not being edited.
+    ReadOutcome storeReadBlock(int channel, const EffectsBlock& block, bool editing);
+    // A block is only sent, or taken as a revert point, once it has been read:
+    // until then the model holds defaults, not the console's values.
+    bool hasBeenRead(int channel) const;
+    // The next write of the channel starts from a fresh read, so that fields
+    // the writer does not set keep the console's values.
+    void requireFreshRead(int channel);
     void storeMeters(int channel, const MeterValues& meters);
     MeterValues getMeters(int channel) const;
-    // Back to the contents the model starts with: defaults and silent meters.
+    // Back to the contents the model starts with: defaults, silent meters and
+    // nothing read from the console.
     void resetRecords();
 
     // The contents every record starts with: channel defaults, the reverb
@@ -69,8 +91,10 @@ public:
     EffectsRecord makeInitialRecord(int channel) const;
 
 private:
-    juce::CriticalSection& lock; // the hub's model lock: guards records
+    juce::CriticalSection& lock; // the hub's model lock: guards the three arrays below
     std::array<EffectsRecord, (size_t) EffectsChannels::numChannels> records;
+    std::array<bool, (size_t) EffectsChannels::numChannels> read {};
+    std::array<std::vector<ParameterChange>, (size_t) EffectsChannels::numChannels> editsBeforeRead;
 
     JUCE_DECLARE_NON_COPYABLE(EffectsModel)
 };

@@ -64,9 +64,9 @@ float inverseRatio(double ratioPosition)
     return 1.0f / (9.0f * p * p + 1.0f);
 }
 
-int makeUpDb(int compGain)
+float makeUpDb(int compGain)
 {
-    return juce::roundToInt(double(compGain) * 0.25);
+    return float(compGain) / 10.0f;
 }
 
 std::vector<CurvePoint> staticCurve(float threshold, float inverse, bool softKnee)

@@ -34,7 +34,7 @@ struct CompressorLevels
     float inputAfterReduction = kSilentDb;
     float secondLevel = kSilentDb;
     float secondAfterReduction = kSilentDb;
-    float gainReduction = 0.0f; // dB, as the console reports it (0 or below)
+    float gainReduction = 0.0f; // dB taken off by the compressor (0 or more)
 
     void update(const MeterValues& meters);
     void reset() { *this = {}; }
@@ -58,8 +58,8 @@ struct CurvePoint
 float thresholdDb(double thresholdPosition);
 // 1 / ratio from the slider position of "CompRatio".
 float inverseRatio(double ratioPosition);
-// The make-up gain drawn above the curve, in whole dB, from "CompGain".
-int makeUpDb(int compGain);
+// The make-up gain drawn above the curve, in dB, from "CompGain" (tenths of a dB).
+float makeUpDb(int compGain);
 
 // Output level for each input from -70 to +6 dB, one point per dB.
 std::vector<CurvePoint> staticCurve(float thresholdDb, float inverseRatio, bool softKnee);

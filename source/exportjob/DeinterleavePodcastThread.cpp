@@ -1,5 +1,6 @@
 #include "exportjob/DeinterleavePodcastThread.h"
 
+#include "common/SystemThreadName.h"
 #include "appearance/Palette.h"
 #include "podcasts/PodcastExport.h"
 #include "utils/TransferFileCleanUp.h"
@@ -36,9 +37,17 @@ std::unique_ptr<juce::Drawable> DeinterleavePodcastThread::createIcon(bool darkB
 
 void DeinterleavePodcastThread::run()
 {
+    showThreadNameToSystem("Podcast Export");
     setStatusMessage({});
     setShowTimeRemaining(true);
     juce::Logger::writeToLog("Deinterleave " + recording.name + " to folder " + folder.getFullPathName());
+    // The card may have been swapped for one with the same names while the save dialog was open.
+    if (! recording.isUnchangedOnDisk())
+    {
+        result.message = "the recording's files are not the ones listed (was the card changed?)";
+        juce::Logger::writeToLog("Export refused: " + result.message);
+        return;
+    }
     success = PodcastExport::exportRecording(folder, *this, recording, baseName,
                                              [this](float percent) { setProgress(double(percent) / 100.0); }, &result);
     const auto& measured = result.loudness;
@@ -48,6 +57,8 @@ void DeinterleavePodcastThread::run()
     loudness.loudnessRange = measured.loudnessRange;
     loudness.gain = measured.gain;
     loudness.limited = measured.limiterUsed;
+    loudness.outputMeasured = ! std::isinf(measured.outputLoudness);
+    loudness.outputLoudness = measured.outputLoudness;
 }
 
 } // namespace AudioUtils

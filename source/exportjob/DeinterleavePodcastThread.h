@@ -30,6 +30,8 @@ public:
         double loudnessRange = 0.0;      // LU
         double gain = 0.0;               // dB applied to the mix
         bool limited = false;
+        double outputLoudness = 0.0;     // LUFS of the mix as written, measured
+        bool outputMeasured = false;
     };
     LoudnessSummary getLoudness() const { return loudness; }
 

@@ -1,10 +1,10 @@
 #include "files/EffectsPresetFile.h"
 
+#include "filesystem/FileReplacement.h"
 #include "utils/UntrustedXml.h"
 
 #include "podcastercomms/PodcastComms.h"
 
-#include <limits>
 
 namespace EffectsPresetFile
 {
@@ -15,14 +15,12 @@ juce::String channelElementName(int channel)
     return kChannelPrefix + juce::String(channel);
 }
 
-// The console would wrap an out-of-range number into its field; a preset with
-// a wild number gets the nearest value the field can hold instead.
-int keepInField(int index, juce::int64 value)
+// A value outside its parameter's range would reach the console while the
+// editor showed another: the nearest value in range is sent instead.
+int keepInRange(int index, juce::int64 value)
 {
-    const auto width = EffectsParameters::table[(size_t) index].width;
-    const juce::int64 low = width == FieldWidth::u8 ? 0 : std::numeric_limits<juce::int16>::min();
-    const juce::int64 high = width == FieldWidth::u8 ? 255 : std::numeric_limits<juce::int16>::max();
-    return (int) juce::jlimit(low, high, value);
+    const auto& info = EffectsParameters::table[(size_t) index];
+    return (int) juce::jlimit((juce::int64) info.minimum, (juce::int64) info.maximum, value);
 }
 
 juce::int64 leadingNumber(const juce::var& attribute)
@@ -54,21 +52,12 @@ juce::String createText(const EffectsModel& model, const ChannelBlocks& blocks)
 
 bool writeFile(const juce::File& file, const EffectsModel& model, const ChannelBlocks& blocks)
 {
-    if (file.existsAsFile() && ! file.deleteFile())
-        return false;
-    if (! file.create())
-        return false;
-
-    juce::FileOutputStream out(file, kWriteBufferBytes);
-    if (! out.openedOk())
-        return false;
-
-    // writeText with asUTF16 false and no byte-order mark.
+    // writeText with asUTF16 false and no byte-order mark; an older preset of
+    // the same name stays until the new one is safely written.
     const auto text = createText(model, blocks);
-    if (! out.write(text.toRawUTF8(), text.getNumBytesAsUTF8()))
-        return false;
-    out.flush();
-    return out.getStatus().wasOk();
+    return FileReplacement::replace(
+        file, [&text](juce::OutputStream& out) { return out.write(text.toRawUTF8(), text.getNumBytesAsUTF8()); },
+        kWriteBufferBytes);
 }
 
 std::optional<Parsed> parseText(const EffectsModel& model, const juce::String& text)
@@ -99,7 +88,7 @@ std::optional<Parsed> parseXml(const EffectsModel& model, const juce::XmlElement
         for (const auto& [identifier, index] : model.parameterIdMap)
         {
             const auto value = child.isValid() ? leadingNumber(child.getProperty(identifier)) : 0;
-            changes.push_back({ index, keepInField(index, value) });
+            changes.push_back({ index, keepInRange(index, value) });
         }
     }
     return parsed;
@@ -135,7 +124,12 @@ LoadResult load(PodcastComms& hub, const juce::File& file)
     if (parsed->rightRoot)
     {
         for (int channel = 0; channel < kNumPresetChannels; ++channel)
+        {
+            // Sent over a fresh read, so what a preset does not carry (the
+            // reverb switch) stays as the console has it.
+            hub.effects.requireFreshRead(channel);
             hub.setChannelParameters(channel, parsed->changes[(size_t) channel]);
+        }
         // The editors take the preset as their new revert point.
         hub.presetApplied = 1;
     }

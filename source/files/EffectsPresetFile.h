@@ -43,7 +43,7 @@ struct Parsed
 };
 
 // The pairs a preset text asks for; nothing when it is not XML. Missing or
-// non-numeric attributes read 0; numbers are kept inside their field's range.
+// non-numeric attributes read 0; values are kept inside their parameter's range.
 std::optional<Parsed> parseText(const EffectsModel& model, const juce::String& text);
 std::optional<Parsed> parseXml(const EffectsModel& model, const juce::XmlElement* xml);
 std::optional<Parsed> readFile(const EffectsModel& model, const juce::File& file);

@@ -1,9 +1,12 @@
 #include "files/SettingsFile.h"
 
+#include "firmware/bellhaven.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
 
 #include <juce_events/juce_events.h>
+
+#include <cstring>
 
 namespace
 {
@@ -29,6 +32,16 @@ namespace SettingsFile
 bool save(const juce::File& file)
 {
     return runAndWait([&file](std::function<void(bool)> done) { hub().saveDeviceSettings(file, std::move(done)); });
+}
+
+bool isConsoleSettingsFile(const juce::File& file)
+{
+    if (file.getSize() != ConsoleProtocol::kSettingsHeaderBytes + ConsoleProtocol::kSettingsImageBytes)
+        return false;
+    juce::FileInputStream in(file);
+    juce::uint8 header[ConsoleProtocol::kSettingsHeaderBytes] {};
+    return in.openedOk() && in.read(header, sizeof(header)) == int(sizeof(header))
+           && std::memcmp(header, ConsoleProtocol::settingsFileHeader(), sizeof(header)) == 0;
 }
 
 bool load(const juce::File& file)
@@ -62,7 +75,10 @@ void loadSettingsFile()
     if (! files.isEmpty())
     {
         settings->setLastLoadPosition(files.getFirst().getParentDirectory());
-        SettingsFile::load(files.getFirst());
+        if (SettingsFile::isConsoleSettingsFile(files.getFirst()))
+            SettingsFile::load(files.getFirst());
+        else
+            h.getBehaviour().showMessage(SettingsFile::kNotASettingsFile);
     }
     h.effectsChanged = 1;
     h.setDevicePolling(true);

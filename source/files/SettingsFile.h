@@ -18,5 +18,10 @@ namespace SettingsFile
 bool save(const juce::File& file);
 bool load(const juce::File& file);
 
+// The header and the size of a file this application wrote; the console is
+// never told to expect an image from any other file.
+bool isConsoleSettingsFile(const juce::File& file);
+
 inline constexpr int kWaitMs = 10000;
+inline constexpr const char* kNotASettingsFile = "This file is not a Moravox settings file";
 } // namespace SettingsFile

@@ -1,6 +1,8 @@
 #include "files/ShowFile.h"
 
 #include "files/XmlTreeFile.h"
+#include "filesystem/FileReplacement.h"
+#include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
 #include "utils/ConsoleSoundSource.h"
@@ -9,6 +11,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -96,14 +99,12 @@ juce::String checkTree(const juce::ValueTree& tree, const juce::File& folder, co
     if (! tree.isValid() || tree.getType() != kShowType)
         return ShowFile::kNotAShow;
 
+    // A map entry may name a file the archive lacks (that pad loads without
+    // its sound), but never one outside the working folder.
     const auto map = tree.getChildWithName(kMapType);
     for (const auto& child : map)
-    {
-        const auto path = child[kFilePath].toString();
-        if (! SoundCache::isValidKey(child.getType().toString()) || ! ShowFile::isPlainEntryName(path)
-            || ! entries.contains(path))
+        if (! SoundCache::isValidKey(child.getType().toString()) || ! ShowFile::isSafeEntryPath(child[kFilePath].toString()))
             return ShowFile::kUnsafeShow;
-    }
 
     // Every pad holds its own copy of its sound on the console.
     std::map<juce::String, juce::int64> sizes;
@@ -126,6 +127,8 @@ juce::String checkTree(const juce::ValueTree& tree, const juce::File& folder, co
             if (! entry.isValid())
                 continue;
             const auto path = entry[kFilePath].toString();
+            if (! entries.contains(path))
+                continue;
             auto found = sizes.find(path);
             if (found == sizes.end())
                 found = sizes.emplace(path, consoleBytesFor(folder.getChildFile(path))).first;
@@ -176,12 +179,27 @@ juce::ValueTree buildBankTree(int bank)
     return tree;
 }
 
-bool applyBankTree(const juce::ValueTree& bankTree, int bankNumber, const juce::ValueTree& map, const juce::File& folder)
+namespace
+{
+// What a load could not put on the console.
+struct LoadReport
+{
+    std::vector<PodcastComms::TransferFailure> failures;
+    std::set<int> incompleteBanks;
+    juce::StringArray padsWithoutSound; // pads whose sound the show does not hold
+};
+
+// false when the user cancelled a sound; the pads before it still get their
+// attributes and names, and the bank its name.
+bool applyBank(const juce::ValueTree& bankTree, int bankNumber, const juce::ValueTree& map, const juce::File& folder,
+               LoadReport& report)
 {
     auto& h = hub();
-    const int base = (bankNumber % SoundboardState::numBanks) * SoundboardState::padsPerBank;
+    const int bank = bankNumber % SoundboardState::numBanks;
+    const int base = bank * SoundboardState::padsPerBank;
     const auto bankName = bankTree[kBankName].toString();
 
+    bool cancelled = false;
     juce::StringArray names;
     for (const auto& child : bankTree)
     {
@@ -189,28 +207,37 @@ bool applyBankTree(const juce::ValueTree& bankTree, int bankNumber, const juce::
         if (child.getType() != kPadType || names.size() >= SoundboardState::padsPerBank)
             continue;
         const int index = base + names.size();
-        names.add(child[kPadName].toString());
         const int mode = int(child[kPadPlayStyle]);
         const auto colour = juce::uint32(child[kPadColour].toString().getHexValue32());
         const bool looped = bool(child[kPadLooped]);
         const auto key = child[kPadCrc].toString();
 
-        if (SoundCache::isValidKey(key) && map.isValid())
+        if (key.isNotEmpty())
         {
-            const auto entry = map.getChildWithName(key);
-            const auto path = entry[kFilePath].toString();
-            if (entry.isValid() && ShowFile::isPlainEntryName(path))
+            const auto file = ShowFile::soundFileFor(key, map, folder);
+            if (file.existsAsFile())
             {
-                const auto file = folder.getChildFile(path);
-                if (file.existsAsFile())
+                const auto sent = h.sendSoundFiles({ file.getFullPathName() }, index, SoundboardState::padsPerBank);
+                if (sent.cancelled)
                 {
-                    if (! h.transferSoundFiles({ file.getFullPathName() }, index, SoundboardState::padsPerBank))
-                        return false;
-                    addSoundToCache(key, file);
+                    report.incompleteBanks.insert(bank);
+                    cancelled = true;
+                    break;
                 }
+                if (sent.failures.empty())
+                    addSoundToCache(key, file);
+                else
+                    report.incompleteBanks.insert(bank);
+                report.failures.insert(report.failures.end(), sent.failures.begin(), sent.failures.end());
+            }
+            else
+            {
+                // The pad still gets everything else the show holds for it.
+                report.padsWithoutSound.add(ShowFile::describePad(index, child[kPadName].toString()));
             }
         }
 
+        names.add(child[kPadName].toString());
         h.setPadPlayMode(index, mode, false);
         h.setPadColour(index, colour, false);
         h.setPadLooped(index, looped);
@@ -219,8 +246,33 @@ bool applyBankTree(const juce::ValueTree& bankTree, int bankNumber, const juce::
     for (int k = 0; k < names.size(); ++k)
         if (names[k].isNotEmpty())
             h.setPadName(base + k, names[k]);
-    h.setBankName(bankNumber, bankName);
-    return true;
+    h.setBankName(bank, bankName);
+    return ! cancelled;
+}
+
+juce::String describeIncompleteLoad(const LoadReport& report)
+{
+    juce::StringArray banks;
+    for (int bank : report.incompleteBanks)
+        banks.add(juce::String(bank + 1));
+    auto text = fillIn(TRANS("The show was only partly loaded. Incomplete banks: {banks}"),
+                       { { "banks", banks.joinIntoString(", ") } });
+    for (const auto& f : report.failures)
+        text << "\n" << f.fileName << ": " << TRANS(f.reason);
+    return text;
+}
+} // namespace
+
+bool applyBankTree(const juce::ValueTree& bankTree, int bankNumber, const juce::ValueTree& map, const juce::File& folder,
+                   juce::StringArray* padsWithoutSound)
+{
+    LoadReport report;
+    const bool applied = applyBank(bankTree, bankNumber, map, folder, report);
+    if (! report.failures.empty())
+        hub().getBehaviour().showMessage(PodcastComms::describeFailures(report.failures, false));
+    if (padsWithoutSound != nullptr)
+        padsWithoutSound->addArray(report.padsWithoutSound);
+    return applied;
 }
 
 //==============================================================================
@@ -235,6 +287,44 @@ void queueFullRead()
     h.readFreeMemory(false);
     h.readBankIndicator();
     h.notifyAll();
+}
+
+bool isSafeEntryPath(const juce::String& path)
+{
+    // Sub-folders are fine, as long as every step down is a plain name: no
+    // "..", no root, no drive, no empty step. A trailing "/" marks a folder entry.
+    const auto steps = path.endsWithChar('/') ? path.dropLastCharacters(1) : path;
+    if (steps.isEmpty() || path.length() > kMaxEntryPathChars)
+        return false;
+    int depth = 0;
+    for (int start = 0; start <= steps.length(); ++depth)
+    {
+        const int slash = steps.indexOfChar(start, '/');
+        const int end = slash < 0 ? steps.length() : slash;
+        if (depth >= kMaxEntryDepth || ! isPlainEntryName(steps.substring(start, end)))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+juce::String describePad(int index, const juce::String& name)
+{
+    const auto where = fillIn(TRANS(kPadInBank), { { "bank", juce::String(index / SoundboardState::padsPerBank + 1) },
+                                                   { "pad", juce::String(index % SoundboardState::padsPerBank + 1) } });
+    return name.isEmpty() ? where : where + ": " + name;
+}
+
+juce::File soundFileFor(const juce::String& key, const juce::ValueTree& map, const juce::File& folder)
+{
+    if (! SoundCache::isValidKey(key) || ! map.isValid())
+        return {};
+    const auto entry = map.getChildWithName(key);
+    const auto path = entry[kFilePath].toString();
+    if (! entry.isValid() || ! isSafeEntryPath(path) || path.endsWithChar('/'))
+        return {};
+    const auto file = folder.getChildFile(path);
+    return file.isAChildOf(folder) && file.existsAsFile() ? file : juce::File();
 }
 
 bool isPlainEntryName(const juce::String& name)
@@ -271,7 +361,7 @@ juce::String extractCheckedShow(const juce::File& archive, const juce::File& fol
     for (int i = 0; i < count; ++i)
     {
         const auto* entry = zip.getEntry(i);
-        if (entry == nullptr || entry->isSymbolicLink || ! isPlainEntryName(entry->filename)
+        if (entry == nullptr || entry->isSymbolicLink || ! isSafeEntryPath(entry->filename)
             || names.contains(entry->filename))
             return kUnsafeShow;
         if (entry->uncompressedSize < 0 || entry->uncompressedSize > kMaxArchiveBytes)
@@ -295,8 +385,14 @@ juce::String extractCheckedShow(const juce::File& archive, const juce::File& fol
 
     for (int i = 0; i < count; ++i)
     {
-        const auto target = folder.getChildFile(zip.getEntry(i)->filename);
-        if (target.getParentDirectory() != folder || ! extractEntry(zip, i, target))
+        const auto& name = zip.getEntry(i)->filename;
+        const auto target = folder.getChildFile(name);
+        if (! target.isAChildOf(folder))
+            return refuse(kUnsafeShow);
+        // Folders come into being with the files inside them.
+        if (name.endsWithChar('/'))
+            continue;
+        if (! target.getParentDirectory().createDirectory().wasOk() || ! extractEntry(zip, i, target))
             return refuse(kNotAShow);
     }
 
@@ -352,7 +448,11 @@ Outcome save(const juce::File& target)
             if (cached.existsAsFile())
             {
                 recorded = nonexistentSibling(folder.getChildFile(cached.getFileName()));
-                cached.copyFileTo(recorded);
+                if (! cached.copyFileTo(recorded))
+                {
+                    complete = false;
+                    break;
+                }
             }
             else
             {
@@ -394,18 +494,9 @@ Outcome save(const juce::File& target)
     for (const auto& file : folder.findChildFiles(juce::File::findFiles, true))
         builder.addFile(file, kCompressionLevel, file.getRelativePathFrom(folder));
 
-    // Written beside the target first, so a failed write never costs the user an older show.
-    bool written = false;
-    {
-        juce::TemporaryFile temporary(target);
-        {
-            juce::FileOutputStream out(temporary.getFile(), kArchiveBufferBytes);
-            written = out.openedOk() && builder.writeToStream(out, nullptr);
-            out.flush();
-            written = written && out.getStatus().wasOk();
-        }
-        written = written && temporary.overwriteTargetFileWithTemporary();
-    }
+    // A failed write never costs the user an older show.
+    const bool written = FileReplacement::replace(
+        target, [&builder](juce::OutputStream& out) { return builder.writeToStream(out, nullptr); }, kArchiveBufferBytes);
     h.soundboard.setCurrentBank(0);
     folder.deleteRecursively();
     return written ? Outcome::done : Outcome::failed;
@@ -428,8 +519,16 @@ Outcome load(const juce::File& file)
         return Outcome::refused;
     }
 
-    h.clearAllBanks();
-    h.waitForPendingJobs();
+    // A clear still waiting would wipe the sounds sent after it.
+    if (! h.clearAllBanksAndWait())
+    {
+        folder.deleteRecursively();
+        h.getBehaviour().showMessage(PodcastComms::kClearsUnfinished);
+        h.refreshSoundboard();
+        h.waitForPendingJobs();
+        h.soundboard.setCurrentBank(0);
+        return Outcome::failed;
+    }
 
     const auto settingsFile = folder.getChildFile(kSettingsEntry);
     if (settingsFile.existsAsFile())
@@ -438,6 +537,7 @@ Outcome load(const juce::File& file)
 
     auto outcome = Outcome::done;
     const auto map = tree.getChildWithName(kMapType);
+    LoadReport report;
     int bank = 0;
     for (const auto& child : tree)
     {
@@ -445,18 +545,23 @@ Outcome load(const juce::File& file)
             continue;
         if (bank >= SoundboardState::numBanks)
             break;
-        if (! applyBankTree(child, bank, map, folder))
-        {
+        if (outcome == Outcome::cancelled)
+            report.incompleteBanks.insert(bank); // left cleared
+        else if (! applyBank(child, bank, map, folder, report))
             outcome = Outcome::cancelled;
-            break;
-        }
         ++bank;
     }
+    if (! report.padsWithoutSound.isEmpty())
+        h.getBehaviour().showMessage(TRANS(kSoundsMissing) + "\n\n" + report.padsWithoutSound.joinIntoString("\n"));
 
-    // A cancelled sound leaves the console holding whatever it made of the
-    // partial transfer: read it back so the model shows what the console has.
-    if (outcome == Outcome::cancelled)
+    // Read back what the console holds, so the model shows what was loaded.
+    if (! report.incompleteBanks.empty())
+    {
         h.refreshSoundboard();
+        h.getBehaviour().showMessage(describeIncompleteLoad(report));
+        if (outcome == Outcome::done)
+            outcome = Outcome::failed;
+    }
     h.waitForPendingJobs();
     folder.deleteRecursively();
     h.soundboard.setCurrentBank(0);
@@ -474,7 +579,13 @@ void saveShow()
     const auto proposed = Settings::getInstance()->getLastSavePosition().getChildFile("Untitled.mvxshow");
     const auto target = h.getBehaviour().chooseFileToSave(proposed, "*.mvxshow");
     if (target != juce::File())
-        ShowFile::save(target);
+    {
+        const auto outcome = ShowFile::save(target);
+        if (outcome == ShowFile::Outcome::cancelled)
+            h.getBehaviour().showMessage(ShowFile::kShowNotSaved);
+        else if (outcome != ShowFile::Outcome::done)
+            h.getBehaviour().showMessage(ShowFile::kShowSaveFailed);
+    }
 
     h.waitForPendingJobs();
     h.requestRefresh(true);

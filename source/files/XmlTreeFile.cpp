@@ -1,5 +1,6 @@
 #include "files/XmlTreeFile.h"
 
+#include "filesystem/FileReplacement.h"
 #include "utils/UntrustedXml.h"
 
 namespace
@@ -14,11 +15,7 @@ bool saveTreeToXmlFile(const juce::File& file, const juce::ValueTree& tree)
     if (xml == nullptr)
         return false;
     // The default form: UTF-8 declaration, attributes wrapped at 60 columns, CR LF.
-    const auto text = xml->toString();
-    juce::TemporaryFile temporary(file);
-    if (! temporary.getFile().replaceWithText(text, false, false, nullptr))
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    return FileReplacement::replaceWithText(file, xml->toString());
 }
 
 juce::ValueTree loadTreeFromXmlFile(const juce::File& file)

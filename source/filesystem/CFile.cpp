@@ -1,5 +1,7 @@
 #include "filesystem/CFile.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 CFile::~CFile()
@@ -24,10 +26,13 @@ RiffResult CFile::Open(const juce::String& newPath, const juce::String& mode)
 
     if (IsWriteMode())
     {
-        output = std::make_unique<juce::FileOutputStream>(file, kOutputBufferBytes);
+        output = std::make_unique<OutputFile>(file, kOutputBufferBytes);
         isOpen = output->openedOk();
         if (! isOpen)
+        {
+            writeError = output->getError();
             output.reset();
+        }
     }
     else
     {
@@ -50,11 +55,19 @@ bool CFile::IsRegularFile(const juce::String& filePath)
 void CFile::Close()
 {
     input.reset();
-    if (output != nullptr)
-        output->flush();
+    if (output != nullptr && ! output->close())
+        noteWriteError();
     output.reset();
     isOpen = false;
     inputLength = 0;
+}
+
+void CFile::Abandon()
+{
+    if (output != nullptr)
+        output->abandon();
+    output.reset();
+    Close();
 }
 
 bool CFile::IsWriteMode() const
@@ -67,7 +80,11 @@ RiffResult CFile::Seek(std::int64_t position)
     if (input != nullptr)
         return input->setPosition(position) ? RiffResults::success : RiffResults::ioError;
     if (output != nullptr)
-        return output->setPosition(position) ? RiffResults::success : RiffResults::ioError;
+    {
+        if (output->setPosition(position))
+            return RiffResults::success;
+        noteWriteError();
+    }
     return RiffResults::ioError;
 }
 
@@ -91,7 +108,16 @@ bool CFile::Write(const void* buffer, size_t count)
 {
     if (output == nullptr)
         return false;
-    return count == 0 || output->write(buffer, count);
+    if (count == 0 || output->write(buffer, count))
+        return true;
+    noteWriteError();
+    return false;
+}
+
+void CFile::noteWriteError()
+{
+    if (writeError.isEmpty() && output != nullptr)
+        writeError = output->getError();
 }
 
 bool CFile::WriteU16(std::uint16_t value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filesystem/OutputFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -39,7 +41,10 @@ public:
     virtual ~CFile();
 
     virtual RiffResult Open(const juce::String& path, const juce::String& mode);
+    // Finishes the file; whether every byte reached the disk is WriteFailed().
     virtual void Close();
+    // Drops a file being written without finishing it, for one about to be removed.
+    void Abandon();
 
     // Exactly "w", "wb" or "w+"; every other mode reads.
     bool IsWriteMode() const;
@@ -58,6 +63,12 @@ public:
     bool WriteU16(std::uint16_t value);
     bool WriteU64(std::uint64_t value);
 
+    // Whether a write, seek, flush or close of the output failed; it stays
+    // set after Close, so a writer is closed first and then asked.
+    bool WriteFailed() const { return writeError.isNotEmpty(); }
+    // Why, for the log ("the disk is full"); empty when nothing failed.
+    const juce::String& GetWriteError() const { return writeError; }
+
     bool IsOpen() const { return isOpen; }
     bool HasInput() const { return input != nullptr; }
     bool HasOutput() const { return output != nullptr; }
@@ -70,11 +81,14 @@ public:
 protected:
     juce::String path;
     std::unique_ptr<juce::FileInputStream> input;
-    std::unique_ptr<juce::FileOutputStream> output;
+    std::unique_ptr<OutputFile> output;
     std::string pathText;
     juce::String modeText;
     bool isOpen = false;
     std::int64_t inputLength = 0;
+    juce::String writeError; // the output's first failure, kept past Close
+
+    void noteWriteError();
 
 private:
     JUCE_DECLARE_NON_COPYABLE(CFile)

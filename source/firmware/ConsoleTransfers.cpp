@@ -4,6 +4,7 @@
 #include "firmware/SoundSource.h"
 #include "firmware/bellhaven.h"
 #include "filesystem/CWaveFile.h"
+#include "filesystem/FileReplacement.h"
 
 #include <cstring>
 
@@ -136,9 +137,12 @@ bool ConsoleProtocol::fetchSound(int pad, const juce::File& targetFile, const Pr
             return fail();
     }
 
-    // Closing the data chunk pads an odd byte count and patches the sizes.
+    // Closing the data chunk pads an odd byte count and patches the sizes; a
+    // file whose header or last blocks did not reach the disk is no sound.
     writer->CloseChunk();
     writer->Close();
+    if (writer->WriteFailed())
+        return fail();
     writer.reset();
     return targetFile.getSize() >= juce::int64(44) + juce::int64(total);
 }
@@ -156,14 +160,10 @@ bool ConsoleProtocol::readSettingsImage(const juce::File& targetFile)
             return false;
     }
 
-    targetFile.deleteFile();
-    juce::FileOutputStream out(targetFile);
-    if (! out.openedOk())
-        return false;
-    out.write(kSettingsHeader, sizeof(kSettingsHeader));
-    out.write(block, size);
-    out.flush();
-    return out.getStatus().wasOk();
+    // An older settings file of the same name stays until the new one is safely written.
+    return FileReplacement::replace(targetFile, [&block, size](juce::OutputStream& out) {
+        return out.write(kSettingsHeader, sizeof(kSettingsHeader)) && out.write(block, size);
+    });
 }
 
 bool ConsoleProtocol::writeSettingsImage(const juce::File& sourceFile)

@@ -33,6 +33,20 @@ public:
     virtual std::vector<std::uint8_t> reportDescriptor() = 0;
 };
 
+// Tells the presence monitor that interfaces may have come or gone, so that
+// it need not scan the bus while nothing changes.
+class HidChangeMonitor
+{
+public:
+    virtual ~HidChangeMonitor() = default;
+
+    // Blocks for up to timeoutMs; true when interfaces may have changed.
+    virtual bool waitForChange(int timeoutMs) = 0;
+
+    // Makes a wait in progress (or the next one) return at once.
+    virtual void interrupt() = 0;
+};
+
 class HidBackend
 {
 public:
@@ -43,4 +57,7 @@ public:
 
     // Null when the path cannot be opened for reading and writing.
     virtual std::unique_ptr<HidConnection> open(const std::string& path) = 0;
+
+    // Null when nothing reports changes: the presence monitor then polls.
+    virtual std::unique_ptr<HidChangeMonitor> createChangeMonitor() { return nullptr; }
 };

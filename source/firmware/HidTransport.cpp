@@ -121,6 +121,22 @@ void HidDevice::discardPendingReports()
     }
 }
 
+void HidDevice::drainUntilQuiet(int quietMs, int mostMs)
+{
+    if (connection == nullptr || inputReportLength == 0)
+        return;
+
+    readBuffer.resize(size_t(inputReportLength));
+    const auto start = juce::Time::getMillisecondCounter();
+    while (juce::Time::getMillisecondCounter() - start < juce::uint32(mostMs))
+    {
+        const int received = connection->read(readBuffer.data(), readBuffer.size(), quietMs);
+        if (received <= 0)
+            return;
+        debugPrint("discarded late report %d", int(readBuffer[0]));
+    }
+}
+
 void HidTransport::setBackend(std::shared_ptr<HidBackend> backend)
 {
     std::lock_guard<std::mutex> lock(backendMutex);

@@ -35,6 +35,11 @@ public:
     // asker gave up can only be told apart by arriving before the next request.
     void discardPendingReports();
 
+    // Reads and throws away reports until none has come for quietMs (or
+    // mostMs have passed, or the device has gone): after a reply that never
+    // came, the straggler may still be on its way.
+    void drainUntilQuiet(int quietMs, int mostMs);
+
     // The last read failed with an error rather than a timeout: on hidraw that
     // means the interface has gone away and will not answer again.
     bool lastReadWasError() const noexcept { return readError; }

@@ -1,5 +1,7 @@
 #include "firmware/HidapiBackend.h"
 
+#include "firmware/UdevHidrawMonitor.h"
+
 #include <hidapi.h>
 
 #include <fcntl.h>
@@ -80,3 +82,5 @@ std::vector<std::uint8_t> HidapiBackend::readReportDescriptor(const std::string&
     ::close(fd);
     return bytes;
 }
+
+std::unique_ptr<HidChangeMonitor> HidapiBackend::createChangeMonitor() { return UdevHidrawMonitor::create(); }

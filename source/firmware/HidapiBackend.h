@@ -13,6 +13,7 @@ public:
 
     std::vector<HidInterfaceInfo> enumerate(std::uint16_t vendorId, std::uint16_t productId) override;
     std::unique_ptr<HidConnection> open(const std::string& path) override;
+    std::unique_ptr<HidChangeMonitor> createChangeMonitor() override;
 
     // Reads the descriptor of a hidraw node (e.g. /dev/hidraw3); empty on failure.
     static std::vector<std::uint8_t> readReportDescriptor(const std::string& hidrawPath);

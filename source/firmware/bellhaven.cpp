@@ -2,6 +2,7 @@
 
 #include "diagnostics/DebugPrint.h"
 #include "firmware/ConsoleIds.h"
+#include "firmware/ConsoleNames.h"
 
 #include <BinaryData.h>
 #include <juce_events/juce_events.h>
@@ -10,8 +11,6 @@
 
 namespace
 {
-constexpr int kNameBytes = 16;
-
 enum AwaitKind
 {
     awaitReply,
@@ -30,15 +29,7 @@ juce::uint32 getUint32(const juce::uint8* at)
     return juce::uint32(at[0]) | juce::uint32(at[1]) << 8 | juce::uint32(at[2]) << 16 | juce::uint32(at[3]) << 24;
 }
 
-// Names travel as 8-bit text; characters beyond Latin-1 cannot be shown by the console.
-juce::String latin1ToString(const juce::uint8* bytes, int maxBytes)
-{
-    juce::String text;
-    for (int i = 0; i < maxBytes && bytes[i] != 0; ++i)
-        text += juce::String::charToString(juce::juce_wchar(bytes[i]));
-    return text;
-}
-
+// A sound's tag travels as 8-bit text.
 void stringToLatin1(const juce::String& text, juce::uint8* out, int capacity)
 {
     int i = 0;
@@ -97,6 +88,7 @@ void ConsoleProtocol::closeDeviceLocked()
 {
     const juce::ScopedLock sl(ioLock);
     device.close();
+    lineUnsettled = false;
 }
 
 bool ConsoleProtocol::probeConsole()
@@ -205,6 +197,7 @@ void ConsoleProtocol::closeDevice()
     const juce::ScopedLock sl(ioLock);
     forgetHidDevice(device.path);
     device.close();
+    lineUnsettled = false;
 }
 
 //==============================================================================
@@ -234,6 +227,7 @@ bool ConsoleProtocol::awaitReport(int kind, juce::uint8 wanted, juce::uint8* out
 
     auto giveUp = [&]
     {
+        lineUnsettled = true;
         if (out != nullptr)
             std::memset(out, 0, size_t(outBytes));
         debugPrint("%s", failures[kind]);
@@ -278,6 +272,10 @@ bool ConsoleProtocol::attempt(juce::uint8 direction, const juce::uint8* header, 
 {
     // Anything already waiting answers an earlier request; left there it would
     // be taken as this request's reply, and every later reply would shift by one.
+    if (lineUnsettled.exchange(false))
+    {
+        device.drainUntilQuiet(kQuietLineMs, kMostDrainMs);
+    }
     device.discardPendingReports();
     if (! sendRequestData(header))
         return false;
@@ -355,15 +353,15 @@ bool ConsoleProtocol::readText(juce::uint8 item, int index, juce::String& text)
     juce::uint8 reply[kRequestBytes] {};
     if (! readItem(item, index, reply))
         return false;
-    text = latin1ToString(reply, kNameBytes);
+    text = ConsoleNames::decode(reply, ConsoleNames::kNameBytes);
     return true;
 }
 
 bool ConsoleProtocol::writeText(juce::uint8 item, int index, const juce::String& text)
 {
-    // A text too long for the block is cut so that its terminator still fits.
+    // A text too long for the block is cut at a whole character so that its terminator still fits.
     juce::uint8 block[kRequestBytes] {};
-    stringToLatin1(text, block, kRequestBytes);
+    ConsoleNames::encode(text, block, kRequestBytes);
     return writeItem(item, index, block);
 }
 

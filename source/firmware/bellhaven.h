@@ -50,6 +50,10 @@ public:
     static constexpr int kEffectsBlockBytes = 48;
     static constexpr int kMeterCount = 5;
     static constexpr int kAwaitDeadlineMs = 4999;
+    // After an await gave up, the next request waits until the line has been
+    // quiet this long, so a late reply cannot pass for its answer.
+    static constexpr int kQuietLineMs = 1000;
+    static constexpr int kMostDrainMs = 5000;
     static constexpr int kAttempts = 3;
     static constexpr int kSoundRate = 48000;
 
@@ -170,6 +174,8 @@ public:
 
     // The last report read; valid only inside the exchange that filled it (ioLock).
     juce::uint8 receiveBuffer[kBlockBytes] {};
+    // An await gave up since the last request: a reply may still be on its way.
+    std::atomic<bool> lineUnsettled { false };
 
     //==============================================================================
     // Command catalogue.

@@ -3,8 +3,10 @@
 #include "appearance/Palette.h"
 #include "appearance/Wordmark.h"
 #include "common/AppInfo.h"
+#include "localisation/Localisation.h"
 #include "firmwareupdate/UpdateFirmwareThread.h"
 #include "maincomponent/MainComponent.h"
+#include "tarvik_modules/fonts/TextWrapping.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 #include "versions/FirmwareVersion.h"
 
@@ -41,14 +43,22 @@ juce::AttributedString FWPage1::buildText()
 {
     const auto font = getFont(kFontHeight, 0);
     const auto accent = Palette::colour(2);
-    const bool outdated = interruptedUpdate || isVersionOutdated(consoleVersion, referenceVersion);
+    const bool outdated = interruptedUpdate || finishFonts || isVersionOutdated(consoleVersion, referenceVersion);
 
     juce::AttributedString text;
     text.setJustification(juce::Justification::centred);
     text.setWordWrap(juce::AttributedString::byWord);
     text.setLineSpacing(0.0f);
 
-    if (interruptedUpdate)
+    if (finishFonts)
+    {
+        text.append(TRANS("Your {product} has its new firmware, but its fonts were not sent.")
+                            .replace("{product}", AppInfo::name())
+                        + kLineBreak,
+                    font, juce::Colour(Palette::isDarkMode() ? kDarkText : kLightText));
+        text.append(TRANS("Would you like to finish the update now?"), font, accent);
+    }
+    else if (interruptedUpdate)
     {
         text.append(TRANS("The last firmware update did not complete.") + kLineBreak, font,
                     juce::Colour(Palette::isDarkMode() ? kDarkText : kLightText));
@@ -56,21 +66,21 @@ juce::AttributedString FWPage1::buildText()
     }
     else if (outdated)
     {
-        text.append(TRANS("Your firmware version ") + firmwareVersionText(consoleVersion) + TRANS(" is out of date.")
+        text.append(fillIn(TRANS("Your firmware version {version} is out of date."),
+                           { { "version", firmwareVersionText(consoleVersion) } })
                         + kLineBreak,
                     font, juce::Colour(Palette::isDarkMode() ? kDarkText : kLightText));
         text.append(TRANS("Would you like to update it now?"), font, accent);
     }
     else
     {
-        text.append(TRANS("Your firmware version ") + firmwareVersionText(consoleVersion) + TRANS(" is up to date.")
+        text.append(fillIn(TRANS("Your firmware version {version} is up to date."),
+                           { { "version", firmwareVersionText(consoleVersion) } })
                         + kLineBreak,
                     font, accent);
         text.append(TRANS("Would you like to update anyway?"), font, accent);
     }
-    text.append(kLineBreak + TRANS("Please ensure your ") + AppInfo::name()
-                    + TRANS(" is not Recording and do not unplug while the firmware is updating!"),
-                font, accent);
+    text.append(kLineBreak + warningText(), font, accent);
 
     const auto laterText = outdated ? TRANS("Later") : TRANS("No thanks");
     if (laterButton.getButtonText() != laterText)
@@ -78,10 +88,34 @@ juce::AttributedString FWPage1::buildText()
     return text;
 }
 
+juce::String FWPage1::warningText()
+{
+    // The three pieces around the product name cannot follow every language's
+    // word order; a translation that only has them still gets them.
+    const juce::String sentence = "Please ensure your {product} is not Recording and do not unplug while the firmware is updating!";
+    const auto* strings = juce::LocalisedStrings::getCurrentMappings();
+    if (strings == nullptr || strings->getMappings().containsKey(sentence))
+        return juce::translate(sentence).replace("{product}", AppInfo::name());
+    return TRANS("Please ensure your ") + AppInfo::name()
+           + TRANS(" is not Recording and do not unplug while the firmware is updating!");
+}
+
+juce::Rectangle<float> FWPage1::textArea() const
+{
+    return juce::Rectangle<int>(8, 0, juce::jmax(0, getWidth() - 16), kTextHeight).toFloat();
+}
+
+void FWPage1::createTextLayout(juce::TextLayout& layout)
+{
+    createWrappedLayout(layout, buildText(), textArea().getWidth());
+}
+
 void FWPage1::paint(juce::Graphics& g)
 {
     // No background of its own: the window's fill shows through.
-    buildText().draw(g, juce::Rectangle<int>(8, 0, juce::jmax(0, getWidth() - 16), kTextHeight).toFloat());
+    juce::TextLayout layout;
+    createTextLayout(layout);
+    layout.draw(g, textArea());
 }
 
 void FWPage1::resized()
@@ -101,7 +135,7 @@ void FWPage1::buttonClicked(juce::Button* button)
         mainComponent.showFirmwareUpdateWindow(false);
         mainComponent.setDevicePolling(false);
 
-        AudioUtils::UpdateFirmwareThread job;
+        AudioUtils::UpdateFirmwareThread job(finishFonts);
         job.runThread();
         // What follows is driven by the presence monitor's reports.
         return;

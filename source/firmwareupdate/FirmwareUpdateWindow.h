@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firmware/bellhaven.h"
+#include "soundboardpage/MoravoxDrawableButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,6 +21,9 @@ public:
 
     // The whole text the page shows, in the order it is drawn.
     juce::AttributedString buildText();
+    // Where the text goes, and the text laid out there as it is drawn.
+    juce::Rectangle<float> textArea() const;
+    void createTextLayout(juce::TextLayout& layout);
 
     juce::TextButton updateButton;
     juce::TextButton laterButton;
@@ -29,6 +33,11 @@ public:
     VersionRecord referenceVersion = VersionRecord::unknown();
     // The console sits in its bootloader: an earlier update did not finish.
     bool interruptedUpdate = false;
+    // The console runs the new firmware but never got its fonts: Update sends them.
+    bool finishFonts = false;
+
+    // The warning under every offer, as one sentence in every language.
+    static juce::String warningText();
 
     static constexpr float kFontHeight = 17.0f;
     static constexpr int kTextHeight = 100;
@@ -60,7 +69,7 @@ public:
     bool isShowing() const { return isOnDesktop() && isVisible(); }
 
     FWPage1& getPage() { return page; }
-    juce::Component& getLogoButton() { return logoButton; }
+    MoravoxDrawableButton& getLogoButton() { return logoButton; }
 
     static constexpr int kContentWidth = 450, kContentHeight = 280;
     // Task bar entry, title bar, drop shadow; no buttons, not resizable.
@@ -72,7 +81,7 @@ private:
     void rebuildLogo();
 
     juce::Component contentHolder;
-    juce::DrawableButton logoButton { {}, juce::DrawableButton::ImageOnButtonBackground };
+    MoravoxDrawableButton logoButton { {}, juce::DrawableButton::ImageOnButtonBackground };
     FWPage1 page;
     MainComponent& mainComponent;
 

@@ -1,21 +1,40 @@
 #include "firmwareupdate/UpdateFirmwareThread.h"
 
 #include "appearance/Palette.h"
+#include "common/AppInfo.h"
+#include "common/SystemThreadName.h"
 #include "devicemanager/DeviceManager.h"
+#include "threadwithprogress/ProgressComponent.h"
 
 #include <BinaryData.h>
+
+#include <mutex>
 
 namespace AudioUtils
 {
 namespace
 {
-// The two titles and the status line are fixed texts of the console's update, not translated.
-const char* const kFirmwareTitle = "Updating Firmware";
-const char* const kFontsTitle = "Updating Fonts";
-const char* const kPleaseWait = "Please wait ...";
+const char* const kPleaseWait = NEEDS_TRANS("Please wait ..."); // the status line of the font phase
+
+// The handshake between the job and the call that starts the device thread on
+// the message thread: whichever comes first decides, so a job that has given
+// up never has its update started behind its back.
+struct StartRequest
+{
+    enum class State
+    {
+        waiting,
+        started,
+        abandoned
+    };
+    std::mutex lock;
+    State state = State::waiting; // guarded by lock
+};
 } // namespace
 
-UpdateFirmwareThread::UpdateFirmwareThread() : ThreadWithProgress(kFirmwareTitle)
+UpdateFirmwareThread::UpdateFirmwareThread(bool fontsOnlyToUse)
+    : ThreadWithProgress(TRANS(updatePhaseTitle(fontsOnlyToUse ? UpdatePhase::fonts : UpdatePhase::flashing))),
+      fontsOnly(fontsOnlyToUse)
 {
     // Escape only works while Cancel shows, so this also takes the key away.
     setCancelButtonVisible(false);
@@ -33,69 +52,92 @@ std::unique_ptr<juce::Drawable> UpdateFirmwareThread::createIcon(bool dark)
     return icon;
 }
 
-void UpdateFirmwareThread::run()
+juce::String UpdateFirmwareThread::waitingForFirstBootText()
 {
-    setShowTimeRemaining(true);
-    setStatusMessage({});
-
-    // The device thread belongs to the message thread; start it there and wait until it has.
-    auto started = std::make_shared<juce::WaitableEvent>();
-    juce::MessageManager::callAsync([started]
-                                    {
-                                        DeviceManager::getInstance()->startFirmwareUpdate();
-                                        started->signal();
-                                    });
-    while (! started->wait(kPollMs))
-        if (threadShouldExit())
-            return;
-
-    Phase phase = Phase::flashing;
-    follow(phase);
+    return TRANS("Waiting for your {product} to start its new firmware. This can take up to a minute.")
+        .replace("{product}", AppInfo::name());
 }
 
-void UpdateFirmwareThread::follow(Phase& phase)
+void UpdateFirmwareThread::run()
+{
+    showThreadNameToSystem("Firmware Update");
+    setShowTimeRemaining(! fontsOnly);
+    setStatusMessage(fontsOnly ? TRANS(kPleaseWait) : juce::String());
+    if (startDeviceUpdate())
+        follow();
+}
+
+bool UpdateFirmwareThread::startDeviceUpdate()
+{
+    // The device thread belongs to the message thread: it is started there, and
+    // only while this job runs with its panel up. Update may have been pressed
+    // just as the console went, whose report then ends the panel first.
+    auto request = std::make_shared<StartRequest>();
+    const bool fontsOnlyUpdate = fontsOnly;
+    juce::MessageManager::callAsync([request, fontsOnlyUpdate]
+                                    {
+                                        const std::lock_guard<std::mutex> guard(request->lock);
+                                        if (request->state != StartRequest::State::waiting)
+                                            return;
+                                        auto* panel = ProgressComponent::getSharedInstance();
+                                        if (panel == nullptr || ! panel->isCurrentlyModal(false))
+                                        {
+                                            request->state = StartRequest::State::abandoned;
+                                            return;
+                                        }
+                                        DeviceManager::getInstance()->startFirmwareUpdate(fontsOnlyUpdate);
+                                        request->state = StartRequest::State::started;
+                                    });
+    for (;;)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(request->lock);
+            if (request->state == StartRequest::State::started)
+                return true;
+            if (request->state == StartRequest::State::abandoned)
+                return false;
+            if (threadShouldExit())
+            {
+                request->state = StartRequest::State::abandoned;
+                return false;
+            }
+        }
+        wait(kPollMs);
+    }
+}
+
+void UpdateFirmwareThread::follow()
 {
     auto* manager = DeviceManager::getInstance();
-    auto& progress = manager->updateProgress;
-    auto& protocol = *manager->protocol;
+    auto shown = fontsOnly ? UpdatePhase::fonts : UpdatePhase::flashing;
 
     while (! threadShouldExit())
     {
-        sleep(kPollMs);
-        const int p = progress.load();
+        wait(kPollMs);
+        const auto phase = UpdatePhase(manager->updatePhase.load());
+        const int p = manager->updateProgress.load();
 
-        if (phase == Phase::waitingForConsole)
+        if (phase == UpdatePhase::idle)
+            continue; // the run is over; the presence report ends the panel
+        if (phase != shown)
         {
-            if (p == 100)
-                continue;
-            // Progress leaves 100 either for the fonts, with the console back in
-            // normal operation, or for a flash tried again in the bootloader.
-            if (protocol.inBootloader.load() != 0 && ! protocol.isConnected())
-            {
-                phase = Phase::flashing;
-                setTitle(kFirmwareTitle);
-                setShowTimeRemaining(true);
-            }
-            else
-            {
-                phase = Phase::fonts;
-            }
+            shown = phase;
+            setTitle(TRANS(updatePhaseTitle(phase)));
+            setShowTimeRemaining(phase == UpdatePhase::flashing);
+            setStatusMessage(phase == UpdatePhase::startingFirmware ? waitingForFirstBootText()
+                             : phase == UpdatePhase::fonts          ? TRANS(kPleaseWait)
+                                                                    : juce::String());
+            setProgress(0.0);
+            if (phase == UpdatePhase::startingFirmware)
+                continue; // the progress stays at the flash's 100 until the fonts begin
         }
-
-        if (! juce::approximatelyEqual(double(p) / 100.0, getProgress()))
-            setProgress(double(p) / 100.0);
-        if (p < 100)
+        if (phase == UpdatePhase::startingFirmware)
             continue;
 
-        if (phase == Phase::fonts)
+        if (! juce::approximatelyEqual(double(p) / 100.0, getProgress()))
+            setProgress(juce::jmax(0, p) / 100.0);
+        if (phase == UpdatePhase::fonts && p >= 100)
             return;
-
-        phase = Phase::waitingForConsole;
-        setTitle(kFontsTitle);
-        setStatusMessage(kPleaseWait);
-        setShowTimeRemaining(false);
-        if (! juce::approximatelyEqual(getProgress(), 0.0))
-            setProgress(0.0);
     }
 }
 

@@ -4,14 +4,15 @@
 
 namespace AudioUtils
 {
-// Starts the device thread's update and follows its progress on the shared
-// panel: "Updating Firmware" while the image is flashed, "Updating Fonts"
-// while the font data goes over. The panel has no Cancel: stopping half way
-// would leave the console without firmware.
+// Starts the device thread's update and follows its phase and progress on
+// the shared panel: "Updating Firmware" while the image is flashed, "Updating
+// Fonts" while the new firmware starts and the font data goes over. The panel
+// has no Cancel: stopping half way would leave the console without firmware.
 class UpdateFirmwareThread : public ThreadWithProgress
 {
 public:
-    UpdateFirmwareThread();
+    // fontsOnly finishes an update that flashed the firmware but sent no fonts.
+    explicit UpdateFirmwareThread(bool fontsOnly = false);
     ~UpdateFirmwareThread() override;
 
     void run() override;
@@ -22,15 +23,14 @@ public:
     // The firmware icon (view box 355 x 237) drawn to stand out on the panel.
     static std::unique_ptr<juce::Drawable> createIcon(bool dark);
 
-private:
-    enum class Phase
-    {
-        flashing,
-        waitingForConsole,
-        fonts
-    };
+    // What the panel says while the new firmware starts.
+    static juce::String waitingForFirstBootText();
 
-    void follow(Phase& phase);
+private:
+    bool startDeviceUpdate();
+    void follow();
+
+    const bool fontsOnly;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(UpdateFirmwareThread)
 };

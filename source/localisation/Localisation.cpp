@@ -2,6 +2,8 @@
 
 #include "BinaryData.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace
@@ -9,9 +11,9 @@ namespace
 constexpr const char* kLanguageTable = "English,en\n"
                                        "中文 - Chinese,zh\n"
                                        "Français - French,fr\n"
-                                       "Deutsche - German,de\n"
+                                       "Deutsch - German,de\n"
                                        "Italiano - Italian,it\n"
-                                       "日本人 - Japanese,jp\n"
+                                       "日本語 - Japanese,jp\n"
                                        "한국어 - Korean,ko\n"
                                        "Português - Portuguese,pt\n"
                                        "Español - Spanish,es\n";
@@ -34,6 +36,16 @@ const EmbeddedTranslation embeddedTranslations[] = {
     {"pt", BinaryData::translation_pt_txt, BinaryData::translation_pt_txtSize},
     {"es", BinaryData::translation_es_txt, BinaryData::translation_es_txtSize},
 };
+
+// Languages that write a decimal comma, and those that set the per cent sign
+// apart with a no-break space.
+const char* const decimalCommaLanguages[] = {"fr", "de", "it", "pt", "es"};
+const char* const spacedPercentLanguages[] = {"fr", "de", "es"};
+
+bool languageIsOneOf(const juce::String& code, const char* const* first, const char* const* last)
+{
+    return std::any_of(first, last, [&code](const char* c) { return code == c; });
+}
 
 // Replaced whole under the mutex, so a reader on any thread sees a complete string.
 std::mutex languageMutex;
@@ -86,4 +98,32 @@ juce::String getCurrentLanguage()
 {
     std::lock_guard<std::mutex> lock(languageMutex);
     return currentLanguage;
+}
+
+juce::String formatDecimal(double value, int decimals)
+{
+    auto text = juce::String(value, decimals);
+    if (decimals <= 0)
+        text = juce::String(juce::roundToInt(value));
+    const auto code = getCurrentLanguage();
+    if (languageIsOneOf(code, std::begin(decimalCommaLanguages), std::end(decimalCommaLanguages)))
+        text = text.replaceCharacter('.', ',');
+    return text;
+}
+
+juce::String formatPercent(double percent, int decimals)
+{
+    const auto code = getCurrentLanguage();
+    const bool spaced = languageIsOneOf(code, std::begin(spacedPercentLanguages), std::end(spacedPercentLanguages));
+    const auto sign = spaced ? juce::String(juce::CharPointer_UTF8("\xc2\xa0%")) : juce::String("%");
+    return formatDecimal(percent, decimals) + sign;
+}
+
+juce::String fillIn(const juce::String& translated,
+                    std::initializer_list<std::pair<const char*, juce::String>> values)
+{
+    auto text = translated;
+    for (const auto& [name, value] : values)
+        text = text.replace("{" + juce::String(name) + "}", value);
+    return text;
 }

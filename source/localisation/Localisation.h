@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 // The interface languages: English, in which every text is written, and eight
@@ -31,3 +33,16 @@ void applyLanguage(const juce::String& code);
 
 // The code last handed to applyLanguage (empty before the first call).
 juce::String getCurrentLanguage();
+
+// A number as the interface language writes it: "98,7" in French, "98.7" in English.
+juce::String formatDecimal(double value, int decimals);
+
+// A percentage as the interface language writes it: "98,7\u00a0%" in French
+// and German, "98.7%" in English and the East Asian languages.
+juce::String formatPercent(double percent, int decimals);
+
+// Puts values into the placeholders of a translated sentence, so that each
+// language can place a name or number where its grammar wants it:
+// fillIn(TRANS("Bank {number}"), {{"number", "3"}}).
+juce::String fillIn(const juce::String& translated,
+                    std::initializer_list<std::pair<const char*, juce::String>> values);

@@ -1,6 +1,8 @@
 #include "lookandfeel/TarvikLookAndFeel.h"
 
+#include "appearance/DesktopCompositing.h"
 #include "appearance/Palette.h"
+#include "tarvik_modules/fonts/TextWrapping.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 
 namespace
@@ -187,7 +189,7 @@ void TarvikLookAndFeel::applyColourTable()
     setColour(0x100ad00 /* key-mapping editor background */, transparent);
     setColour(0x100ad01 /* key-mapping editor text */, juce::Colour(0xff000000));
     setColour(0x1004100 /* file search path list background */, juce::Colour(0xffffffff));
-    setColour(0x1000850 /* file chooser title text */, juce::Colour(0xff000000));
+    setColour(juce::FileChooserDialogBox::titleTextColourId, palette(2));
     setColour(juce::DrawableButton::textColourId, juce::Colour(0xff000000));
     setColour(juce::DrawableButton::backgroundOnColourId, transparent);
     setColour(juce::DrawableButton::backgroundColourId, transparent);
@@ -201,10 +203,34 @@ void TarvikLookAndFeel::applyColourTable()
     setColour(juce::PopupMenu::highlightedBackgroundColourId, palette(7));
     setColour(juce::PopupMenu::headerTextColourId, juce::Colour(0xff000000));
 
+    // JUCE's own file browser, which users without a desktop chooser get:
+    // the list, path box and file name box in the page's colours.
+    setColour(juce::DirectoryContentsDisplayComponent::textColourId, palette(2));
+    setColour(juce::DirectoryContentsDisplayComponent::highlightColourId, palette(7));
+    setColour(juce::DirectoryContentsDisplayComponent::highlightedTextColourId, juce::Colour(0xffffffff));
+    setColour(juce::FileBrowserComponent::currentPathBoxBackgroundColourId, palette(4));
+    setColour(juce::FileBrowserComponent::currentPathBoxTextColourId, palette(2));
+    setColour(juce::FileBrowserComponent::currentPathBoxArrowColourId, palette(2));
+    setColour(juce::FileBrowserComponent::filenameBoxBackgroundColourId, palette(4));
+    setColour(juce::FileBrowserComponent::filenameBoxTextColourId, palette(2));
+
     colourTableApplied = true;
 }
 
 //==============================================================================
+// The file dialog takes the alert windows' white as its background; in dark
+// mode that left a white band behind its title over a dark browser.
+void TarvikLookAndFeel::fillResizableWindowBackground(juce::Graphics& g, int w, int h, const juce::BorderSize<int>& border,
+                                                      juce::ResizableWindow& window)
+{
+    if (dynamic_cast<juce::FileChooserDialogBox*>(&window) == nullptr)
+    {
+        LookAndFeel_V4::fillResizableWindowBackground(g, w, h, border, window);
+        return;
+    }
+    g.fillAll(Palette::colour(3));
+}
+
 juce::Font TarvikLookAndFeel::getComboBoxFont(juce::ComboBox& box)
 {
     return getFont(0.99f * float(box.getHeight()), 0);
@@ -253,6 +279,26 @@ juce::Font TarvikLookAndFeel::getAlertWindowTitleFont()
 juce::Font TarvikLookAndFeel::getAlertWindowMessageFont()
 {
     return getFont(20.0f, 0);
+}
+
+juce::AlertWindow* TarvikLookAndFeel::createAlertWindow(const juce::String& title, const juce::String& message,
+                                                        const juce::String& button1, const juce::String& button2,
+                                                        const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                        int numButtons, juce::Component* associatedComponent)
+{
+    // The width AlertWindow::updateLayout gives its text, less its edges and icon.
+    constexpr float kEdges = 40.0f, kIconWidth = 80.0f, kWidestShare = 0.7f;
+    const auto font = getAlertWindowMessageFont();
+    const float widest = juce::jmax(font.getStringWidthFloat(message), font.getStringWidthFloat(title));
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const float screenWidth = display != nullptr ? float(display->userArea.getWidth()) : 1024.0f;
+    const float width = juce::jmin(300.0f + 2.0f * std::sqrt(font.getHeight() * widest), kWidestShare * screenWidth)
+                        - kEdges - (iconType == juce::MessageBoxIconType::NoIcon ? 0.0f : kIconWidth);
+    // Where only spaces had to become breaks JUCE manages alone, with its balanced lines.
+    const auto wrapped = withLineBreaksForWidth(message, font, width);
+    return juce::LookAndFeel_V4::createAlertWindow(title, wrapped.length() == message.length() ? message : wrapped,
+                                                   button1, button2, button3, iconType, numButtons,
+                                                   associatedComponent);
 }
 
 juce::Font TarvikLookAndFeel::getAlertWindowFont()
@@ -959,6 +1005,17 @@ void TarvikLookAndFeel::drawMenuBarItem(juce::Graphics& g, int width, int height
 void TarvikLookAndFeel::drawCallOutBoxBackground(juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path,
                                                  juce::Image& cachedImage)
 {
+    // Without a compositing manager the see-through margin around the bubble
+    // would be drawn black: the call-out becomes a plain framed panel instead.
+    if (! DesktopCompositing::isActive())
+    {
+        const auto bounds = box.getLocalBounds().toFloat();
+        g.setColour(Palette::colour(3));
+        g.fillRect(bounds);
+        g.setColour(Palette::colour(11));
+        g.drawRect(bounds, 1.5f);
+        return;
+    }
     if (cachedImage.isNull())
     {
         cachedImage = juce::Image(juce::Image::ARGB, box.getWidth(), box.getHeight(), true);

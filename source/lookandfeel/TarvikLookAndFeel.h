@@ -35,6 +35,12 @@ public:
     juce::Font getMenuBarFont(juce::MenuBarComponent& bar, int itemIndex, const juce::String& itemText) override;
 
     // Alert windows
+    // The message comes with its line breaks written in, at the width the
+    // alert will have: JUCE's own layout breaks only at spaces.
+    juce::AlertWindow* createAlertWindow(const juce::String& title, const juce::String& message,
+                                         const juce::String& button1, const juce::String& button2,
+                                         const juce::String& button3, juce::MessageBoxIconType iconType,
+                                         int numButtons, juce::Component* associatedComponent) override;
     int getAlertWindowButtonHeight() override;
     juce::Array<int> getWidthsForTextButtons(juce::AlertWindow& window, const juce::Array<juce::TextButton*>& buttons) override;
     juce::Font getAlertWindowTitleFont() override;
@@ -56,6 +62,10 @@ public:
                               bool highlighted, bool down) override;
     void drawButtonText(juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
     void drawDrawableButton(juce::Graphics& g, juce::DrawableButton& button, bool highlighted, bool down) override;
+
+    // Windows: the file dialog's background follows the palette
+    void fillResizableWindowBackground(juce::Graphics& g, int w, int h, const juce::BorderSize<int>& border,
+                                       juce::ResizableWindow& window) override;
 
     // Document window
     void drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce::Graphics& g, int w, int h, int titleSpaceX,

@@ -3,6 +3,7 @@
 #include "appearance/Palette.h"
 #include "appearance/Wordmark.h"
 #include "common/AppInfo.h"
+#include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
@@ -13,7 +14,7 @@ MainComponent::MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks
     : lifeCycleCallbacks(callbacks),
       menuModel(*this, callbacks),
       effectsWindow(*this),
-      firmwareUpdateWindow(AppInfo::name() + TRANS(" Firmware Update"), *this),
+      firmwareUpdateWindow(fillIn(TRANS("{product} Firmware Update"), { { "product", AppInfo::name() } }), *this),
       systemTheme(SystemTheme::createDesktopTheme())
 {
     pageSelector.setName("test");
@@ -129,16 +130,21 @@ void MainComponent::deviceStatusChanged(juce::String, bool connected)
     auto* deviceManager = DeviceManager::getInstance();
     auto* protocol = deviceManager->protocol.get();
     const bool outdated = protocol != nullptr && protocol->isFirmwareOutdated();
+    // A console at the release of an update that ended before its fonts is
+    // held back like an outdated one until the fonts are sent.
+    const bool awaitsFonts = connected && ! outdated && deviceManager->consoleAwaitsFonts();
+    const bool held = outdated || awaitsFonts;
     auto* hub = PodcastComms::getInstance();
 
     // The report that ends an update run comes while the monitor is still in update mode.
     if (deviceManager->mode.load() == HidDeviceThread::firmwareUpdate)
     {
         updateFailureToTell = deviceManager->updateSucceeded.load() == 0;
+        failedAfterFlashing = deviceManager->updateFlashed.load() != 0;
         bootloaderOffered = false; // a console left in its bootloader is offered the update again
     }
 
-    if (! connected || outdated)
+    if (! connected || held)
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         hub->effectsEditMode.exchange(0);
@@ -147,7 +153,7 @@ void MainComponent::deviceStatusChanged(juce::String, bool connected)
         effectsWindow.setEnabled(true);
     }
 
-    if (! outdated)
+    if (! held)
     {
         hub->setConnected(connected);
         setDevicePolling(connected);
@@ -157,7 +163,8 @@ void MainComponent::deviceStatusChanged(juce::String, bool connected)
     else if (connected)
     {
         // The hub is not told of an outdated console and polling stays off.
-        offerFirmwareUpdate(protocol->firmwareVersion.load(), carriedImageVersion(*protocol), false);
+        offerFirmwareUpdate(protocol->firmwareVersion.load(), carriedImageVersion(*protocol),
+                            awaitsFonts ? Offer::finishFonts : Offer::update);
     }
 
     if (deviceManager->mode.load() == HidDeviceThread::monitoring)
@@ -168,12 +175,13 @@ void MainComponent::deviceStatusChanged(juce::String, bool connected)
 //==============================================================================
 // Firmware update
 
-void MainComponent::offerFirmwareUpdate(const VersionRecord& console, const VersionRecord& reference, bool interrupted)
+void MainComponent::offerFirmwareUpdate(const VersionRecord& console, const VersionRecord& reference, Offer offer)
 {
     auto& page = firmwareUpdateWindow.getPage();
     page.consoleVersion = console;
     page.referenceVersion = reference;
-    page.interruptedUpdate = interrupted;
+    page.interruptedUpdate = offer == Offer::interrupted;
+    page.finishFonts = offer == Offer::finishFonts;
     showFirmwareUpdateWindow(true);
 }
 
@@ -196,7 +204,7 @@ void MainComponent::offerFirmwareReinstall()
     // Against 0.0.0 every released version reads as up to date: "Update anyway?"
     const auto* protocol = DeviceManager::getInstance()->protocol.get();
     offerFirmwareUpdate(protocol != nullptr ? protocol->firmwareVersion.load() : VersionRecord::unknown(),
-                        VersionRecord { 0, 0, 0, 0 }, false);
+                        VersionRecord { 0, 0, 0, 0 }, Offer::update);
 }
 
 // The presence monitor does not report a console in its bootloader. One found
@@ -217,7 +225,7 @@ void MainComponent::checkForWaitingBootloader()
     if (waiting)
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        offerFirmwareUpdate(protocol.firmwareVersion.load(), carriedImageVersion(protocol), true);
+        offerFirmwareUpdate(protocol.firmwareVersion.load(), carriedImageVersion(protocol), Offer::interrupted);
         bootloaderOffered = true;
         tellUpdateFailureIfPending();
         return;
@@ -227,11 +235,14 @@ void MainComponent::checkForWaitingBootloader()
     bootloaderOffered = false;
 }
 
-juce::String MainComponent::updateFailedMessage()
+juce::String MainComponent::updateFailedMessage(bool firmwareFlashed)
 {
-    return TRANS("The firmware update did not complete.") + "\r\n"
-           + TRANS("Please keep your ") + AppInfo::name()
-           + TRANS(" plugged in: the update is offered again as soon as it is found.");
+    if (firmwareFlashed)
+        return TRANS("Your {product} has its new firmware, but its fonts were not sent. Finishing the update is "
+                     "offered as soon as your {product} is connected.")
+            .replace("{product}", AppInfo::name());
+    return TRANS("The firmware update did not complete. It is offered again as soon as your {product} is connected.")
+        .replace("{product}", AppInfo::name());
 }
 
 void MainComponent::tellUpdateFailureIfPending()
@@ -239,7 +250,8 @@ void MainComponent::tellUpdateFailureIfPending()
     if (! updateFailureToTell)
         return;
     updateFailureToTell = false;
-    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, AppInfo::name(), updateFailedMessage(),
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, AppInfo::name(),
+                                           updateFailedMessage(failedAfterFlashing),
                                            TRANS("OK"));
 }
 

@@ -70,8 +70,10 @@ public:
     void showFirmwareUpdateWindow(bool show);
     // The menu's "Update Firmware...": offers the carried firmware again.
     void offerFirmwareReinstall();
-    // Told to the user once monitoring is back after an update that did not finish.
-    static juce::String updateFailedMessage();
+    // Told to the user once monitoring is back after an update that did not
+    // finish, saying what happens next: a console that got its firmware is
+    // offered its fonts at its next connection, any other the update again.
+    static juce::String updateFailedMessage(bool firmwareFlashed);
 
     // Tests play the operating system's part in the appearance check.
     void setSystemTheme(std::unique_ptr<SystemTheme> theme) { systemTheme = std::move(theme); }
@@ -107,7 +109,13 @@ private:
     void rebuildWordmark();
     void fadePage(juce::Component& page, bool show);
     void applyAppearanceCheck();
-    void offerFirmwareUpdate(const VersionRecord& console, const VersionRecord& reference, bool interrupted);
+    enum class Offer
+    {
+        update,
+        interrupted,
+        finishFonts
+    };
+    void offerFirmwareUpdate(const VersionRecord& console, const VersionRecord& reference, Offer offer);
     void checkForWaitingBootloader();
     void tellUpdateFailureIfPending();
 
@@ -133,6 +141,7 @@ private:
     bool showsBetaMarker = isBetaBuild();
     bool bootloaderOffered = false;   // the window is up for a console waiting in its bootloader
     bool updateFailureToTell = false; // an update run ended without success; told at the next report
+    bool failedAfterFlashing = false; // that run had put the new firmware in
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

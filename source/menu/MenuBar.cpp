@@ -3,6 +3,7 @@
 #include "aboutbox/AboutBox.h"
 #include "appearance/Palette.h"
 #include "common/AppInfo.h"
+#include "localisation/Localisation.h"
 #include "devicemanager/DeviceManager.h"
 #include "dspeditor/DSPEditorWIndow.h"
 #include "dspeditor/EffectsPresetDialogs.h"
@@ -151,7 +152,7 @@ juce::PopupMenu MenuBar::createMenu(int topLevelMenuIndex, const MenuConditions&
     menu.addSubMenu(TRANS("User Interface"), userInterface);
     menu.addSeparator();
 
-    menu.addItem(aboutId, "About " + AppInfo::name());
+    menu.addItem(aboutId, fillIn(TRANS("About {product}"), { { "product", AppInfo::name() } }));
     menu.addSeparator();
     menu.addItem(restartToChangeLanguageId, TRANS("Restart To Change Language"), c.connected && ! c.firstProduct);
     return menu;

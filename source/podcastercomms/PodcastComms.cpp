@@ -3,6 +3,9 @@
 #include "devicemanager/DeviceManager.h"
 #include "diagnostics/DebugPrint.h"
 #include "firmware/bellhaven.h"
+#include "localisation/Localisation.h"
+
+#include <type_traits>
 
 JUCE_IMPLEMENT_SINGLETON(PodcastComms)
 
@@ -14,7 +17,7 @@ PodcastComms::~PodcastComms()
     // Jobs use the hub's members: none may run while they are being destroyed.
     protocolClosing();
     cancelPendingUpdate();
-    for (int id = kEditTimerId; id < EffectsChannels::numChannels; ++id)
+    for (int id = editTimerFor(EffectsChannels::numChannels - 1); id < EffectsChannels::numChannels; ++id)
         stopTimer(id);
     clearSingletonInstance();
 }
@@ -60,6 +63,28 @@ void PodcastComms::queueDevice(std::function<void(ConsoleProtocol&)> job)
     });
 }
 
+void PodcastComms::queueWrite(const juce::String& description, std::function<void(ConsoleProtocol&)> job)
+{
+    deviceQueue.add([this, job = std::move(job)] {
+        if (auto* p = protocol())
+            job(*p);
+    }, description);
+}
+
+juce::String PodcastComms::describePadWrite(int pad, const juce::String& what)
+{
+    const int index = SoundboardState::maskPadIndex(pad);
+    return fillIn(TRANS("Bank {bank}, pad {pad}: {change}"),
+                  { { "bank", juce::String(index / SoundboardState::padsPerBank + 1) },
+                    { "pad", juce::String(index % SoundboardState::padsPerBank + 1) },
+                    { "change", what } });
+}
+
+juce::String PodcastComms::describeBankWrite(int bank, const juce::String& what)
+{
+    return fillIn(TRANS("Bank {bank}: {change}"), { { "bank", juce::String(bank + 1) }, { "change", what } });
+}
+
 void PodcastComms::queueDeviceIfConnected(std::function<void(ConsoleProtocol&)> job)
 {
     if (isConnected())
@@ -96,6 +121,7 @@ void PodcastComms::setConnected(bool connected)
     {
         deviceQueue.removeWaiting();
         effects.resetRecords();
+        writesAwaitingRead = 0;
         flag(soundboardFlag | memoryFlag | effectsFlag);
     }
     readBankIndicator();
@@ -237,7 +263,7 @@ void PodcastComms::notifyAll()
 //==============================================================================
 void PodcastComms::setPadColour(int pad, juce::uint32 colour, bool notify)
 {
-    queueDevice([this, pad, colour, notify](ConsoleProtocol& c) {
+    queueWrite(describePadWrite(pad, TRANS("Colour")), [this, pad, colour, notify](ConsoleProtocol& c) {
         const auto r = juce::uint8(colour >> 16), g = juce::uint8(colour >> 8), b = juce::uint8(colour);
         if (! c.writePadColour(pad, r, g, b))
             return;
@@ -249,7 +275,7 @@ void PodcastComms::setPadColour(int pad, juce::uint32 colour, bool notify)
 
 void PodcastComms::setPadPlayMode(int pad, int mode, bool notify)
 {
-    queueDevice([this, pad, mode, notify](ConsoleProtocol& c) {
+    queueWrite(describePadWrite(pad, TRANS("Playback Style")), [this, pad, mode, notify](ConsoleProtocol& c) {
         if (! c.writePadPlayMode(pad, mode))
             return;
         soundboard.setPadPlayMode(pad, mode);
@@ -260,7 +286,7 @@ void PodcastComms::setPadPlayMode(int pad, int mode, bool notify)
 
 void PodcastComms::setPadName(int pad, const juce::String& name)
 {
-    queueDevice([this, pad, name](ConsoleProtocol& c) {
+    queueWrite(describePadWrite(pad, TRANS("Name")), [this, pad, name](ConsoleProtocol& c) {
         if (c.writePadName(pad, name))
             soundboard.setPadName(pad, name);
     });
@@ -268,7 +294,7 @@ void PodcastComms::setPadName(int pad, const juce::String& name)
 
 void PodcastComms::setPadLooped(int pad, bool looped)
 {
-    queueDevice([this, pad, looped](ConsoleProtocol& c) {
+    queueWrite(describePadWrite(pad, TRANS("Loop")), [this, pad, looped](ConsoleProtocol& c) {
         if (c.writePadLooped(pad, looped))
             soundboard.setPadLooped(pad, looped);
     });
@@ -276,7 +302,7 @@ void PodcastComms::setPadLooped(int pad, bool looped)
 
 void PodcastComms::setBankName(int bank, const juce::String& name)
 {
-    queueDevice([this, bank, name](ConsoleProtocol& c) {
+    queueWrite(describeBankWrite(bank, TRANS("Name")), [this, bank, name](ConsoleProtocol& c) {
         if (c.writeBankName(bank, name))
             soundboard.setBankName(bank, name);
     });
@@ -284,7 +310,7 @@ void PodcastComms::setBankName(int bank, const juce::String& name)
 
 void PodcastComms::clearPad(int pad)
 {
-    queueDevice([this, pad](ConsoleProtocol& c) {
+    queueWrite(describePadWrite(pad, TRANS("Sound")), [this, pad](ConsoleProtocol& c) {
         c.declarePadSound(pad, 0, 0, {});
         flag(padClearedFlag);
     });
@@ -292,7 +318,7 @@ void PodcastComms::clearPad(int pad)
 
 void PodcastComms::clearBank(int bank)
 {
-    queueDevice([bank](ConsoleProtocol& c) { c.clearBank(bank); });
+    queueWrite(describeBankWrite(bank, TRANS("Clear sounds")), [bank](ConsoleProtocol& c) { c.clearBank(bank); });
 }
 
 void PodcastComms::clearAllBanks()
@@ -305,65 +331,100 @@ void PodcastComms::clearAllBanks()
 
 void PodcastComms::syncClock()
 {
-    queueDevice([](ConsoleProtocol& c) { c.writeClock(juce::Time::getCurrentTime()); });
+    queueWrite(TRANS("Clock"), [](ConsoleProtocol& c) { c.writeClock(juce::Time::getCurrentTime()); });
 }
 
 void PodcastComms::enterPodcastTransferMode()
 {
-    queueDevice([](ConsoleProtocol& c) { c.enterPodcastTransferMode(); });
+    queueWrite(TRANS("Podcast Transfer Mode"), [](ConsoleProtocol& c) { c.enterPodcastTransferMode(); });
 }
 
 void PodcastComms::leavePodcastTransferMode()
 {
-    queueDevice([](ConsoleProtocol& c) { c.leavePodcastTransferMode(); });
+    queueWrite(TRANS("Podcast Transfer Mode"), [](ConsoleProtocol& c) { c.leavePodcastTransferMode(); });
 }
 
 void PodcastComms::setEffectsEditMode(bool on)
 {
-    queueDevice([on](ConsoleProtocol& c) { c.setEffectsEditMode(on); });
+    queueWrite(TRANS("Effects Edit Mode"), [on](ConsoleProtocol& c) { c.setEffectsEditMode(on); });
 }
 
 //==============================================================================
+namespace
+{
+static_assert(std::is_same_v<EffectsBlock, std::array<juce::uint8, ConsoleProtocol::kEffectsBlockBytes>>,
+              "the model's block is the wire's block");
+
+juce::uint8 channelBit(int channel)
+{
+    return juce::uint8(1u << channel);
+}
+} // namespace
+
+bool PodcastComms::isBeingEdited(int channel) const
+{
+    return EffectsChannels::isValid(channel) && (editInProgress.load() & channelBit(channel)) != 0;
+}
+
 void PodcastComms::readChannelEffects(int channel)
 {
     if (! EffectsChannels::isValid(channel))
         return;
     queueEffects([this, channel](ConsoleProtocol& c) {
-        std::array<juce::uint8, ConsoleProtocol::kEffectsBlockBytes> block {};
+        EffectsBlock block {};
         std::array<juce::int16, ConsoleProtocol::kMeterCount> wireMeters {};
         if (! c.readEffectsBlock(channel, block, wireMeters))
             return;
 
         effects.storeMeters(channel, metersFromReplyFields(wireMeters));
 
-        // While the user edits, the console's copy is older than ours.
-        if (editInProgress.load() != 0)
-            return;
-        EffectsBlock read {};
-        std::copy(block.begin(), block.end(), read.begin());
-        if (effects.storeChannelEffects(channel, read))
+        // While the user edits this channel, the console's copy is older than ours.
+        const auto outcome = effects.storeReadBlock(channel, block, isBeingEdited(channel));
+        if (outcome.changed || outcome.firstRead)
             effectsChanged = 1;
+
+        const auto bit = channelBit(channel);
+        if (outcome.editsLaidOver && (writesAwaitingRead.fetch_and(juce::uint8(~bit)) & bit) != 0)
+            c.writeEffectsBlock(channel, effects.getChannelEffects(channel));
     });
+}
+
+void PodcastComms::writeChannelJob(ConsoleProtocol& c, int channel)
+{
+    const auto bit = channelBit(channel);
+    if (! effects.hasBeenRead(channel))
+    {
+        // Not read since the connection, or due a fresh read: the console's
+        // block goes under the edits before anything is sent.
+        EffectsBlock block {};
+        std::array<juce::int16, ConsoleProtocol::kMeterCount> wireMeters {};
+        if (! c.readEffectsBlock(channel, block, wireMeters))
+        {
+            writesAwaitingRead.fetch_or(bit);
+            return;
+        }
+        effects.storeMeters(channel, metersFromReplyFields(wireMeters));
+        if (effects.storeReadBlock(channel, block, true).firstRead)
+            effectsChanged = 1;
+    }
+    writesAwaitingRead.fetch_and(juce::uint8(~bit));
+    c.writeEffectsBlock(channel, effects.getChannelEffects(channel));
 }
 
 void PodcastComms::sendChannelEffects(int channel)
 {
     if (! EffectsChannels::isValid(channel))
         return;
-    queueEffects([this, channel](ConsoleProtocol& c) {
-        const EffectsBlock model = effects.getChannelEffects(channel);
-        std::array<juce::uint8, ConsoleProtocol::kEffectsBlockBytes> block {};
-        std::copy(model.begin(), model.end(), block.begin());
-        c.writeEffectsBlock(channel, block);
-    });
+    queueEffects([this, channel](ConsoleProtocol& c) { writeChannelJob(c, channel); });
 }
 
 void PodcastComms::setChannelParameters(int channel, const std::vector<ParameterChange>& changes)
 {
     if (! EffectsChannels::isValid(channel))
         return;
-    startTimer(kEditTimerId, kEditHoldMs);
-    editInProgress = 1;
+    // The hold is the edited channel's own: reads of the others still go in.
+    startTimer(editTimerFor(channel), kEditHoldMs);
+    editInProgress.fetch_or(channelBit(channel));
     effects.setChannelParameters(channel, changes);
     startTimer(channel, kSendDelayMs);
 }
@@ -377,9 +438,15 @@ void PodcastComms::timerCallback(int timerId)
 {
     stopTimer(timerId);
     if (timerId <= kEditTimerId)
-        editInProgress = 0;
+    {
+        const int channel = kEditTimerId - timerId;
+        if (EffectsChannels::isValid(channel))
+            editInProgress.fetch_and(juce::uint8(~channelBit(channel)));
+    }
     else if (EffectsChannels::isValid(timerId))
+    {
         sendChannelEffects(timerId);
+    }
 }
 
 void PodcastComms::pollEffects()
@@ -395,7 +462,8 @@ void PodcastComms::pollEffects()
         if (auto* l = meterListeners[i])
             l->metersUpdated();
 
-    if ((effectsChanged.load() != 0 || presetApplied.load() != 0) && ! isTimerRunning(kEditTimerId))
+    if ((effectsChanged.load() != 0 || presetApplied.load() != 0)
+        && ! (EffectsChannels::isValid(channel) && isTimerRunning(editTimerFor(channel))))
     {
         const bool preset = presetApplied.exchange(0) != 0;
         effectsChanged = 0;
@@ -406,7 +474,7 @@ void PodcastComms::pollEffects()
 //==============================================================================
 void PodcastComms::saveDeviceSettings(const juce::File& file, std::function<void(bool)> done)
 {
-    queueDevice([file, done](ConsoleProtocol& c) {
+    queueWrite(TRANS("Console settings"), [file, done](ConsoleProtocol& c) {
         const bool ok = c.readSettingsImage(file);
         if (done)
             juce::MessageManager::callAsync([done, ok] { done(ok); });
@@ -415,7 +483,7 @@ void PodcastComms::saveDeviceSettings(const juce::File& file, std::function<void
 
 void PodcastComms::loadDeviceSettings(const juce::File& file, std::function<void(bool)> done)
 {
-    queueDevice([file, done](ConsoleProtocol& c) {
+    queueWrite(TRANS("Console settings"), [file, done](ConsoleProtocol& c) {
         const bool ok = c.writeSettingsImage(file);
         if (done)
             juce::MessageManager::callAsync([done, ok] { done(ok); });
@@ -444,6 +512,21 @@ bool PodcastComms::waitForPendingJobs()
     const bool finished = deviceQueue.waitUntilIdle(kWaitForJobsMs);
     jassert(finished); // the console has stopped answering
     return finished;
+}
+
+void PodcastComms::dropWaitingDeviceJobs()
+{
+    deviceQueue.removeWaitingUndescribed();
+}
+
+juce::StringArray PodcastComms::finishWrites(int timeoutMs)
+{
+    deviceQueue.removeWaitingUndescribed();
+    if (deviceQueue.waitUntilIdle(timeoutMs))
+        return {};
+    auto unwritten = deviceQueue.describeDescribedJobs();
+    deviceQueue.removeWaiting();
+    return unwritten;
 }
 
 bool PodcastComms::waitForEffectsJobs()

@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 class ConsoleProtocol;
@@ -55,8 +56,10 @@ public:
         presetFlag = 0x80
     };
 
+    // Each channel has its own edit hold: timer kEditTimerId - channel.
     static constexpr int kEditTimerId = -1;
     static constexpr int kEditHoldMs = 1000;
+    static constexpr int editTimerFor(int channel) { return kEditTimerId - channel; }
     static constexpr int kSendDelayMs = 25;
     static constexpr int kWaitForJobsMs = 5000;
 
@@ -113,8 +116,33 @@ public:
     //==============================================================================
     // Sounds between files and pads, and the whole-soundboard commands. Message
     // thread; each transfer runs as a job through the behaviour below.
-    // false only when the user cancelled a transfer.
+    // false only when the user cancelled a transfer. What failed is told in one
+    // message at the end.
     bool transferSoundFiles(const juce::StringArray& paths, int firstPad, int slotLimit);
+
+    struct TransferFailure
+    {
+        juce::String fileName;
+        int pad = 0;
+        juce::String reason; // untranslated
+    };
+    struct TransferReport
+    {
+        bool cancelled = false;
+        std::vector<TransferFailure> failures;
+    };
+    // The transfers of transferSoundFiles, telling the user nothing. A pad whose
+    // sound stopped part way is cleared, so it never plays a cut sound.
+    TransferReport sendSoundFiles(const juce::StringArray& paths, int firstPad, int slotLimit);
+    // One message for what failed: the reason alone for a single file, else
+    // each file with its reason (translated).
+    static juce::String describeFailures(const std::vector<TransferFailure>& failures, bool singleFile);
+    // Queues the clear of every bank and waits for all of them (at most
+    // kClearWaitMs): false when one failed or they did not finish, and no
+    // sound may then be sent.
+    bool clearAllBanksAndWait(int timeoutMs = kClearWaitMs);
+    static constexpr int kClearWaitMs = 60000;
+    static constexpr const char* kClearsUnfinished = "The console did not finish clearing its sounds, so no sounds were sent";
     bool downloadPadSound(int pad, const juce::File& target);
     void loadSoundsIntoPad(int pad);
     void savePadSoundToComputer(int pad);
@@ -145,7 +173,9 @@ public:
     SoundboardState soundboard { modelLock };
     EffectsModel effects { modelLock };
 
+    // Bit c is set while channel c is being edited (its edit hold runs).
     std::atomic<juce::uint8> editInProgress { 0 };
+    bool isBeingEdited(int channel) const;
     std::atomic<juce::uint8> selectedChannel { 0 };
     std::atomic<juce::uint8> soundboardDiffers { 0 };
     std::atomic<juce::uint32> freeMemory { 0 };
@@ -155,8 +185,15 @@ public:
     std::atomic<juce::uint8> presetApplied { 0 };
 
     int getPendingDeviceJobs() const { return deviceQueue.getNumJobs(); }
-    // Drops the device jobs that have not started; a running one finishes.
-    void dropWaitingDeviceJobs() { deviceQueue.removeWaiting(); }
+    // Drops the polls and reads that have not started (a paused poll would only
+    // read again what the next poll reads); the user's writes stay queued, in
+    // order, ahead of whatever paused the polls.
+    void dropWaitingDeviceJobs();
+    // Before the console goes away: drops the polls, then waits (at most
+    // timeoutMs) for the user's writes. What could not be written in time is
+    // dropped and its description returned.
+    juce::StringArray finishWrites(int timeoutMs);
+    static constexpr int kQuitWaitMs = 5000;
 
     // The protocol in use; by default the presence monitor's. Tests may set their own.
     void setProtocol(ConsoleProtocol* protocol);
@@ -170,17 +207,28 @@ private:
     ConsoleProtocol* protocol() const;
     void queueDevice(std::function<void(ConsoleProtocol&)> job);
     void queueDeviceIfConnected(std::function<void(ConsoleProtocol&)> job);
+    // A write the user asked for: kept when the polls pause, named if it cannot be written.
+    void queueWrite(const juce::String& description, std::function<void(ConsoleProtocol&)> job);
+    static juce::String describePadWrite(int pad, const juce::String& what);
+    static juce::String describeBankWrite(int bank, const juce::String& what);
     void queueEffects(std::function<void(ConsoleProtocol&)> job);
     void flag(int flags);
     void resumePolling();
     void statusJob(ConsoleProtocol& console, bool forceRefresh);
     void readPadJobs(int pad);
     void queueSoundboardReadComplete();
+    void clearPartialSound(int pad);
 
     template <typename Call>
     void callListeners(Call&& call);
 
+    // The write job of the console's block: never before the channel has been read.
+    void writeChannelJob(ConsoleProtocol& console, int channel);
+
     std::atomic<ConsoleProtocol*> protocolOverride { nullptr };
+    // Bit c: a write of channel c was held back because its read failed; the
+    // next read sends it.
+    std::atomic<juce::uint8> writesAwaitingRead { 0 };
     HeadlessSoundboardBehaviour headlessBehaviour;
     SoundboardBehaviour* behaviour = nullptr; // message thread only
 

@@ -2,6 +2,7 @@
 
 #include "podcastercomms/PodcastComms.h"
 
+#include "filesystem/FileReplacement.h"
 #include "firmware/bellhaven.h"
 #include "settings/Settings.h"
 #include "soundboard/FactorySounds.h"
@@ -34,9 +35,10 @@ juce::String PodcastComms::fileNameForPad(const juce::String& padName)
     return padName.replaceCharacters("\\/:*?|<>\"", "_________");
 }
 
-bool PodcastComms::transferSoundFiles(const juce::StringArray& paths, int firstPad, int slotLimit)
+PodcastComms::TransferReport PodcastComms::sendSoundFiles(const juce::StringArray& paths, int firstPad, int slotLimit)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    TransferReport report;
     int pad = SoundboardState::maskPadIndex(firstPad);
     for (const auto& path : paths)
     {
@@ -51,9 +53,17 @@ bool PodcastComms::transferSoundFiles(const juce::StringArray& paths, int firstP
             SoundboardBehaviour::JobOutcome outcome { SoundTransfer::uploadFailed, false };
             if (console != nullptr)
                 outcome = getBehaviour().runUpload(*console, path, pad);
-            if (outcome.cancelled)
-                return false;
 
+            // The console already holds the declared length: the rest would play as silence.
+            if (outcome.cancelled || outcome.result == SoundTransfer::uploadFailed)
+                clearPartialSound(pad);
+            if (outcome.cancelled)
+            {
+                report.cancelled = true;
+                return report;
+            }
+
+            const auto fileName = juce::File(path).getFileName();
             switch (outcome.result)
             {
                 case SoundTransfer::uploadDone:
@@ -63,13 +73,13 @@ bool PodcastComms::transferSoundFiles(const juce::StringArray& paths, int firstP
                             l->soundFileTransferred(juce::File(path), pad);
                     break;
                 case SoundTransfer::uploadNoMemory:
-                    getBehaviour().showMessage("Not enough memory to transfer the file");
-                    return true;
+                    report.failures.push_back({ fileName, pad, NEEDS_TRANS("Not enough memory to transfer the file") });
+                    return report;
                 case SoundTransfer::uploadUnreadable:
-                    getBehaviour().showMessage("Corrupt audio file");
+                    report.failures.push_back({ fileName, pad, NEEDS_TRANS("Corrupt audio file") });
                     break;
                 default:
-                    getBehaviour().showMessage("Error transferring audio");
+                    report.failures.push_back({ fileName, pad, NEEDS_TRANS("Error transferring audio") });
                     break;
             }
         }
@@ -80,7 +90,62 @@ bool PodcastComms::transferSoundFiles(const juce::StringArray& paths, int firstP
         ++pad;
         readFreeMemory(false);
     }
-    return true;
+    return report;
+}
+
+juce::String PodcastComms::describeFailures(const std::vector<TransferFailure>& failures, bool singleFile)
+{
+    if (failures.empty())
+        return {};
+    if (singleFile && failures.size() == 1)
+        return failures.front().reason;
+    auto text = TRANS("These files could not be sent to the console:");
+    for (const auto& f : failures)
+        text << "\n" << f.fileName << ": " << TRANS(f.reason);
+    return text;
+}
+
+bool PodcastComms::transferSoundFiles(const juce::StringArray& paths, int firstPad, int slotLimit)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto report = sendSoundFiles(paths, firstPad, slotLimit);
+    if (! report.failures.empty())
+        getBehaviour().showMessage(describeFailures(report.failures, paths.size() == 1));
+    return ! report.cancelled;
+}
+
+void PodcastComms::clearPartialSound(int pad)
+{
+    queueWrite(describePadWrite(pad, TRANS("Sound")), [this, pad](ConsoleProtocol& c) {
+        if (c.declarePadSound(pad, 0, 0, {}))
+            soundboard.setPadSound(pad, 0, 0);
+    });
+}
+
+bool PodcastComms::clearAllBanksAndWait(int timeoutMs)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto cleared = std::make_shared<std::atomic<int>>(0);
+    auto failed = std::make_shared<std::atomic<int>>(0);
+    for (int bank = SoundboardState::numBanks - 1; bank >= 0; --bank)
+        queueWrite(describeBankWrite(bank, TRANS("Clear sounds")), [bank, cleared, failed](ConsoleProtocol& c) {
+            ++*(c.clearBank(bank) ? cleared : failed);
+        });
+    soundboard.resetToDefaults();
+    flag(soundboardFlag);
+
+    // A clear still queued when the first sound goes would wipe it, so there is no giving up half way.
+    constexpr int kSliceMs = 50;
+    const auto start = juce::Time::getMillisecondCounter();
+    while (cleared->load() < SoundboardState::numBanks && failed->load() == 0
+           && juce::Time::getMillisecondCounter() - start < juce::uint32(timeoutMs))
+        if (deviceQueue.waitUntilIdle(kSliceMs))
+            break;
+
+    if (cleared->load() == SoundboardState::numBanks)
+        return true;
+    deviceQueue.removeWaiting();
+    return false;
 }
 
 bool PodcastComms::downloadPadSound(int pad, const juce::File& target)
@@ -104,7 +169,7 @@ bool PodcastComms::downloadPadSound(int pad, const juce::File& target)
             // The empty file the caller made for the sound would pass for one.
             if (target.existsAsFile() && target.getSize() == 0)
                 target.deleteFile();
-            getBehaviour().showMessage("Error downloading sound");
+            getBehaviour().showMessage(NEEDS_TRANS("Error downloading sound"));
         }
         return true;
     }
@@ -153,13 +218,16 @@ void PodcastComms::savePadSoundToComputer(int pad)
     const auto chosen = getBehaviour().chooseFileToSave(proposed, "*.wav");
     if (chosen != juce::File())
     {
-        if (chosen.exists())
-            chosen.deleteFile();
-        chosen.create();
-        if (chosen.existsAsFile())
+        // The sound arrives beside the chosen file, which an older file of
+        // that name keeps being until the whole sound is on disk.
+        FileReplacement replacement(chosen);
+        if (replacement.isReady())
         {
             settings->setLastSavePosition(chosen.getParentDirectory());
-            downloadPadSound(pad, chosen);
+            const auto& received = replacement.getFile();
+            const bool completed = downloadPadSound(pad, received);
+            if (completed && received.existsAsFile() && received.getSize() > 0 && ! replacement.commit())
+                getBehaviour().showMessage(NEEDS_TRANS("Error downloading sound"));
         }
     }
 
@@ -171,8 +239,13 @@ void PodcastComms::restoreFactorySounds()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     setDevicePolling(false);
-    clearAllBanks();
-    waitForPendingJobs();
+    if (! clearAllBanksAndWait())
+    {
+        getBehaviour().showMessage(kClearsUnfinished);
+        soundboard.setCurrentBank(0);
+        requestRefresh(true);
+        return;
+    }
 
     // A fresh folder of our own: a shared temporary folder may hold links planted under these names.
     const auto temporary = juce::File::getSpecialLocation(juce::File::tempDirectory)

@@ -1,5 +1,9 @@
 #include "podcastercomms/SerialJobQueue.h"
 
+#include "common/SystemThreadName.h"
+
+#include <algorithm>
+
 SerialJobQueue::SerialJobQueue(const juce::String& name, juce::Thread::Priority threadPriority)
     : juce::Thread(name)
 {
@@ -21,13 +25,13 @@ void SerialJobQueue::stop()
     idle.notify_all();
 }
 
-void SerialJobQueue::add(Job job)
+void SerialJobQueue::add(Job job, juce::String description)
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (stopping)
             return;
-        jobs.push_back(std::move(job));
+        jobs.push_back({ std::move(job), std::move(description) });
     }
     wakeWorker.notify_one();
 }
@@ -40,6 +44,28 @@ int SerialJobQueue::removeWaiting()
     if (! running)
         idle.notify_all();
     return dropped;
+}
+
+int SerialJobQueue::removeWaitingUndescribed()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto before = jobs.size();
+    jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [](const Entry& e) { return e.description.isEmpty(); }), jobs.end());
+    if (jobs.empty() && ! running)
+        idle.notify_all();
+    return int(before - jobs.size());
+}
+
+juce::StringArray SerialJobQueue::describeDescribedJobs() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    juce::StringArray descriptions;
+    if (running && runningDescription.isNotEmpty())
+        descriptions.add(runningDescription);
+    for (const auto& e : jobs)
+        if (e.description.isNotEmpty())
+            descriptions.add(e.description);
+    return descriptions;
 }
 
 int SerialJobQueue::getNumJobs() const
@@ -56,6 +82,7 @@ bool SerialJobQueue::waitUntilIdle(int timeoutMs)
 
 void SerialJobQueue::run()
 {
+    showThreadNameToSystem(getThreadName());
     for (;;)
     {
         Job job;
@@ -64,7 +91,8 @@ void SerialJobQueue::run()
             wakeWorker.wait(lock, [this] { return stopping || ! jobs.empty(); });
             if (stopping)
                 return;
-            job = std::move(jobs.front());
+            job = std::move(jobs.front().job);
+            runningDescription = std::move(jobs.front().description);
             jobs.pop_front();
             running = true;
         }
@@ -72,6 +100,7 @@ void SerialJobQueue::run()
         {
             std::lock_guard<std::mutex> lock(mutex);
             running = false;
+            runningDescription = {};
             if (jobs.empty())
                 idle.notify_all();
         }

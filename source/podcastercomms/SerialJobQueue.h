@@ -9,6 +9,8 @@
 
 // A named worker thread that runs queued jobs one after another, in order.
 // Waiting jobs can be dropped without disturbing the one that is running.
+// A job queued with a description is one the user asked for (a write): pausing
+// the polls drops only the jobs without one.
 class SerialJobQueue : private juce::Thread
 {
 public:
@@ -20,9 +22,13 @@ public:
     // Drops waiting jobs, waits for the running one and takes no more.
     void stop();
 
-    void add(Job job);
+    void add(Job job, juce::String description = {});
     // Drops every job that has not started; returns how many were dropped.
     int removeWaiting();
+    // Drops the waiting jobs that have no description (reads and polls).
+    int removeWaitingUndescribed();
+    // The descriptions of the described jobs waiting or running, in order.
+    juce::StringArray describeDescribedJobs() const;
     // Jobs waiting plus the one running.
     int getNumJobs() const;
     // Waits until every job queued so far has finished or been dropped.
@@ -36,7 +42,13 @@ private:
     mutable std::mutex mutex;          // guards jobs and running
     std::condition_variable wakeWorker; // a job was added, or the queue is stopping
     std::condition_variable idle;       // the queue ran empty
-    std::deque<Job> jobs;
+    struct Entry
+    {
+        Job job;
+        juce::String description;
+    };
+    std::deque<Entry> jobs;
+    juce::String runningDescription;
     bool running = false;
     bool stopping = false;
 };

@@ -1,5 +1,6 @@
 #include "podcastercomms/SoundboardBehaviour.h"
 
+#include "common/SystemThreadName.h"
 #include "podcastercomms/PodcastComms.h"
 #include "utils/SoundTransfer.h"
 
@@ -11,7 +12,11 @@ public:
     BodyThread(const juce::String& name, std::function<int()> bodyToRun) : juce::Thread(name), body(std::move(bodyToRun)) {}
     ~BodyThread() override { stopThread(HeadlessSoundboardBehaviour::kStopTimeoutMs); }
 
-    void run() override { result = body(); }
+    void run() override
+    {
+        showThreadNameToSystem(getThreadName());
+        result = body();
+    }
 
     std::atomic<int> result { 0 };
 

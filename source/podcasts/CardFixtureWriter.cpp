@@ -94,6 +94,8 @@ juce::File podcastFolder(const juce::File& root)
 
 double sampleValue(const Recording& r, int channel, std::uint32_t frame)
 {
+    if (r.samples)
+        return r.samples(channel, r.firstFrame + frame);
     const double amplitude = std::pow(10.0, r.levelDb / 20.0);
     if (r.signal == Signal::sinePeaks && frame % (r.sampleRate / 10) == 0)
         return 0.9;
@@ -220,6 +222,7 @@ juce::Array<juce::File> writeSplitRecording(const juce::File& folder, const juce
         piece.part = part;
         piece.frames = std::min(framesPerPart, totalFrames - start);
         piece.seed = r.seed + static_cast<std::uint32_t>(part - 'A');
+        piece.firstFrame = start;
         piece.markers.clear();
         for (auto m : markers)
             if (m >= start && m < start + piece.frames)

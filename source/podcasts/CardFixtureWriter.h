@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Writes synthetic card contents as the console records them: RIFF/WAVE with
@@ -35,6 +36,10 @@ struct Recording
     Signal signal = Signal::pattern;
     double levelDb = -6.0;  // peak of the pattern or the tone, dBFS
     std::uint32_t seed = 1; // the pattern's seed, so parts differ
+    // Samples of its own (-1..1) by channel and frame from the recording's
+    // start, in place of the signal; firstFrame is where this file begins.
+    std::function<double(int channel, std::uint32_t frame)> samples;
+    std::uint32_t firstFrame = 0;
 };
 
 // The 20 bytes: "YYYY-MM-DD HH:MM", a space, the part letter, the seconds as a byte value, a zero.
@@ -55,6 +60,7 @@ juce::Array<juce::File> writeSplitRecording(const juce::File& folder, const juce
                                              const std::vector<std::uint32_t>& markers);
 
 // The standard card: stereo 24-bit, stereo float, a 14-channel recording in
-// three parts, and the files discovery must refuse.
+// three parts, a part B without its part A (listed on its own), and the files
+// discovery must refuse.
 bool writeStandardCard(const juce::File& root, std::uint32_t framesPerRecording);
 } // namespace CardFixture

@@ -1,5 +1,7 @@
 #include "podcasts/MountedVolumes.h"
 
+#include "common/SystemThreadName.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/statvfs.h>
@@ -134,6 +136,7 @@ MountedVolumeWatcher::~MountedVolumeWatcher()
 
 void MountedVolumeWatcher::run()
 {
+    showThreadNameToSystem(getThreadName());
     const int fd = ::open(mountsPath.toRawUTF8(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;

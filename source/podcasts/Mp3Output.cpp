@@ -1,7 +1,5 @@
 #include "podcasts/Mp3Output.h"
 
-#include "utils/TransferFileCleanUp.h"
-
 #include <lame/lame.h>
 
 #include <algorithm>
@@ -69,21 +67,13 @@ bool Mp3Output::open(const juce::File& target, int channelCount, const Parameter
 {
     file = target;
     channels = channelCount;
-    if (file.existsAsFile())
-        file.deleteFile();
-    jassert(! file.existsAsFile());
-    if (! file.create())
-        return false;
-    // Listed at once, so a cancel removes it even when the encoder never started.
-    TransferFileCleanUp::getInstance()->add(file);
-
-    stream = std::make_unique<juce::FileOutputStream>(file, kOutputBufferBytes);
-    if (! stream->openedOk())
+    stream = std::make_unique<OutputFile>(file, kOutputBufferBytes);
+    if (! stream->openedOk() || ! stream->setPosition(0))
     {
+        writeError = stream->getError();
         stream.reset();
         return false;
     }
-    stream->setPosition(0);
 
     encoder = lame_init();
     if (encoder == nullptr)
@@ -122,7 +112,7 @@ bool Mp3Output::open(const juce::File& target, int channelCount, const Parameter
             lame_get_id3v2_tag(encoder, tag.data(), tag.size());
     }
     if (! tag.empty() && ! stream->write(tag.data(), tag.size()))
-        return false;
+        return noteWriteError();
     // The LAME/Xing frame goes here when the file is finished.
     afterTagPosition = stream->getPosition();
 
@@ -148,7 +138,7 @@ bool Mp3Output::encode(const double* samples, int frames)
         juce::Logger::writeToLog("MP3 encoder refused a block (" + juce::String(bytes) + "): " + file.getFullPathName());
         return false;
     }
-    return bytes == 0 || stream->write(encoded.data(), static_cast<size_t>(bytes));
+    return bytes == 0 || stream->write(encoded.data(), static_cast<size_t>(bytes)) || noteWriteError();
 }
 
 bool Mp3Output::finish()
@@ -165,10 +155,18 @@ bool Mp3Output::finish()
         const auto end = stream->getPosition();
         ok = stream->setPosition(afterTagPosition) && stream->write(frame, frameBytes) && stream->setPosition(end);
     }
-    stream->flush();
-    ok = ok && stream->getStatus().wasOk();
+    ok = stream->close() && ok;
+    if (! ok)
+        noteWriteError();
     close();
     return ok;
+}
+
+bool Mp3Output::noteWriteError()
+{
+    if (writeError.isEmpty() && stream != nullptr)
+        writeError = stream->getError();
+    return false;
 }
 
 std::vector<Mp3Output::Chapter> Mp3Output::chaptersFromMarkers(const std::vector<std::uint64_t>& markerFrames,
@@ -238,5 +236,8 @@ void Mp3Output::close()
     if (encoder != nullptr)
         lame_close(encoder);
     encoder = nullptr;
+    // finish() closed a finished file; an unfinished one is about to be removed.
+    if (stream != nullptr)
+        stream->abandon();
     stream.reset();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filesystem/OutputFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -37,12 +39,15 @@ public:
     Mp3Output() = default;
     ~Mp3Output(); // closes without finishing: no flush, no information frame
 
-    // Creates file (deleting one of that name) and writes the ID3v2 tag.
+    // Writes into file, which exists and is empty: the ID3v2 tag first.
     bool open(const juce::File& file, int channels, const Parameters& parameters);
     // Normalised doubles: interleaved for two channels.
     bool encode(const double* samples, int frames);
-    // Flushes the encoder and writes the LAME/Xing frame after the tag.
+    // Flushes the encoder, writes the LAME/Xing frame after the tag and
+    // closes the file; false when any of it, or any write before, failed.
     bool finish();
+    // Why the file could not be written, for the log; empty when it could.
+    juce::String getWriteError() const { return writeError; }
 
     int getChannels() const { return channels; }
     const juce::File& getFile() const { return file; }
@@ -62,11 +67,13 @@ public:
 
 private:
     void close();
+    bool noteWriteError(); // keeps the stream's reason; always false
 
     static inline std::atomic<int> encodedBytesForTesting { 0 };
 
     lame_global_struct* encoder = nullptr;
-    std::unique_ptr<juce::FileOutputStream> stream;
+    std::unique_ptr<OutputFile> stream;
+    juce::String writeError;
     juce::File file;
     int channels = 0;
     std::int64_t afterTagPosition = 0;

@@ -3,19 +3,19 @@
 #include "filesystem/CWaveFile.h"
 #include "podcasts/ExportOptions.h"
 #include "podcasts/Mp3Output.h"
+#include "podcasts/RecordingReader.h"
 #include "podcasts/SourceBlockReader.h"
+#include "podcasts/StagedOutputs.h"
 #include "settings/Settings.h"
 #include "utils/TransferFileCleanUp.h"
 
 #include <ebur128.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -160,6 +160,37 @@ juce::File outputFile(const juce::File& folder, const juce::String& name, const 
     return folder.getChildFile(PodcastExport::sanitiseName(name) + extension);
 }
 
+// Where one export's files go. Each output is written to a temporary file
+// beside its target; the targets are replaced only when everything succeeded.
+struct ExportOutputs
+{
+    juce::File folder;
+    StagedOutputs staged;
+    juce::String failure; // the first reason a file could not be written, for the log
+
+    // The temporary file to write the output named name into; invalid on failure.
+    juce::File create(const juce::String& name, const char* extension)
+    {
+        const auto file = staged.stage(outputFile(folder, name, extension));
+        if (file == juce::File())
+            fail(staged.getError());
+        return file;
+    }
+
+    bool fail(const juce::String& reason)
+    {
+        if (failure.isEmpty())
+            failure = reason;
+        return false;
+    }
+
+    // Records why writer's file failed, if it did; true when it did not.
+    bool check(const CFile& writer, const juce::String& name)
+    {
+        return ! writer.WriteFailed() || fail("cannot write " + name + ": " + writer.GetWriteError());
+    }
+};
+
 // Absolute marker frames over all files of the recording, in file order.
 std::vector<std::uint64_t> absoluteMarkers(const RecordingInfo& recording)
 {
@@ -183,6 +214,9 @@ public:
     {
         if (meter != nullptr)
             ebur128_destroy(&meter);
+        // Still open only when the export failed: the copy is about to go.
+        if (writer != nullptr)
+            writer->Abandon();
     }
 
     bool open(const juce::File& copy, const RecordingInfo& source)
@@ -230,16 +264,20 @@ public:
     }
 
     // Closes the local copy and fills the loudness figures.
-    bool finish(LoudnessResult& result)
+    bool finish(LoudnessResult& result, ExportOutputs& outputs)
     {
         if (meter == nullptr || writer == nullptr || ! flush())
             return false;
         writer->CloseChunk();
-        const bool written = writer->IsOpen();
+        writer->Close();
+        const bool written = outputs.check(*writer, "the mix copy " + writer->GetPath());
         writer.reset();
         readFigures(meter, result);
         return written;
     }
+
+    // Why the copy could not be written, if it could not.
+    juce::String getWriteError() const { return writer != nullptr ? writer->GetWriteError() : juce::String(); }
 
     static void readFigures(ebur128_state* state, LoudnessResult& result)
     {
@@ -287,17 +325,16 @@ struct WavSlot
 {
     std::unique_ptr<CWaveFile> writer;
     int channels = 0;
+    juce::String name; // the output's file name, for the log
 };
 
-bool openWavOutput(const juce::File& folder, const juce::String& name, std::uint32_t formType, int channels,
+bool openWavOutput(ExportOutputs& outputs, const juce::String& name, std::uint32_t formType, int channels,
                    std::uint32_t sampleRate, int bitsPerSample, WavSlot& slot)
 {
-    const auto file = outputFile(folder, name, ".wav");
-    if (file.existsAsFile())
-        file.deleteFile();
-    if (! file.create())
+    const auto file = outputs.create(name, ".wav");
+    if (file == juce::File())
         return false;
-    TransferFileCleanUp::getInstance()->add(file);
+    slot.name = outputFile(outputs.folder, name, ".wav").getFileName();
 
     slot.writer = std::make_unique<CWaveFile>(file.getFullPathName(), formType, sampleRate,
                                               static_cast<std::uint16_t>(channels),
@@ -306,7 +343,7 @@ bool openWavOutput(const juce::File& folder, const juce::String& name, std::uint
     // A writer that could not open would quietly produce an empty file.
     if (! slot.writer->IsOpen() || ! slot.writer->IsHeaderValid()
         || slot.writer->CreateChunk(FourCC::data) != RiffResults::success)
-        return false;
+        return outputs.fail("cannot write " + slot.name + ": " + slot.writer->GetWriteError());
     juce::Logger::writeToLog("file opened " + file.getFullPathName());
     return true;
 }
@@ -346,7 +383,7 @@ void writeMarkers(CWaveFile& writer, const std::vector<std::uint32_t>& markers, 
 // into every output that has a writer, and output 0's frames into the tap.
 bool copyFrames(const RecordingInfo& recording, size_t f, std::uint32_t offset, std::uint32_t count,
                 const std::vector<ExportTrack>& tracks, std::vector<WavSlot>& slots, LoudnessResult& loudness,
-                MixTap* tap, std::uint64_t& done, const ExportControl& control)
+                MixTap* tap, std::uint64_t& done, const ExportControl& control, ExportOutputs& outputs)
 {
     SourceBlockReader source;
     if (! source.open(recording.files[static_cast<int>(f)], offset, PodcastExport::kBlockFrames))
@@ -355,9 +392,9 @@ bool copyFrames(const RecordingInfo& recording, size_t f, std::uint32_t offset, 
     if (source.getFrameBytes() != offsets.back() + tracks.back().channels * kBytesPerSample)
         return false;
 
-    std::vector<std::vector<std::uint8_t>> outputs;
+    std::vector<std::vector<std::uint8_t>> blocks;
     for (const auto& track : tracks)
-        outputs.emplace_back(static_cast<size_t>(track.channels * kBytesPerSample * PodcastExport::kBlockFrames));
+        blocks.emplace_back(static_cast<size_t>(track.channels * kBytesPerSample * PodcastExport::kBlockFrames));
     std::vector<double> scratch(static_cast<size_t>(2 * PodcastExport::kBlockFrames));
 
     std::uint32_t left = count;
@@ -368,15 +405,20 @@ bool copyFrames(const RecordingInfo& recording, size_t f, std::uint32_t offset, 
         const int n = static_cast<int>(std::min<std::uint32_t>(left, PodcastExport::kBlockFrames));
         if (! source.readBlock(n))
             return false;
-        deinterleave(source.data(), n, source.getFrameBytes(), tracks, offsets, outputs);
-        if (tap != nullptr && ! tap->add(outputs[0].data(), n, tracks[0].channels * kBytesPerSample))
-            return false;
+        deinterleave(source.data(), n, source.getFrameBytes(), tracks, offsets, blocks);
+        if (tap != nullptr && ! tap->add(blocks[0].data(), n, tracks[0].channels * kBytesPerSample))
+            return outputs.fail("cannot write the mix copy: " + tap->getWriteError());
         if (loudness.gain != 0.0 && slots[0].writer != nullptr)
-            applyGain(outputs[0].data(), n, tracks[0].channels, loudness, scratch);
+            applyGain(blocks[0].data(), n, tracks[0].channels, loudness, scratch);
+        if (loudness.outputMeter != nullptr && slots[0].writer != nullptr)
+            loudness.outputMeter->addPacked24(blocks[0].data(), n);
         for (size_t t = 0; t < tracks.size(); ++t)
             if (slots[t].writer != nullptr
-                && ! slots[t].writer->Write(outputs[t].data(), static_cast<size_t>(n * tracks[t].channels * kBytesPerSample)))
+                && ! slots[t].writer->Write(blocks[t].data(), static_cast<size_t>(n * tracks[t].channels * kBytesPerSample)))
+            {
+                outputs.check(*slots[t].writer, slots[t].name);
                 return false;
+            }
         left -= static_cast<std::uint32_t>(n);
         done += static_cast<std::uint64_t>(n);
         reportProgress(control, done, recording.totalFrames);
@@ -384,7 +426,7 @@ bool copyFrames(const RecordingInfo& recording, size_t f, std::uint32_t offset, 
     return true;
 }
 
-bool writeWavFiles(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
+bool writeWavFiles(ExportOutputs& outputs, const RecordingInfo& recording, const juce::String& baseName,
                    const std::vector<ExportTrack>& tracks, const ExportSettings& settings, LoudnessResult& loudness,
                    const ExportControl& control, const TrackMask& writeTrack, MixTap* tap)
 {
@@ -413,7 +455,7 @@ bool writeWavFiles(const juce::File& folder, const RecordingInfo& recording, con
             juce::String name = baseName + tracks[i].suffix;
             if (total > frameLimit)
                 name += " - " + juce::String(part);
-            ok = openWavOutput(folder, name, formType, tracks[i].channels, recording.sampleRate, bitsOut, slots[i]);
+            ok = openWavOutput(outputs, name, formType, tracks[i].channels, recording.sampleRate, bitsOut, slots[i]);
         }
 
         if (ok)
@@ -447,7 +489,7 @@ bool writeWavFiles(const juce::File& folder, const RecordingInfo& recording, con
                     break;
                 }
                 const std::uint32_t count = std::min(remaining, recording.framesPerFile[f] - offset);
-                ok = copyFrames(recording, f, offset, count, tracks, slots, loudness, tap, done, control);
+                ok = copyFrames(recording, f, offset, count, tracks, slots, loudness, tap, done, control, outputs);
                 remaining -= count;
             }
             jassert(! ok || done == partStart + partFrames);
@@ -466,9 +508,24 @@ bool writeWavFiles(const juce::File& folder, const RecordingInfo& recording, con
         }
 
         juce::Logger::writeToLog("close files");
-        // Deleting a writer finishes its file: sizes and "ds64" patched.
+        // Closing a writer finishes its file (sizes and "ds64" patched) and
+        // tells whether all of it reached the disk. After a failure or a stop
+        // the files are only temporary ones about to go: nothing to finish.
         for (auto& slot : slots)
+        {
+            if (slot.writer == nullptr)
+                continue;
+            if (ok)
+            {
+                slot.writer->Close();
+                ok = outputs.check(*slot.writer, slot.name);
+            }
+            else
+            {
+                slot.writer->Abandon();
+            }
             slot.writer.reset();
+        }
         ++part;
     } while (ok && done < total);
 
@@ -622,7 +679,16 @@ private:
     bool failure = false;
 };
 
-bool writeMp3Files(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
+// Records why an MP3 output failed, when its file was the cause; always false.
+bool failedMp3(ExportOutputs& files, const Mp3Output& output, const juce::String& name)
+{
+    const auto reason = output.getWriteError();
+    if (reason.isNotEmpty())
+        files.fail("cannot write " + outputFile(files.folder, name, ".mp3").getFileName() + ": " + reason);
+    return false;
+}
+
+bool writeMp3Files(ExportOutputs& files, const RecordingInfo& recording, const juce::String& baseName,
                    const std::vector<ExportTrack>& tracks, const ExportSettings& settings, LoudnessResult& loudness,
                    const ExportControl& control, const TrackMask& writeTrack, MixTap* tap)
 {
@@ -642,8 +708,11 @@ bool writeMp3Files(const juce::File& folder, const RecordingInfo& recording, con
         if (! writeTrack[t])
             continue;
         outputs[t] = std::make_unique<Mp3Output>();
-        if (! outputs[t]->open(outputFile(folder, baseName + tracks[t].suffix, ".mp3"), tracks[t].channels, parameters))
+        const auto file = files.create(baseName + tracks[t].suffix, ".mp3");
+        if (file == juce::File())
             return false;
+        if (! outputs[t]->open(file, tracks[t].channels, parameters))
+            return failedMp3(files, *outputs[t], baseName + tracks[t].suffix);
     }
 
     const auto offsets = trackOffsets(tracks);
@@ -710,6 +779,8 @@ bool writeMp3Files(const juce::File& folder, const RecordingInfo& recording, con
                         block[i] *= g;
                     if (loudness.limiter != nullptr)
                         loudness.limiter->processStereo(block, n);
+                    if (loudness.outputMeter != nullptr)
+                        loudness.outputMeter->addFrames(block, n);
                 }
                 return;
             }
@@ -746,6 +817,8 @@ bool writeMp3Files(const juce::File& folder, const RecordingInfo& recording, con
                 const int n = std::min(PodcastExport::kBlockFrames, frames - start);
                 for (int i = 0; i < n; ++i, in += frameBytes)
                     toDoubles(in, channels, buffer.data() + i * channels);
+                if (t == 0 && loudness.outputMeter != nullptr)
+                    loudness.outputMeter->addFrames(buffer.data(), n);
                 if (! output.encode(buffer.data(), n))
                 {
                     failed[static_cast<size_t>(task)] = 1;
@@ -754,7 +827,14 @@ bool writeMp3Files(const juce::File& folder, const RecordingInfo& recording, con
             }
         });
         if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+        {
+            if (failed[kTapTask])
+                files.fail("cannot write the mix copy: " + tap->getWriteError());
+            for (size_t t = 0; t < outputs.size(); ++t)
+                if (outputs[t] != nullptr && failed[t + kFirstEncodeTask])
+                    failedMp3(files, *outputs[t], baseName + tracks[t].suffix);
             return false;
+        }
         conditionedWaiting = conditionApart && frames > 0;
         conditionedFrames[slot] = frames;
         if (frames == 0)
@@ -771,22 +851,22 @@ bool writeMp3Files(const juce::File& folder, const RecordingInfo& recording, con
 
     juce::Logger::writeToLog("close files");
     bool ok = true;
-    for (auto& output : outputs)
-        if (output != nullptr)
-            ok = output->finish() && ok;
+    for (size_t t = 0; t < outputs.size(); ++t)
+        if (outputs[t] != nullptr && ! outputs[t]->finish())
+            ok = failedMp3(files, *outputs[t], baseName + tracks[t].suffix);
     juce::Logger::writeToLog("exit thread");
     return ok;
 }
 
 // ---- One export ----------------------------------------------------------------
 
-bool writeOutputs(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
+bool writeOutputs(ExportOutputs& outputs, const RecordingInfo& recording, const juce::String& baseName,
                   const std::vector<ExportTrack>& tracks, const ExportSettings& settings, LoudnessResult& loudness,
                   const ExportControl& control, const TrackMask& writeTrack, MixTap* tap)
 {
     return settings.format == ExportOptions::formatMp3
-        ? writeMp3Files(folder, recording, baseName, tracks, settings, loudness, control, writeTrack, tap)
-        : writeWavFiles(folder, recording, baseName, tracks, settings, loudness, control, writeTrack, tap);
+        ? writeMp3Files(outputs, recording, baseName, tracks, settings, loudness, control, writeTrack, tap)
+        : writeWavFiles(outputs, recording, baseName, tracks, settings, loudness, control, writeTrack, tap);
 }
 
 // Gain to the target and, when gain and peak pass the threshold, the limiter.
@@ -800,6 +880,7 @@ void decideGain(LoudnessResult& loudness, const ExportSettings& settings, std::u
         loudness.limiter = std::make_unique<LimiterStereoDspProcess>(sampleRate);
         loudness.limiterUsed = true;
     }
+    loudness.outputMeter = std::make_unique<OutputLoudnessMeter>(2, sampleRate);
 }
 
 // Progress of one pass mapped onto [from, to] of the whole export.
@@ -821,29 +902,13 @@ bool sameDevice(const juce::File& a, const juce::File& b)
 }
 
 // The unnormalised mix stays on the local disk: beside the outputs, or in the
-// system temp folder when the outputs go to the card being read. That folder
-// is shared with other exports and other users, so the file is created here,
-// exclusively, under a name nobody can foresee: a name picked first and
-// created later could be taken, or planted as a link, in between.
+// system temp folder (shared with other users, hence private to this one)
+// when the outputs go to the card being read.
 juce::File localMixCopy(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName)
 {
     const bool outputOnCard = sameDevice(folder, juce::File(recording.files[0]).getParentDirectory());
     const auto place = outputOnCard ? juce::File::getSpecialLocation(juce::File::tempDirectory) : folder;
-    const auto stem = "." + PodcastExport::sanitiseName(baseName) + " - mix ";
-    for (int attempt = 0; attempt < 16; ++attempt)
-    {
-        const auto candidate = place.getChildFile(stem + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64())
-                                                  + ".partial");
-        const int fd = ::open(candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0)
-        {
-            ::close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    return {};
+    return StagedOutputs::createTemporary(place, PodcastExport::sanitiseName(baseName) + " - mix", true);
 }
 
 // The local copy as a one-file recording whose markers are the whole recording's.
@@ -876,13 +941,13 @@ struct ScopedFileRemoval
 
 // Normalised, reading the card once: outputs 1.. are final after the card
 // pass; output 0 is measured and kept locally, then gained from that copy.
-bool exportInOneCardPass(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
+bool exportInOneCardPass(ExportOutputs& outputs, const RecordingInfo& recording, const juce::String& baseName,
                          const std::vector<ExportTrack>& tracks, const ExportSettings& settings,
                          LoudnessResult& loudness, const ExportControl& control)
 {
-    const ScopedFileRemoval copy { localMixCopy(folder, recording, baseName) };
+    const ScopedFileRemoval copy { localMixCopy(outputs.folder, recording, baseName) };
     if (copy.file == juce::File())
-        return false;
+        return outputs.fail("cannot create the mix copy beside " + outputs.folder.getFullPathName());
     TransferFileCleanUp::getInstance()->add(copy.file);
 
     // The card pass moves every channel, the mix pass two: share the bar by that.
@@ -893,14 +958,14 @@ bool exportInOneCardPass(const juce::File& folder, const RecordingInfo& recordin
     TrackMask cardTracks = allTracks(tracks);
     cardTracks[0] = 0;
     LoudnessResult unchanged;
-    if (! writeOutputs(folder, recording, baseName, tracks, settings, unchanged, passControl(control, 0.0f, cardShare),
+    if (! writeOutputs(outputs, recording, baseName, tracks, settings, unchanged, passControl(control, 0.0f, cardShare),
                        cardTracks, &tap)
-        || ! tap.finish(loudness) || stopRequested(control))
+        || ! tap.finish(loudness, outputs) || stopRequested(control))
         return false;
 
     decideGain(loudness, settings, recording.sampleRate);
     const auto mix = mixRecordingFrom(recording, copy.file);
-    return writeOutputs(folder, mix, baseName, { tracks[0] }, settings, loudness,
+    return writeOutputs(outputs, mix, baseName, { tracks[0] }, settings, loudness,
                         passControl(control, cardShare, 100.0f), TrackMask(1, 1), nullptr);
 }
 
@@ -1044,6 +1109,73 @@ juce::File findRecordingFile(const juce::File& target, const RecordingInfo& reco
     return {};
 }
 
+juce::File findRecordingPart(const juce::File& target)
+{
+    // What the target's name opens now: on a volume that ignores case, a file
+    // spelt otherwise. Nothing there means nothing to replace.
+    if (! CFile::IsRegularFile(target.getFullPathName()) || ! target.getFileName().endsWithIgnoreCase(".wav"))
+        return {};
+    const juce::File folder(realPath(target.getParentDirectory()));
+    const bool inPodcastFolder = folder.getFileName().equalsIgnoreCase("PODCASTS")
+                              && folder.getParentDirectory().getFileName().equalsIgnoreCase("TARVIK");
+    RecordingInfo info;
+    if (! inPodcastFolder || ! RecordingReader::readRecordingInfo(target.getFullPathName(), info))
+        return {};
+    // Named as the card spells it.
+    juce::File spelt = target;
+    for (const auto& entry : juce::RangedDirectoryIterator(target.getParentDirectory(), false, "*", juce::File::findFiles))
+    {
+        if (entry.getFile().getFileName() == target.getFileName())
+            return target;
+        if (entry.getFile().getFileName().equalsIgnoreCase(target.getFileName()))
+            spelt = entry.getFile();
+    }
+    return spelt;
+}
+
+TargetCheck checkTargets(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
+                         const ExportSettings& settings)
+{
+    TargetCheck check;
+    const auto refuse = [&check](TargetCheck::Problem problem, const juce::String& message)
+    {
+        check.problem = problem;
+        check.message = message;
+        check.existing.clear();
+        return check;
+    };
+    const auto files = plannedOutputFiles(folder, recording, baseName, settings);
+    for (const auto& file : files)
+        if (! StagedOutputs::nameFits(file.getFileName()))
+            return refuse(TargetCheck::Problem::nameTooLong, "The name is too long: " + file.getFileName());
+    for (const auto& file : files)
+    {
+        const auto source = findRecordingFile(file, recording);
+        if (source != juce::File())
+            return refuse(TargetCheck::Problem::replacesRecording,
+                          "The export would overwrite the recording's own file " + source.getFullPathName()
+                              + ": choose another name or folder");
+        const auto part = findRecordingPart(file);
+        if (part != juce::File())
+            return refuse(TargetCheck::Problem::replacesRecording,
+                          "The export would replace the recording file " + part.getFullPathName()
+                              + " on the card: choose another name or folder");
+        struct stat info {};
+        if (lstat(file.getFullPathName().toRawUTF8(), &info) == 0)
+            check.existing.add(file);
+    }
+    return check;
+}
+
+juce::String baseNameFromChosenFile(const juce::File& chosen)
+{
+    const auto name = chosen.getFileName();
+    for (const auto* extension : { ".wav", ".mp3" })
+        if (name.endsWithIgnoreCase(extension) && name.length() > 4)
+            return name.dropLastCharacters(4);
+    return name;
+}
+
 juce::Array<juce::File> plannedOutputFiles(const juce::File& folder, const RecordingInfo& recording,
                                            const juce::String& baseName, const ExportSettings& settings)
 {
@@ -1082,27 +1214,24 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
         result.message = "The recording holds no audio: nothing was exported";
         return false;
     }
-    for (const auto& file : plannedOutputFiles(folder, recording, baseName, settings))
+    const auto check = checkTargets(folder, recording, baseName, settings);
+    if (check.problem != TargetCheck::Problem::none)
     {
-        const auto source = findRecordingFile(file, recording);
-        if (source != juce::File())
-        {
-            result.message = "The export would overwrite the recording's own file " + source.getFullPathName()
-                           + ": choose another name or folder";
-            return false;
-        }
+        result.nameTooLong = check.problem == TargetCheck::Problem::nameTooLong;
+        result.message = check.message;
+        return false;
     }
     if (result.cutShort)
         juce::Logger::writeToLog("Recording cut short: exporting its " + juce::String(recording.totalFrames) + " whole frames");
 
-    auto* cleanUp = TransferFileCleanUp::getInstance();
-    const int filesBefore = cleanUp->getFiles().size();
+    ExportOutputs outputs;
+    outputs.folder = folder;
     LoudnessResult& loudness = result.loudness;
     const bool normalise = settings.loudnessTarget < 0;
     bool ok = false;
     if (normalise && settings.singleCardPass)
     {
-        ok = exportInOneCardPass(folder, recording, baseName, tracks, settings, loudness, control);
+        ok = exportInOneCardPass(outputs, recording, baseName, tracks, settings, loudness, control);
     }
     else
     {
@@ -1113,25 +1242,26 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
             if (ok)
                 decideGain(loudness, settings, recording.sampleRate);
         }
-        ok = ok && writeOutputs(folder, recording, baseName, tracks, settings, loudness, control, allTracks(tracks), nullptr);
+        ok = ok && writeOutputs(outputs, recording, baseName, tracks, settings, loudness, control, allTracks(tracks), nullptr);
     }
     if (settings.format != ExportOptions::formatMp3)
         juce::Logger::writeToLog("exit thread");
+    if (ok && loudness.outputMeter != nullptr)
+        loudness.outputLoudness = loudness.outputMeter->integratedLoudness();
+    loudness.outputMeter.reset();
     loudness.limiter.reset();
 
-    if (! ok && settings.format == ExportOptions::formatMp3)
-    {
-        // An MP3 that was not finished has lost audio or its information frame,
-        // yet plays as if whole: none of this export's files are kept.
-        const auto files = cleanUp->getFiles();
-        for (int i = filesBefore; i < files.size(); ++i)
-            if (files[i].existsAsFile())
-                files[i].deleteFile();
-    }
+    // Only a whole export replaces what the folder held; anything less leaves
+    // it as it was, the earlier export of this name included.
+    ok = ok && ! stopRequested(control) && (outputs.staged.commit() || outputs.fail(outputs.staged.getError()));
+    if (! ok)
+        outputs.staged.discard();
     if (ok)
         result.framesExported = recording.totalFrames;
-    else if (result.message.isEmpty())
-        result.message = stopRequested(control) ? "The export was stopped" : "The export failed";
+    else if (stopRequested(control))
+        result.message = "The export was stopped";
+    else
+        result.message = outputs.failure.isNotEmpty() ? "The export failed: " + outputs.failure : "The export failed";
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "podcasts/LimiterStereoDspProcess.h"
+#include "podcasts/OutputLoudnessMeter.h"
 #include "podcasts/RecordingInfo.h"
 
 #include <functional>
@@ -26,7 +27,11 @@ struct LoudnessResult
     double gain = 0.0;                                                     // dB
     bool measured = false;
     bool limiterUsed = false;
+    // Output 0 as written, measured by the same meter: the gain promises
+    // target loudness, the limiter and the rounding can take some of it back.
+    double outputLoudness = -std::numeric_limits<double>::infinity(); // LUFS
     std::unique_ptr<LimiterStereoDspProcess> limiter;
+    std::unique_ptr<OutputLoudnessMeter> outputMeter; // while output 0 is written
 };
 
 // What an export did, besides succeeding or failing. The user's alert for a
@@ -36,6 +41,7 @@ struct ExportResult
     LoudnessResult loudness;
     bool cutShort = false;           // the recording ended early; its whole frames were exported
     bool empty = false;              // the recording holds no frames; nothing was written
+    bool nameTooLong = false;        // an output's name would pass what file systems take
     std::uint32_t framesExported = 0;
     juce::String message;
 };
@@ -54,6 +60,20 @@ struct ExportSettings
     bool singleCardPass = true;
 
     static ExportSettings fromSettings();
+};
+
+// What stands in the way of an export's files, found before anything is written.
+struct TargetCheck
+{
+    enum class Problem
+    {
+        none,
+        nameTooLong,      // an output's file name would pass 255 bytes
+        replacesRecording // an output would replace a recording on the card
+    };
+    Problem problem = Problem::none;
+    juce::String message;             // for the log, when there is a problem
+    juce::Array<juce::File> existing; // outputs already there, which the export would replace
 };
 
 // How a running export reports and is stopped; both are called on the export's thread.
@@ -100,6 +120,21 @@ bool exportRecording(const juce::File& folder, juce::Thread& job, const Recordin
 // case on a volume that ignores it, or the same file by another name), or an
 // invalid File. An export never deletes or overwrites the recording it reads.
 juce::File findRecordingFile(const juce::File& target, const RecordingInfo& recording);
+
+// The recording file that writing target would replace: an existing file
+// (spelt in any case on a volume that ignores it) in a card's
+// TARVIK/PODCASTS folder, by its real path, that discovery reads as a
+// recording part. An invalid File when there is none.
+juce::File findRecordingPart(const juce::File& target);
+
+// Checks the names an export would write: they must fit, and none may
+// replace a recording; lists those that exist.
+TargetCheck checkTargets(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
+                         const ExportSettings& settings);
+
+// The base name of the file chosen in the save dialog: only a ".wav" or
+// ".mp3" the user typed is taken off, so "Ep. 1" stays "Ep. 1".
+juce::String baseNameFromChosenFile(const juce::File& chosen);
 
 // Every file an export of recording into folder under baseName would write.
 juce::Array<juce::File> plannedOutputFiles(const juce::File& folder, const RecordingInfo& recording,

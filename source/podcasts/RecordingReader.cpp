@@ -2,6 +2,7 @@
 
 #include "filesystem/CWaveFile.h"
 
+#include <atomic>
 #include <clocale>
 #include <limits>
 #include <ctime>
@@ -26,17 +27,23 @@ int readDecimal(const std::array<char, RecordingInfo::kCreationTextBytes>& text,
 }
 
 // The user's locale, made once; the process-wide locale is left alone so
-// other threads' number formatting is not disturbed.
+// other threads' number formatting is not disturbed. Tests may put another in.
+std::atomic<locale_t> dateLocale { static_cast<locale_t>(nullptr) };
+
 locale_t userLocale()
 {
-    static const locale_t locale = []
+    if (const auto current = dateLocale.load(); current != static_cast<locale_t>(nullptr))
+        return current;
+    locale_t made = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+    if (made == static_cast<locale_t>(nullptr))
+        made = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    locale_t expected = static_cast<locale_t>(nullptr);
+    if (! dateLocale.compare_exchange_strong(expected, made))
     {
-        locale_t made = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
-        if (made == static_cast<locale_t>(nullptr))
-            made = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        return made;
-    }();
-    return locale;
+        freelocale(made);
+        return expected;
+    }
+    return made;
 }
 
 juce::String formatTime(const juce::Time& time, const char* format)
@@ -131,7 +138,18 @@ void parseCreationText(RecordingInfo& info)
     const int minute = readDecimal(text, 14, 17);
     const int seconds = juce::jlimit(0, 59, static_cast<int>(static_cast<std::int8_t>(text[18])));
     info.partIndex = static_cast<unsigned char>(text[17]) - 'A';
+    info.timeKey = juce::String::formatted("%04d%02d%02d_%02d%02d%02d", year, month + 1, day, hour, minute, seconds);
     info.creationTime = juce::Time(year, month, day, hour, minute, seconds, 0, true);
+}
+
+bool setDateLocale(const juce::String& localeName)
+{
+    const locale_t made = newlocale(LC_ALL_MASK, localeName.toRawUTF8(), static_cast<locale_t>(nullptr));
+    if (made == static_cast<locale_t>(nullptr))
+        return false;
+    // The one it replaces may still be in use on the scanner thread: it is kept.
+    dateLocale.store(made);
+    return true;
 }
 
 juce::String makeDateTimeText(const juce::Time& time)
@@ -146,6 +164,8 @@ juce::String makeDisplayDate(const juce::Time& time)
 
 bool readRecordingInfo(const juce::String& path, RecordingInfo& info)
 {
+    // Taken before reading, so a file changed meanwhile never matches what was read.
+    info.identityPerFile = { FileIdentity::of(path) };
     CWaveFile wave(path);
     if (! wave.IsHeaderValid())
         return false;

@@ -18,4 +18,8 @@ void parseCreationText(RecordingInfo& info);
 // seconds, and short date + ", " + 24-hour time without seconds.
 juce::String makeDateTimeText(const juce::Time& time);
 juce::String makeDisplayDate(const juce::Time& time);
+
+// Formats the date texts in this locale ("ja_JP.UTF-8") from now on, instead
+// of the user's; false when the system does not have it.
+bool setDateLocale(const juce::String& localeName);
 } // namespace RecordingReader

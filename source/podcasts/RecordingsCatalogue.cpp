@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <optional>
 #include <iostream>
 
 namespace
@@ -81,20 +82,38 @@ bool RecordingsCatalogue::continuesRecording(const RecordingInfo& previous, cons
     return std::equal(previous.creationText.begin(), previous.creationText.begin() + kSameMinuteBytes,
                       next.creationText.begin())
         && previous.channels == next.channels
-        && next.partIndex == previous.partIndex + 1;
+        && next.partIndex == previous.partIndex + 1
+        && ! previous.files.isEmpty() && ! next.files.isEmpty()
+        && juce::File(previous.files[previous.files.size() - 1]).getParentDirectory()
+               == juce::File(next.files[0]).getParentDirectory();
+}
+
+std::vector<FileIdentity> RecordingsCatalogue::identitiesOf(const juce::StringArray& paths)
+{
+    std::vector<FileIdentity> identities;
+    identities.reserve(static_cast<size_t>(paths.size()));
+    for (const auto& path : paths)
+        identities.push_back(FileIdentity::of(path));
+    return identities;
 }
 
 std::vector<RecordingInfo> RecordingsCatalogue::readRecordings(const juce::StringArray& paths,
                                                                 const std::vector<MountedVolume>& found)
 {
     std::vector<RecordingInfo> result;
-    RecordingInfo previous;
-    bool havePrevious = false;
+    // The last file in the listing, when it was read and is the last part of
+    // result.back(): only a part that directly follows it may join. Anything
+    // unreadable in between breaks the chain, so a part never joins a
+    // recording across a damaged file.
+    std::optional<RecordingInfo> previous;
     for (const auto& path : paths)
     {
         RecordingInfo info;
         if (! CFile::IsRegularFile(path) || ! RecordingReader::readRecordingInfo(path, info))
+        {
+            previous.reset();
             continue;
+        }
 
         for (const auto& volume : found)
             if (juce::File(path).isAChildOf(volume.root))
@@ -103,24 +122,26 @@ std::vector<RecordingInfo> RecordingsCatalogue::readRecordings(const juce::Strin
         // A part that would take the frame count past its 32-bit range is not joined.
         const bool fits = ! result.empty()
                        && info.totalFrames <= std::numeric_limits<std::uint32_t>::max() - result.back().totalFrames;
-        if (havePrevious && fits && continuesRecording(previous, info))
+        if (previous.has_value() && fits && continuesRecording(*previous, info))
         {
             auto& last = result.back();
             last.files.add(path);
             last.markersPerFile.push_back(info.markersPerFile.front());
             last.startFramePerFile.push_back(last.totalFrames);
             last.framesPerFile.push_back(info.totalFrames);
+            last.identityPerFile.push_back(info.identityPerFile.front());
             last.dataBytes += info.dataBytes;
             last.totalFrames += info.totalFrames;
             last.durationSeconds += info.durationSeconds;
             last.cutShort = last.cutShort || info.cutShort;
         }
-        else if (info.partIndex == 0)
+        else
         {
+            // A later part whose first file is missing or unreadable is listed on
+            // its own ("part B onwards"), so it is neither lost nor given to another.
             result.push_back(info);
         }
         previous = info;
-        havePrevious = true;
     }
     return result;
 }
@@ -130,6 +151,7 @@ RecordingsCatalogue::CardScan RecordingsCatalogue::readCards(MountedVolumeSource
     CardScan scan;
     const auto found = sortedVolumes(source);
     listRecordingFiles(found, scan.paths);
+    scan.identities = identitiesOf(scan.paths);
     if (readRecordingsToo)
         scan.recordings = readRecordings(scan.paths, found);
     return scan;
@@ -145,6 +167,9 @@ void RecordingsCatalogue::refresh()
 void RecordingsCatalogue::adoptScan(CardScan scan)
 {
     scannedPaths = std::move(scan.paths);
+    scannedIdentities = std::move(scan.identities);
+    if (scannedIdentities.size() != static_cast<size_t>(scannedPaths.size()))
+        scannedIdentities = identitiesOf(scannedPaths);
     recordings = std::move(scan.recordings);
     listIsCurrent = ! scannedPaths.isEmpty();
 
@@ -159,7 +184,9 @@ void RecordingsCatalogue::adoptScan(CardScan scan)
     Settings::getInstance()->loadPodcastData(recordings);
 }
 
-void RecordingsCatalogue::reportPathChanges(const juce::StringArray& before, const juce::StringArray& after)
+void RecordingsCatalogue::reportPathChanges(const juce::StringArray& before, const juce::StringArray& after,
+                                            const std::vector<FileIdentity>& identitiesBefore,
+                                            const std::vector<FileIdentity>& identitiesAfter)
 {
     for (const auto& path : before)
         if (! after.contains(path))
@@ -167,6 +194,13 @@ void RecordingsCatalogue::reportPathChanges(const juce::StringArray& before, con
     for (const auto& path : after)
         if (! before.contains(path))
             std::cout << "Added: " << path << std::endl;
+    if (identitiesBefore.size() != static_cast<size_t>(before.size())
+        || identitiesAfter.size() != static_cast<size_t>(after.size()))
+        return;
+    for (int i = 0; i < after.size(); ++i)
+        if (const int j = before.indexOf(after[i]);
+            j >= 0 && identitiesBefore[static_cast<size_t>(j)] != identitiesAfter[static_cast<size_t>(i)])
+            std::cout << "Changed: " << after[i] << std::endl;
 }
 
 void RecordingsCatalogue::loadUserData()
@@ -174,14 +208,9 @@ void RecordingsCatalogue::loadUserData()
     Settings::getInstance()->loadPodcastData(recordings);
 }
 
-bool RecordingsCatalogue::mountedVolumeListChanged(bool devicePollingRunning)
+bool RecordingsCatalogue::mountedVolumeListChanged()
 {
     juce::Logger::writeToLog(" !!!!!!!!!!!!!!!!!!!!!!!!! MOUNTED/UNMOUNTED NOTIFICATION !!!!!!!!!!!!!!!!!!!!!!!!!");
-    if (! devicePollingRunning)
-    {
-        juce::Logger::writeToLog("************************** IGNORED ***************************");
-        return false;
-    }
     listIsCurrent = false;
     refresh();
     loadUserData();
@@ -192,12 +221,15 @@ bool RecordingsCatalogue::timerCallback()
 {
     juce::StringArray fresh;
     scanRecordingFiles(fresh);
+    auto freshIdentities = identitiesOf(fresh);
 
-    reportPathChanges(scannedPaths, fresh);
+    reportPathChanges(scannedPaths, fresh, scannedIdentities, freshIdentities);
 
-    if (fresh == scannedPaths)
+    // Another card in the same place carries the same names: the files' identities tell.
+    if (fresh == scannedPaths && freshIdentities == scannedIdentities)
         return false;
     scannedPaths = fresh;
+    scannedIdentities = std::move(freshIdentities);
     listIsCurrent = false;
     refresh();
     loadUserData();
@@ -206,6 +238,13 @@ bool RecordingsCatalogue::timerCallback()
 
 RecordingsCatalogue::DeleteResult RecordingsCatalogue::deleteRecording(const RecordingInfo& recording)
 {
+    // Nothing is touched unless every file is the one listed: with another card
+    // in the slot, the same names are another show.
+    if (! recording.isUnchangedOnDisk())
+    {
+        listIsCurrent = false;
+        return DeleteResult::changed;
+    }
     for (const auto& path : recording.files)
     {
         const juce::File file(path);
@@ -216,7 +255,7 @@ RecordingsCatalogue::DeleteResult RecordingsCatalogue::deleteRecording(const Rec
             return DeleteResult::writeProtected;
     }
     const auto found = std::find_if(recordings.begin(), recordings.end(),
-                                    [&](const RecordingInfo& r) { return r.files == recording.files; });
+                                    [&](const RecordingInfo& r) { return r.isSameRecordingAs(recording); });
     if (found != recordings.end())
         recordings.erase(found);
     return DeleteResult::deleted;

@@ -26,6 +26,7 @@ public:
     struct CardScan
     {
         juce::StringArray paths;               // as scanRecordingFiles lists them
+        std::vector<FileIdentity> identities;  // one per path
         std::vector<RecordingInfo> recordings; // joined over their parts; empty unless read
     };
     // Lists the cards and, when readRecordings, reads and joins the recordings.
@@ -34,34 +35,44 @@ public:
     static CardScan readCards(MountedVolumeSource& source, bool readRecordings);
     // Takes a scan made elsewhere as refresh would take its own. Message thread.
     void adoptScan(CardScan scan);
-    // The "Deleted:" and "Added:" lines between two path lists.
-    static void reportPathChanges(const juce::StringArray& before, const juce::StringArray& after);
+    // The "Deleted:" and "Added:" lines between two path lists, and "Changed:"
+    // for a path that now names another file (identities optional).
+    static void reportPathChanges(const juce::StringArray& before, const juce::StringArray& after,
+                                  const std::vector<FileIdentity>& identitiesBefore = {},
+                                  const std::vector<FileIdentity>& identitiesAfter = {});
     void invalidate() { listIsCurrent = false; }
     void loadUserData();
 
-    // The drive-change notification: rebuilds only while device polling runs.
-    bool mountedVolumeListChanged(bool devicePollingRunning);
-    // The 1-second check: rescans the paths and rebuilds when they differ.
+    // The drive-change notification: rebuilds, with or without a console.
+    bool mountedVolumeListChanged();
+    // The 1-second check: rescans the paths and rebuilds when they, or the
+    // files they name, differ.
     bool timerCallback();
 
     enum class DeleteResult
     {
         deleted,
-        writeProtected // "Error deleting podcast - is card write protected?"
+        writeProtected, // "Error deleting podcast - is card write protected?"
+        changed         // a file is not the one listed (another card?): nothing was deleted
     };
-    // Deletes the files in order, stopping at the first that cannot go, then
-    // drops the entry holding those files (two recordings may share a name).
+    // Checks that every file is still the one listed, then deletes them in
+    // order, stopping at the first that cannot go, and drops the entry
+    // holding those files (two recordings may share a name).
     DeleteResult deleteRecording(const RecordingInfo& recording);
 
     std::vector<RecordingInfo>& getRecordings() { return recordings; }
     const juce::StringArray& getScannedPaths() const { return scannedPaths; }
+    const std::vector<FileIdentity>& getScannedIdentities() const { return scannedIdentities; }
     bool isListCurrent() const { return listIsCurrent; }
 
     // The folder of a volume holding its recordings, or an invalid File.
     static juce::File findPodcastFolder(const juce::File& root);
 
-    // True when next is the next part of previous.
+    // True when next is the next part of previous: the same recording time and
+    // channels, the next letter, in the same folder.
     static bool continuesRecording(const RecordingInfo& previous, const RecordingInfo& next);
+    // The identity of each path, in order.
+    static std::vector<FileIdentity> identitiesOf(const juce::StringArray& paths);
 
 private:
     static std::vector<MountedVolume> sortedVolumes(MountedVolumeSource& source);
@@ -73,5 +84,6 @@ private:
     std::vector<RecordingInfo> recordings;
     std::vector<MountedVolume> lastVolumes; // of the last scan, for the read-only flags
     juce::StringArray scannedPaths;
+    std::vector<FileIdentity> scannedIdentities; // one per scanned path
     bool listIsCurrent = false;
 };

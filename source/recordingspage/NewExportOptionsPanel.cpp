@@ -40,15 +40,17 @@ NewExportOptionsPanel::NewExportOptionsPanel()
     const auto& presets = options().presets;
     for (size_t i = 0; i < presets.size(); ++i)
     {
-        if (presets[i].name == ExportOptions::customId.toString())
+        // Platform names are names; only the user's own preset is a word.
+        const bool custom = presets[i].name == ExportOptions::customId.toString();
+        if (custom)
             platformCombo.addSeparator();
-        platformCombo.addItem(presets[i].name, static_cast<int>(i) + 1);
+        platformCombo.addItem(custom ? TRANS("Custom") : presets[i].name, static_cast<int>(i) + 1);
     }
     formatCombo.addItem("WAV", ExportOptions::formatWav);
     formatCombo.addItem("MP3", ExportOptions::formatMp3);
     for (int rate : kSampleRates)
         sampleRateCombo.addItem(juce::String(rate), rate);
-    loudnessCombo.addItem("OFF", kLoudnessOffId);
+    loudnessCombo.addItem(TRANS("OFF"), kLoudnessOffId);
     for (int lufs = kLoudnessLoudest; lufs >= kLoudnessQuietest; --lufs)
         loudnessCombo.addItem(juce::String(lufs), lufs);
 
@@ -138,7 +140,7 @@ void NewExportOptionsPanel::rebuildBitrateItems(bool mp3)
     bitrateCombo.clear(juce::dontSendNotification);
     if (! mp3)
     {
-        bitrateCombo.addItem("N/A", kBitrateNotApplicableId);
+        bitrateCombo.addItem(TRANS("N/A"), kBitrateNotApplicableId);
         bitrateCombo.setSelectedId(kBitrateNotApplicableId, juce::dontSendNotification);
         return;
     }

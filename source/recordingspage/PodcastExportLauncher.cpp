@@ -6,6 +6,10 @@
 
 namespace
 {
+// One save dialog at a time: a second Export while it is open would pull the
+// dialog away from under the user. Message thread only.
+bool saveDialogOpen = false;
+
 void setDevicePolling(bool on)
 {
     auto* hub = PodcastComms::getInstanceWithoutCreating();
@@ -25,14 +29,51 @@ juce::String filePattern()
 
 juce::File startFolder()
 {
-    const auto last = Settings::getInstance()->getLastSavePosition();
-    if (last.isDirectory())
-        return last;
-    return juce::File::getSpecialLocation(juce::File::commonDocumentsDirectory);
+    // The last export's folder while it exists, else Documents, else home.
+    return Settings::getInstance()->getLastSavePosition();
+}
+
+namespace
+{
+void finish(const Outcome& outcome, const std::function<void(const Outcome&)>& done)
+{
+    if (auto* hub = PodcastComms::getInstanceWithoutCreating())
+        hub->effectsChanged = 1;
+    setDevicePolling(true);
+    if (done)
+        done(outcome);
+}
+
+void runJob(const RecordingInfo& recording, RecordingsDialogs& dialogs, Outcome outcome,
+            const std::function<void(const Outcome&)>& done)
+{
+    outcome.started = true;
+    auto job = std::make_unique<AudioUtils::DeinterleavePodcastThread>(outcome.folder, recording, outcome.baseName);
+    outcome.cancelled = ! job->runThread();
+    outcome.succeeded = job->succeeded();
+    outcome.loudness = job->getLoudness();
+    if (! outcome.cancelled && ! outcome.succeeded)
+        dialogs.showMessage(TRANS("Error downloading podcast"));
+    else if (outcome.succeeded && job->getResult().cutShort)
+        dialogs.showMessage(TRANS("This recording was cut short, perhaps by a power cut: everything it holds was exported."));
+    finish(outcome, done);
+}
+} // namespace
+
+juce::StringArray filesToConfirm(const juce::Array<juce::File>& existing, const juce::File& chosen)
+{
+    juce::StringArray names;
+    for (const auto& file : existing)
+        if (file != chosen)
+            names.add(file.getFileName());
+    return names;
 }
 
 void exportPodcast(const RecordingInfo& recording, RecordingsDialogs& dialogs, std::function<void(const Outcome&)> done)
 {
+    if (saveDialogOpen)
+        return;
+    saveDialogOpen = true;
     setDevicePolling(false);
     // A user's name may hold a slash or be "..": it names a file, never a path.
     auto fileName = PodcastExport::sanitiseName(recording.name);
@@ -40,28 +81,41 @@ void exportPodcast(const RecordingInfo& recording, RecordingsDialogs& dialogs, s
         fileName = "Podcast";
     const auto start = startFolder().getChildFile(fileName);
     dialogs.chooseFileToSave(start, filePattern(), [recording, &dialogs, done](const juce::File& chosen) {
+        saveDialogOpen = false;
         Outcome outcome;
-        if (chosen != juce::File())
+        if (chosen == juce::File())
         {
-            outcome.started = true;
-            outcome.folder = chosen.getParentDirectory();
-            outcome.baseName = chosen.getFileNameWithoutExtension();
-            Settings::getInstance()->setLastSavePosition(outcome.folder);
-
-            auto job = std::make_unique<AudioUtils::DeinterleavePodcastThread>(outcome.folder, recording, outcome.baseName);
-            outcome.cancelled = ! job->runThread();
-            outcome.succeeded = job->succeeded();
-            outcome.loudness = job->getLoudness();
-            if (! outcome.cancelled && ! outcome.succeeded)
-                dialogs.showMessage(TRANS("Error downloading podcast"));
-            else if (outcome.succeeded && job->getResult().cutShort)
-                dialogs.showMessage(TRANS("This recording was cut short, perhaps by a power cut: everything it holds was exported."));
+            finish(outcome, done);
+            return;
         }
-        if (auto* hub = PodcastComms::getInstanceWithoutCreating())
-            hub->effectsChanged = 1;
-        setDevicePolling(true);
-        if (done)
-            done(outcome);
+        outcome.folder = chosen.getParentDirectory();
+        outcome.baseName = PodcastExport::baseNameFromChosenFile(chosen);
+        Settings::getInstance()->setLastSavePosition(outcome.folder);
+
+        const auto check = PodcastExport::checkTargets(outcome.folder, recording, outcome.baseName,
+                                                       ExportSettings::fromSettings());
+        if (check.problem == TargetCheck::Problem::nameTooLong)
+        {
+            juce::Logger::writeToLog(check.message);
+            dialogs.showMessage(TRANS("The name is too long"));
+            finish(outcome, done);
+            return;
+        }
+        // The save dialog asked about the file it names; the other outputs of
+        // a multitrack export are asked about here, by name.
+        const auto replaced = filesToConfirm(check.existing, chosen);
+        if (check.problem != TargetCheck::Problem::none || replaced.isEmpty())
+        {
+            runJob(recording, dialogs, outcome, done);
+            return;
+        }
+        dialogs.askOkCancel(TRANS("These files already exist. Replace them?") + "\n\n" + replaced.joinIntoString("\n"),
+                            TRANS("OK"), TRANS("Cancel"), [recording, &dialogs, outcome, done](bool replace) {
+                                if (replace)
+                                    runJob(recording, dialogs, outcome, done);
+                                else
+                                    finish(outcome, done);
+                            });
     });
 }
 } // namespace PodcastExportLauncher

@@ -22,10 +22,16 @@ struct Outcome
 
 // The save dialog's pattern for the export format now chosen.
 juce::String filePattern();
-// Where the save dialog opens: the last export's folder, else the shared documents.
+// Where the save dialog opens: the last export's folder, else Documents, else the home folder.
 juce::File startFolder();
 
+// The names of the existing outputs the user is asked about: all but the file
+// chosen in the save dialog, which the dialog asked about itself.
+juce::StringArray filesToConfirm(const juce::Array<juce::File>& existing, const juce::File& chosen);
+
 // Message thread. done (optional) hears how it ended, after polling resumed.
+// An export that would replace existing files asks first, naming them.
+// While an export's save dialog is open, another call does nothing (and done is not called).
 void exportPodcast(const RecordingInfo& recording, RecordingsDialogs& dialogs,
                    std::function<void(const Outcome&)> done = {});
 } // namespace PodcastExportLauncher

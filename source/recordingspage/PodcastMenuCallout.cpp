@@ -1,6 +1,7 @@
 #include "recordingspage/PodcastMenuCallout.h"
 
 #include "appearance/Palette.h"
+#include "localisation/Localisation.h"
 #include "recordingspage/PodcastExportLauncher.h"
 #include "settings/Settings.h"
 
@@ -22,21 +23,21 @@ std::unique_ptr<juce::Drawable> wasteBin(juce::Colour colour)
 }
 } // namespace
 
-PodcastMenuCallout::PodcastMenuCallout(RecordingsList::RowComponent& owner, const juce::String& name)
-    : row(&owner), list(&owner.getList()), recording(owner.getRecording())
+PodcastMenuCallout::PodcastMenuCallout(RecordingsList& owner, const RecordingInfo& listed)
+    : list(&owner), recording(listed)
 {
     setComponentID("PodcastMenuCallout");
     nameHeading.setText(TRANS("Name"), juce::dontSendNotification);
     colourHeading.setText(TRANS("Colour"), juce::dontSendNotification);
     optionsHeading.setText(TRANS("Export Options"), juce::dontSendNotification);
-    nameEditor.setText(name, juce::dontSendNotification);
+    nameEditor.setText(recording.name, juce::dontSendNotification);
     nameEditor.setEditable(true, true, false);
     nameEditor.addListener(this);
     nameEditor.setComponentID("nameEditor");
     formatLabel.setJustificationType(juce::Justification::centredRight);
     formatLabel.setText(Settings::getInstance()->exportOptions.getFormatText(), juce::dontSendNotification);
 
-    swatches.selectColour(owner.getColour());
+    swatches.selectColour(recording.colour);
     swatches.addChangeListener(this);
 
     exportButton.setButtonText(TRANS("Export"));
@@ -61,10 +62,8 @@ PodcastMenuCallout::PodcastMenuCallout(RecordingsList::RowComponent& owner, cons
 PodcastMenuCallout::~PodcastMenuCallout()
 {
     swatches.removeChangeListener(this);
-    if (row != nullptr)
-        row->setHighlighted(false);
     if (list != nullptr)
-        list->repaint();
+        list->menuClosed(this);
 }
 
 void PodcastMenuCallout::applyColours()
@@ -109,19 +108,18 @@ void PodcastMenuCallout::resized()
 
 void PodcastMenuCallout::labelTextChanged(juce::Label* label)
 {
-    if (label == &nameEditor && row != nullptr)
-        row->setName(nameEditor.getText());
+    if (label == &nameEditor && list != nullptr)
+        list->setRecordingName(recording, nameEditor.getText());
 }
 
 void PodcastMenuCallout::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
-    if (source != &swatches || row == nullptr)
+    if (source != &swatches || list == nullptr)
         return;
     const int index = swatches.getLastClickedIndex();
     if (index < 0)
         return;
-    row->setColour(swatches.getColour(index), true);
-    swatches.selectColour(row->getColour());
+    swatches.selectColour(list->setRecordingColour(recording, swatches.getColour(index), true));
 }
 
 void PodcastMenuCallout::buttonClicked(juce::Button* button)
@@ -138,7 +136,8 @@ void PodcastMenuCallout::buttonClicked(juce::Button* button)
     juce::Component::SafePointer<PodcastMenuCallout> self(this);
     auto safeList = list;
     const auto target = recording;
-    list->getDialogs().askOkCancel(TRANS("Are you sure you want to delete ") + nameEditor.getText() + " ?",
+    const auto question = fillIn(TRANS("Are you sure you want to delete {name}?"), { { "name", nameEditor.getText() } });
+    list->getDialogs().askOkCancel(question,
                                    TRANS("Delete"), TRANS("Cancel"), [self, safeList, target](bool confirmed) {
                                        if (confirmed && safeList != nullptr)
                                            safeList->deleteRecording(target);
@@ -162,11 +161,23 @@ void PodcastMenuCallout::handleAsyncUpdate()
     {
         exportRequested = false;
         auto safeList = list;
-        const auto target = row != nullptr ? row->getRecording() : recording;
+        const auto* listed = list != nullptr ? list->findRecording(recording) : nullptr;
+        if (listed == nullptr)
+        {
+            dismiss();
+            return;
+        }
+        const auto target = *listed;
         // From a fresh call: the job's panel closes this menu while it runs.
         juce::MessageManager::callAsync([safeList, target] {
             if (safeList == nullptr)
                 return;
+            // Another card with the same names may sit where this one was.
+            if (! target.isUnchangedOnDisk())
+            {
+                safeList->recordingChanged();
+                return;
+            }
             PodcastExportLauncher::exportPodcast(target, safeList->getDialogs(),
                                                  [safeList, target](const PodcastExportLauncher::Outcome& outcome) {
                                                      if (safeList != nullptr && outcome.succeeded && outcome.loudness.measured)

@@ -7,7 +7,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The small menu a recording's row opens in a call-out: its name, its colour,
-// the export platform, Export and delete.
+// the export platform, Export and delete. It belongs to the recording (its
+// files by identity), not to the row: rows are reused as rescans reorder them.
 class PodcastMenuCallout : public juce::Component,
                            public juce::Label::Listener,
                            public juce::Button::Listener,
@@ -19,7 +20,7 @@ public:
     static constexpr int kHeight = 340;
     static constexpr int kExpandedHeight = 460;
 
-    PodcastMenuCallout(RecordingsList::RowComponent& row, const juce::String& name);
+    PodcastMenuCallout(RecordingsList& list, const RecordingInfo& recording);
     ~PodcastMenuCallout() override;
 
     void resized() override;
@@ -28,6 +29,11 @@ public:
     void labelTextChanged(juce::Label* label) override;
     void buttonClicked(juce::Button* button) override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+
+    // The recording as it was listed when the menu opened.
+    const RecordingInfo& getRecording() const { return recording; }
+    // Closes the call-out holding this menu.
+    void dismiss();
 
     juce::Label nameEditor;
     ColourSwatchPicker swatches { false };
@@ -39,11 +45,9 @@ public:
 private:
     void handleAsyncUpdate() override;
     void applyColours();
-    void dismiss();
 
-    juce::Component::SafePointer<RecordingsList::RowComponent> row;
     juce::Component::SafePointer<RecordingsList> list;
-    RecordingInfo recording; // as it was when the menu opened
+    RecordingInfo recording; // as it was when the menu opened; found again by identity
     juce::Label nameHeading, colourHeading, optionsHeading;
     bool exportRequested = false;
     bool deleteDone = false;

@@ -22,7 +22,10 @@ void SystemRecordingsDialogs::chooseFileToSave(const juce::File& start, const ju
                                                std::function<void(const juce::File&)> done)
 {
     chooser = std::make_unique<juce::FileChooser>(TRANS("Export"), start, pattern);
-    chooser->launchAsync(juce::FileBrowserComponent::saveMode, [done](const juce::FileChooser& fc) {
+    // JUCE's own browser asserts on a save dialog that cannot select files.
+    chooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                             | juce::FileBrowserComponent::warnAboutOverwriting,
+                         [done](const juce::FileChooser& fc) {
         if (done)
             done(fc.getResult());
     });

@@ -18,7 +18,8 @@ public:
                              std::function<void(bool)> done) = 0;
     // A message with an OK button.
     virtual void showMessage(const juce::String& message) = 0;
-    // The save dialog, without an overwrite warning; done gets File() when closed without a file.
+    // The save dialog, which asks before a file it names is replaced; done
+    // gets File() when closed without a file.
     virtual void chooseFileToSave(const juce::File& start, const juce::String& pattern,
                                   std::function<void(const juce::File&)> done) = 0;
 };

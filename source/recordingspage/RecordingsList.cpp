@@ -1,6 +1,8 @@
 #include "recordingspage/RecordingsList.h"
 
+#include "common/SystemThreadName.h"
 #include "appearance/Palette.h"
+#include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
 #include "recordingspage/PodcastMenuCallout.h"
 #include "settings/Settings.h"
@@ -14,16 +16,15 @@ constexpr juce::uint32 kDarkEvenRow = 0xff1e1e1e;  // grey level 0.12
 constexpr juce::uint32 kLightEvenRow = 0xffe6e6e6; // grey level 0.9
 constexpr int kScannerStopMs = 4000;
 
-bool devicePollingRunning()
-{
-    auto* hub = PodcastComms::getInstanceWithoutCreating();
-    auto* owner = hub != nullptr ? hub->mainComponent.load() : nullptr;
-    return owner != nullptr && owner->isDevicePollingActive();
-}
-
 juce::String signedFixed(double value)
 {
-    return (value > 0.0 ? "+" : "") + juce::String(value, 1);
+    return (value > 0.0 ? "+" : "") + formatDecimal(value, 1);
+}
+
+// What the written mix measures; the aim (before + gain) only when the output could not be measured.
+double loudnessAfter(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
+{
+    return s.outputMeasured ? s.outputLoudness : s.integratedLoudness + s.gain;
 }
 } // namespace
 
@@ -61,13 +62,14 @@ public:
         hasResult = false;
     }
 
-    void request(bool readAll, const juce::StringArray& known)
+    void request(bool readAll, const juce::StringArray& known, const std::vector<FileIdentity>& knownIds)
     {
         {
             const juce::ScopedLock sl(lock);
             pending = true;
             pendingReadAll = pendingReadAll || readAll;
             knownPaths = known;
+            knownIdentities = knownIds;
         }
         notify();
     }
@@ -92,10 +94,12 @@ public:
 
     void run() override
     {
+        showThreadNameToSystem(getThreadName());
         while (! threadShouldExit())
         {
             bool readAll = false;
             juce::StringArray known;
+            std::vector<FileIdentity> knownIds;
             std::shared_ptr<MountedVolumeSource> source;
             int scanGeneration = 0;
             {
@@ -104,6 +108,7 @@ public:
                 {
                     readAll = pendingReadAll;
                     known = knownPaths;
+                    knownIds = knownIdentities;
                     source = volumes;
                     scanGeneration = generation;
                     pending = pendingReadAll = false;
@@ -119,7 +124,9 @@ public:
             Result fresh;
             fresh.generation = scanGeneration;
             fresh.scan = RecordingsCatalogue::readCards(*source, false);
-            if (readAll || fresh.scan.paths != known)
+            // Another card where the last one was has the same names: the
+            // files' identities tell them apart.
+            if (readAll || fresh.scan.paths != known || fresh.scan.identities != knownIds)
             {
                 fresh.scan = RecordingsCatalogue::readCards(*source, true);
                 fresh.read = true;
@@ -143,6 +150,7 @@ private:
     int generation = 0;                           // guarded by lock; counts setVolumes calls
     bool pending = false, pendingReadAll = false, working = false, hasResult = false; // guarded by lock
     juce::StringArray knownPaths; // guarded by lock
+    std::vector<FileIdentity> knownIdentities; // guarded by lock
     Result result;                // guarded by lock
     std::function<void()> ready;  // called on the scanner thread
 };
@@ -180,7 +188,7 @@ void RecordingsList::setVolumeSource(std::shared_ptr<MountedVolumeSource> volume
 
 void RecordingsList::requestScan(bool readAll)
 {
-    scanner->request(readAll, catalogue.getScannedPaths());
+    scanner->request(readAll, catalogue.getScannedPaths(), catalogue.getScannedIdentities());
 }
 
 bool RecordingsList::isScanPending() const
@@ -215,16 +223,12 @@ void RecordingsList::timerCallback()
 
 void RecordingsList::mountedVolumeListChanged()
 {
+    // With or without a console: a card may be read in any reader. An open
+    // menu closes only when its recording is gone (contentChanged), so an
+    // export's progress panel is never swept away.
     juce::Logger::writeToLog(" !!!!!!!!!!!!!!!!!!!!!!!!! MOUNTED/UNMOUNTED NOTIFICATION !!!!!!!!!!!!!!!!!!!!!!!!!");
-    if (! devicePollingRunning())
-    {
-        juce::Logger::writeToLog("************************** IGNORED ***************************");
-        return;
-    }
     catalogue.invalidate();
     requestScan(true);
-    // A menu or question about a recording that may have gone with the card.
-    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
 }
 
 void RecordingsList::handleAsyncUpdate()
@@ -232,7 +236,8 @@ void RecordingsList::handleAsyncUpdate()
     Scanner::Result result;
     if (! scanner->takeResult(result) || ! result.read)
         return;
-    RecordingsCatalogue::reportPathChanges(catalogue.getScannedPaths(), result.scan.paths);
+    RecordingsCatalogue::reportPathChanges(catalogue.getScannedPaths(), result.scan.paths,
+                                           catalogue.getScannedIdentities(), result.scan.identities);
     catalogue.adoptScan(std::move(result.scan));
     catalogue.loadUserData();
     contentChanged();
@@ -243,14 +248,16 @@ void RecordingsList::contentChanged()
     updateContent();
     setVisible(getNumRows() > 0);
     repaint();
+    if (auto* menu = getOpenMenu(); menu != nullptr && findRecording(menu->getRecording()) == nullptr)
+        menu->dismiss();
     sendChangeMessage();
 }
 
 //==============================================================================
-RecordingInfo* RecordingsList::findRecording(const juce::StringArray& files)
+RecordingInfo* RecordingsList::findRecording(const RecordingInfo& recording)
 {
     for (auto& r : catalogue.getRecordings())
-        if (r.files == files)
+        if (r.isSameRecordingAs(recording))
             return &r;
     return nullptr;
 }
@@ -259,26 +266,63 @@ void RecordingsList::deleteRecording(const RecordingInfo& recording)
 {
     if (auto* hub = PodcastComms::getInstanceWithoutCreating())
         hub->triggerAsyncUpdate();
-    if (catalogue.deleteRecording(recording) == RecordingsCatalogue::DeleteResult::writeProtected)
-        dialogs->showMessage(TRANS("Error deleting podcast - is card write protected?"));
+    switch (catalogue.deleteRecording(recording))
+    {
+        case RecordingsCatalogue::DeleteResult::writeProtected:
+            dialogs->showMessage(TRANS("Error deleting podcast - is card write protected?"));
+            break;
+        case RecordingsCatalogue::DeleteResult::changed:
+            recordingChanged();
+            break;
+        case RecordingsCatalogue::DeleteResult::deleted:
+            break;
+    }
     contentChanged();
 }
 
-void RecordingsList::setRecordingName(const juce::StringArray& files, const juce::String& name)
+void RecordingsList::recordingChanged()
 {
-    if (auto* r = findRecording(files))
-        r->name = name;
+    dialogs->showMessage(TRANS("This recording is no longer on the card as listed, perhaps the card was changed. "
+                               "Nothing was done; the list is being read again."));
+    catalogue.invalidate();
+    requestScan(true);
 }
 
-void RecordingsList::setRecordingColour(const juce::StringArray& files, juce::uint32 colour)
+void RecordingsList::setRecordingName(const RecordingInfo& which, const juce::String& name)
 {
-    if (auto* r = findRecording(files))
-        r->colour = colour;
+    auto* r = findRecording(which);
+    if (r == nullptr)
+        return;
+    r->name = name;
+    updateContent();
+    repaint();
+    saveUserData();
+}
+
+juce::uint32 RecordingsList::setRecordingColour(const RecordingInfo& which, juce::uint32 colour, bool toggle)
+{
+    auto* r = findRecording(which);
+    if (r == nullptr)
+        return RecordingInfo::kNoColour;
+    if (toggle && colour == r->colour)
+        colour = RecordingInfo::kNoColour;
+    r->colour = colour;
+    updateContent();
+    repaint();
+    if (toggle)
+        saveUserData();
+    return colour;
 }
 
 void RecordingsList::saveUserData()
 {
     Settings::getInstance()->savePodcastData(catalogue.getRecordings());
+}
+
+bool RecordingsList::isMenuOpenFor(const RecordingInfo& recording) const
+{
+    const auto* menu = getOpenMenu();
+    return menu != nullptr && menu->getRecording().isSameRecordingAs(recording);
 }
 
 void RecordingsList::setLoudness(const juce::StringArray& files,
@@ -301,18 +345,23 @@ const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* RecordingsList::fi
 
 juce::String RecordingsList::describeLoudnessShort(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
 {
-    return juce::String(s.integratedLoudness, 1) + juce::String(juce::CharPointer_UTF8(" \xe2\x86\x92 "))
-         + juce::String(s.integratedLoudness + s.gain, 1) + " LUFS";
+    return formatDecimal(s.integratedLoudness, 1) + juce::String(juce::CharPointer_UTF8(" \xe2\x86\x92 "))
+         + formatDecimal(loudnessAfter(s), 1) + " LUFS";
 }
 
 juce::String RecordingsList::describeLoudness(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
 {
-    auto text = "Loudness " + juce::String(s.integratedLoudness, 1) + " LUFS, now "
-              + juce::String(s.integratedLoudness + s.gain, 1) + " LUFS (gain " + signedFixed(s.gain) + " dB)\n"
-              + "True peak " + juce::String(s.peak, 1) + " dBTP";
-    text << (s.limited ? ", limited to -1.0 dBTP" : ", now " + juce::String(s.peak + s.gain, 1) + " dBTP");
-    text << "\nLoudness range " << juce::String(s.loudnessRange, 1) << " LU";
-    return text;
+    const auto loudness = fillIn(TRANS("Loudness {before} LUFS, now {after} LUFS (gain {gain} dB)"),
+                                 { { "before", formatDecimal(s.integratedLoudness, 1) },
+                                   { "after", formatDecimal(loudnessAfter(s), 1) },
+                                   { "gain", signedFixed(s.gain) } });
+    const auto peak = s.limited ? fillIn(TRANS("True peak {peak} dBTP, limited to {limit} dBTP"),
+                                         { { "peak", formatDecimal(s.peak, 1) }, { "limit", formatDecimal(-1.0, 1) } })
+                                : fillIn(TRANS("True peak {peak} dBTP, now {after} dBTP"),
+                                         { { "peak", formatDecimal(s.peak, 1) },
+                                           { "after", formatDecimal(s.peak + s.gain, 1) } });
+    const auto range = fillIn(TRANS("Loudness range {range} LU"), { { "range", formatDecimal(s.loudnessRange, 1) } });
+    return loudness + "\n" + peak + "\n" + range;
 }
 
 //==============================================================================
@@ -329,6 +378,16 @@ PodcastMenuCallout* RecordingsList::getOpenMenu() const
 void RecordingsList::menuOpened(PodcastMenuCallout* menu)
 {
     openMenu = menu;
+    updateContent();
+    repaint();
+}
+
+void RecordingsList::menuClosed(PodcastMenuCallout* menu)
+{
+    if (openMenu.getComponent() == menu)
+        openMenu = nullptr;
+    updateContent();
+    repaint();
 }
 
 int RecordingsList::getNumRows()
@@ -391,7 +450,7 @@ RecordingsList::RowComponent::RowComponent(RecordingsList& list) : owner(list)
 
 juce::String RecordingsList::RowComponent::makeInfoText(const RecordingInfo& r)
 {
-    juce::String text = r.channels == 2 ? "Stereo,  " : "Multi-channel,  ";
+    juce::String text = (r.channels == 2 ? TRANS("Stereo") : TRANS("Multi-channel")) + ",  ";
     const auto d = r.durationSeconds;
     if (d > 3599)
         text << juce::String(d / 3600) << "h ";
@@ -400,7 +459,14 @@ juce::String RecordingsList::RowComponent::makeInfoText(const RecordingInfo& r)
     text << juce::String(d % 60) << "s";
     const int markers = r.getTotalMarkers();
     if (markers > 0)
-        text << " , " << markers << (markers > 1 ? " Markers " : " Marker ");
+    {
+        const auto count = markers > 1 ? fillIn(TRANS("{count} Markers"), { { "count", juce::String(markers) } })
+                                       : TRANS("1 Marker");
+        text << " , " << count << " ";
+    }
+    // Its first file is missing or unreadable: what is there is listed on its own.
+    if (r.partIndex > 0)
+        text << " , " << fillIn(TRANS("part {letter} onwards"), { { "letter", juce::String::charToString(r.getFirstPartLetter()) } });
     // Power failed while recording: what the file holds is listed and exported.
     if (r.cutShort)
         text << " , " << TRANS("cut short");
@@ -410,6 +476,9 @@ juce::String RecordingsList::RowComponent::makeInfoText(const RecordingInfo& r)
 void RecordingsList::RowComponent::setRecording(const RecordingInfo& newRecording)
 {
     recording = newRecording;
+    // Rows are reused as the list changes: the highlight follows the recording
+    // whose menu is open, not the row that opened it.
+    highlighted = owner.isMenuOpenFor(recording);
     nameLabel.setText(recording.name, juce::dontSendNotification);
     dateLabel.setText(recording.displayDate, juce::dontSendNotification);
     colour = recording.colour;
@@ -437,28 +506,17 @@ void RecordingsList::RowComponent::setHighlighted(bool isHighlighted)
 
 void RecordingsList::RowComponent::setName(const juce::String& text)
 {
-    owner.setRecordingName(recording.files, text);
     recording.name = text;
     nameLabel.setText(text, juce::dontSendNotification);
+    owner.setRecordingName(recording, text);
     repaint();
-    triggerAsyncUpdate();
 }
 
 void RecordingsList::RowComponent::setColour(juce::uint32 newColour, bool toggle)
 {
-    if (toggle && newColour == colour)
-        newColour = RecordingInfo::kNoColour;
-    colour = newColour;
-    recording.colour = newColour;
-    owner.setRecordingColour(recording.files, newColour);
+    colour = owner.setRecordingColour(recording, newColour, toggle);
+    recording.colour = colour;
     repaint();
-    if (toggle)
-        triggerAsyncUpdate();
-}
-
-void RecordingsList::RowComponent::handleAsyncUpdate()
-{
-    owner.saveUserData();
 }
 
 void RecordingsList::RowComponent::applyLabelColours()
@@ -474,10 +532,10 @@ void RecordingsList::RowComponent::applyLabelColours()
 void RecordingsList::RowComponent::mouseDown(const juce::MouseEvent&)
 {
     owner.selectRow(row);
-    setHighlighted(true);
-    auto menu = std::make_unique<PodcastMenuCallout>(*this, recording.name);
+    auto menu = std::make_unique<PodcastMenuCallout>(owner, recording);
     auto* menuPointer = menu.get();
     owner.menuOpened(menuPointer);
+    setHighlighted(true);
     // On the desktop: the menu is wider than the small window.
     juce::CallOutBox::launchAsynchronously(std::move(menu), getScreenBounds(), nullptr);
     repaint();

@@ -42,21 +42,28 @@ public:
     void refresh();
     // The 1-second check: rebuilds when the card's files differ.
     void timerCallback() override;
-    // The mount watcher's news.
+    // The mount watcher's news: a rescan, with or without a console.
     void mountedVolumeListChanged();
-    // Rows, visibility and listeners after the recordings changed.
+    // Rows, visibility and listeners after the recordings changed; an open
+    // menu whose recording is gone closes.
     void contentChanged();
 
     // True while a scan has been asked for and its result is not in yet.
     bool isScanPending() const;
 
-    // Deletes a recording's files; shows the write-protect message when they cannot go.
+    // Deletes a recording's files; shows the write-protect message when they
+    // cannot go, and refuses when they are no longer the files listed.
     void deleteRecording(const RecordingInfo& recording);
-    // Names and colours by the recording's files, saved with the user data.
-    void setRecordingName(const juce::StringArray& files, const juce::String& name);
-    void setRecordingColour(const juce::StringArray& files, juce::uint32 colour);
+    // Says that a recording is not the one listed any more and reads the cards again.
+    void recordingChanged();
+    // Name and colour of the recording with these files (by identity), saved
+    // with the user data. A colour chosen again with toggle removes it; the
+    // colour now in force is returned.
+    void setRecordingName(const RecordingInfo& which, const juce::String& name);
+    juce::uint32 setRecordingColour(const RecordingInfo& which, juce::uint32 colour, bool toggle);
     void saveUserData();
-    RecordingInfo* findRecording(const juce::StringArray& files);
+    // The listed recording with the same files, by identity; null when gone.
+    RecordingInfo* findRecording(const RecordingInfo& recording);
 
     // What the last normalised export of a recording did to its mix.
     void setLoudness(const juce::StringArray& files, const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary);
@@ -70,6 +77,8 @@ public:
     // The open recording menu, if any.
     PodcastMenuCallout* getOpenMenu() const;
     void menuOpened(PodcastMenuCallout* menu);
+    void menuClosed(PodcastMenuCallout* menu);
+    bool isMenuOpenFor(const RecordingInfo& recording) const;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -101,7 +110,7 @@ private:
 
 // One recording: name, info and date, its colour stripe and, after a
 // normalised export, what was done to the mix.
-class RecordingsList::RowComponent : public juce::Component, public juce::SettableTooltipClient, private juce::AsyncUpdater
+class RecordingsList::RowComponent : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     static constexpr juce::uint32 kHighlightColour = 0xff3081d4;
@@ -132,7 +141,6 @@ public:
     void resized() override;
 
 private:
-    void handleAsyncUpdate() override;
     void applyLabelColours();
 
     RecordingInfo recording;

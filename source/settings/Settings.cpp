@@ -101,7 +101,9 @@ juce::File Settings::getFolderValue(const juce::String& key)
     const juce::String path = getUserSettings()->getValue(key);
     if (juce::File::isAbsolutePath(path) && juce::File(path).isDirectory())
         return juce::File(path);
-    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    // Many desktops never make a Documents folder; the home folder always exists.
+    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
 }
 
 void Settings::setFolderValue(const juce::String& key, const juce::File& folder)
@@ -140,17 +142,112 @@ void Settings::saveExportOptions()
     getUserSettings()->saveIfNeeded();
 }
 
-juce::ValueTree Settings::readPodcastTree()
+namespace
+{
+bool isPlainNameChar(juce::juce_wchar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+        || c == ':' || c == '.';
+}
+} // namespace
+
+juce::String Settings::readableRecordName(const juce::String& name)
+{
+    juce::String readable;
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (isPlainNameChar(c))
+            readable += c;
+        else
+            readable << "x" << juce::String::toHexString(static_cast<int>(c));
+    }
+    return readable;
+}
+
+juce::String Settings::makeRecordNamesReadable(const juce::String& text)
+{
+    // Earlier versions named records after the locale's date text; JUCE's reader
+    // takes only plain letters in a name unless the process locale says
+    // otherwise, so Chinese, Japanese and Korean dates made the whole tree
+    // unreadable. Our own writer escapes '<' in values, so every '<' starts a tag.
+    juce::String result;
+    auto p = text.getCharPointer();
+    while (! p.isEmpty())
+    {
+        const auto c = p.getAndAdvance();
+        result += c;
+        if (c != '<')
+            continue;
+        if (*p == '/')
+            result += p.getAndAdvance();
+        if (*p == '?' || *p == '!')
+            continue;
+        juce::String name;
+        while (! p.isEmpty() && ! juce::CharacterFunctions::isWhitespace(*p) && *p != '/' && *p != '>')
+            name += p.getAndAdvance();
+        result += readableRecordName(name);
+    }
+    return result;
+}
+
+Settings::StoredPodcastTree Settings::readPodcastTree()
 {
     // Another instance may have written the file since it was loaded.
     getUserSettings()->reload();
-    const auto xml = UntrustedXml::parse(getUserSettings()->getValue(SettingsKeys::podcasts));
-    return xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
+    StoredPodcastTree stored;
+    const auto text = getUserSettings()->getValue(SettingsKeys::podcasts);
+    if (text.trim().isEmpty())
+        return stored;
+    auto xml = UntrustedXml::parse(text);
+    if (xml == nullptr && UntrustedXml::isPlainWellFormed(text))
+        xml = UntrustedXml::parse(makeRecordNamesReadable(text));
+    if (xml != nullptr && xml->hasTagName(podcastDataType.toString()))
+        stored.tree = juce::ValueTree::fromXml(*xml);
+    stored.unreadable = ! stored.tree.isValid();
+    return stored;
 }
 
-void Settings::storePodcastData(std::vector<RecordingInfo>& recordings, bool adding)
+namespace
 {
-    auto tree = readPodcastTree();
+// The record of a recording: under its own key, or under the key an earlier
+// version made from the locale's date text, which is then moved to its own.
+juce::ValueTree findPodcastRecord(juce::ValueTree& tree, const RecordingInfo& recording)
+{
+    const juce::Identifier key(recording.getUserDataKey());
+    auto child = tree.getChildWithName(key);
+    if (child.isValid())
+        return child;
+    const auto localeKey = recording.getLocaleUserDataKey();
+    if (localeKey == "T" || localeKey == key.toString())
+        return {};
+    auto old = tree.getChildWithName(juce::Identifier(localeKey));
+    if (! old.isValid())
+        old = tree.getChildWithName(juce::Identifier(Settings::readableRecordName(localeKey)));
+    if (! old.isValid())
+        return {};
+    juce::ValueTree moved(key);
+    moved.copyPropertiesFrom(old, nullptr);
+    const int index = tree.indexOf(old);
+    tree.removeChild(index, nullptr);
+    tree.addChild(moved, index, nullptr);
+    return moved;
+}
+} // namespace
+
+bool Settings::storePodcastData(std::vector<RecordingInfo>& recordings, bool adding)
+{
+    auto stored = readPodcastTree();
+    if (stored.unreadable)
+    {
+        // Writing a fresh tree would throw away every name and colour kept there.
+        if (! unreadablePodcastsLogged)
+            juce::Logger::writeToLog("The stored recording names and colours (\"" + juce::String(SettingsKeys::podcasts)
+                                     + "\") cannot be read; they are kept as they are and no changes to them are saved");
+        unreadablePodcastsLogged = true;
+        return false;
+    }
+    auto tree = stored.tree;
     if (! tree.isValid())
         tree = juce::ValueTree(podcastDataType);
 
@@ -159,7 +256,7 @@ void Settings::storePodcastData(std::vector<RecordingInfo>& recordings, bool add
     for (auto& recording : recordings)
     {
         const juce::Identifier key(recording.getUserDataKey());
-        auto child = tree.getChildWithName(key);
+        auto child = findPodcastRecord(tree, recording);
         if (! child.isValid())
         {
             child = juce::ValueTree(key);
@@ -191,29 +288,33 @@ void Settings::storePodcastData(std::vector<RecordingInfo>& recordings, bool add
 
     const auto text = tree.toXmlString();
     if (text.isEmpty())
-        return;
+        return true;
     getUserSettings()->setValue(SettingsKeys::podcasts, text);
     getUserSettings()->saveIfNeeded();
+    return true;
 }
 
-void Settings::addNewPodcastData(std::vector<RecordingInfo>& recordings)
+bool Settings::addNewPodcastData(std::vector<RecordingInfo>& recordings)
 {
-    storePodcastData(recordings, true);
+    return storePodcastData(recordings, true);
 }
 
-void Settings::savePodcastData(std::vector<RecordingInfo>& recordings)
+bool Settings::savePodcastData(std::vector<RecordingInfo>& recordings)
 {
-    storePodcastData(recordings, false);
+    return storePodcastData(recordings, false);
 }
 
 void Settings::loadPodcastData(std::vector<RecordingInfo>& recordings)
 {
-    const auto tree = readPodcastTree();
+    const auto tree = readPodcastTree().tree;
     for (const auto& child : tree)
     {
+        const auto type = child.getType().toString();
         for (auto& recording : recordings)
         {
-            if (recording.getUserDataKey() != child.getType().toString())
+            const auto localeKey = recording.getLocaleUserDataKey();
+            const bool earlierKey = localeKey != "T" && (localeKey == type || readableRecordName(localeKey) == type);
+            if (recording.getUserDataKey() != type && ! earlierKey)
                 continue;
             recording.name = child.getProperty(fileDescId).toString();
             recording.colour = static_cast<std::uint32_t>(child.getProperty(colourId).toString().getHexValue64());

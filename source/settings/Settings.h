@@ -37,7 +37,7 @@ public:
     void setLightDarkMode(const juce::String& mode);
     juce::String getDisplayLanguage();
 
-    // Stored folders that still exist, otherwise the user's Documents folder.
+    // Stored folders that still exist, otherwise the user's Documents folder, or home when there is none.
     juce::File getLastSavePosition();
     juce::File getLastLoadPosition();
     // Only an existing folder is stored.
@@ -57,9 +57,20 @@ public:
     // addNewPodcastData adds records for recordings not seen before and numbers
     // them on from the highest stored "Podcast" number; savePodcastData stores
     // every recording's name and colour; loadPodcastData applies the stored ones.
-    void addNewPodcastData(std::vector<RecordingInfo>& recordings);
-    void savePodcastData(std::vector<RecordingInfo>& recordings);
+    // A record under an earlier version's locale key is found and moved to the
+    // recording's key. A stored text that cannot be read is never replaced:
+    // nothing is saved then, and the log says why. Both return false when
+    // nothing was saved for that reason.
+    bool addNewPodcastData(std::vector<RecordingInfo>& recordings);
+    bool savePodcastData(std::vector<RecordingInfo>& recordings);
     void loadPodcastData(std::vector<RecordingInfo>& recordings);
+
+    // A record name as JUCE's reader takes it in any process locale: characters
+    // other than ASCII letters, digits and "_-:." become "x" + their hex code.
+    static juce::String readableRecordName(const juce::String& name);
+    // The stored text with every element name made readable (earlier versions'
+    // Chinese, Japanese and Korean date keys).
+    static juce::String makeRecordNamesReadable(const juce::String& text);
 
     static const juce::Identifier fileDescId;
     static const juce::Identifier fileDateStampId;
@@ -69,11 +80,17 @@ public:
 private:
     juce::File getFolderValue(const juce::String& key);
     void setFolderValue(const juce::String& key, const juce::File& folder);
-    juce::ValueTree readPodcastTree();
-    void storePodcastData(std::vector<RecordingInfo>& recordings, bool adding);
+    struct StoredPodcastTree
+    {
+        juce::ValueTree tree; // invalid when nothing is stored or it cannot be read
+        bool unreadable = false;
+    };
+    StoredPodcastTree readPodcastTree();
+    bool storePodcastData(std::vector<RecordingInfo>& recordings, bool adding);
 
     std::unique_ptr<juce::PropertiesFile> userSettings; // created on first use
     juce::CriticalSection fileLock;                     // guards the creation of userSettings
+    bool unreadablePodcastsLogged = false;              // message thread; the log says it once
 
     JUCE_DECLARE_NON_COPYABLE(Settings)
 };
@@ -97,6 +114,8 @@ inline constexpr const char* lastLoadPosition = "LastLoadPosition";
 inline constexpr const char* exportOptions = "ExportOptions";
 inline constexpr const char* podcasts = "Podcasts";
 inline constexpr const char* padModes = "PAD MODES";
+// The firmware release ("major.minor.patch.extra") an update flashed but sent no fonts to.
+inline constexpr const char* unfinishedFirmwareUpdate = "Unfinished Firmware Update";
 } // namespace SettingsKeys
 
 // Values of "Light Dark Mode".

@@ -38,9 +38,12 @@ inline constexpr int trashTalk = 5; // holds no sound
 
 inline constexpr int numSegments = 6;
 
-// The pad editor's segments, left to right: the mode each one stands for and its label.
+// The pad editor's segments, left to right: the mode each one stands for and its
+// label (English; the editor translates it).
 inline constexpr std::array<int, numSegments> segmentModes { latch, pause, replay, play, bleep, trashTalk };
-inline constexpr std::array<const char*, numSegments> segmentLabels { "Latch", "Pause", "Replay", "Play", "!@#*", "Trash-talk" };
+inline constexpr std::array<const char*, numSegments> segmentLabels { NEEDS_TRANS("Latch"), NEEDS_TRANS("Pause"),
+                                                                      NEEDS_TRANS("Replay"), NEEDS_TRANS("Play"),
+                                                                      NEEDS_TRANS("!@#*"), NEEDS_TRANS("Trash-talk") };
 
 // Any mode the console reports that we do not know is shown as latch, its cleared state.
 int toSegment(int playMode);

@@ -1,5 +1,8 @@
 #include "soundboard/SoundboardViewRules.h"
 
+#include "firmware/ConsoleNames.h"
+#include "localisation/Localisation.h"
+
 #include <cmath>
 
 namespace SoundboardView
@@ -61,11 +64,25 @@ bool isLit(int jingleSize, int playMode)
 }
 
 //==============================================================================
+bool isUnnamedBank(const juce::String& consoleName, int bank)
+{
+    // Names a user chose may well begin with "Bank" ("Bankside Stories", "Bank 5"):
+    // only the console's bare default stands for no name.
+    return consoleName.isEmpty() || consoleName == "Bank" || consoleName == defaultBankName(bank);
+}
+
+juce::String defaultBankName(int bank) { return "Bank " + juce::String(bank + 1); }
+
 juce::String bankNameToShow(const juce::String& consoleName, int bank)
 {
-    if (consoleName.isEmpty() || consoleName.startsWith("Bank"))
-        return "Bank " + juce::String(bank + 1);
-    return consoleName;
+    return isUnnamedBank(consoleName, bank) ? defaultBankName(bank) : consoleName;
+}
+
+juce::String bankNameForDisplay(const juce::String& shownName, int bank)
+{
+    if (shownName != "Bank " + juce::String(bank + 1))
+        return shownName;
+    return fillIn(TRANS("Bank {number}"), {{"number", juce::String(bank + 1)}});
 }
 
 bool bankNameNeedsSending(const juce::String& consoleName, int bank)
@@ -89,7 +106,7 @@ juce::String memoryLineText(bool connected, juce::uint32 freeBytes)
     if (! connected || freeBytes == kFreeMemoryUnknown)
         return {};
     const double percent = double(freeBytes) / kSoundMemoryBytes * 100.0;
-    return juce::String(percent, 1) + TRANS("% of available memory free.");
+    return fillIn(TRANS("{percent} of available memory free."), {{"percent", formatPercent(percent, 1)}});
 }
 
 //==============================================================================
@@ -170,8 +187,8 @@ juce::String soundLabelText(int jingleSize, int playMode, const juce::String& pa
 {
     switch (soundLabelKindFor(jingleSize, playMode))
     {
-        case SoundLabelKind::defaultTone: return "Tone (Default)";
-        case SoundLabelKind::none: return "None";
+        case SoundLabelKind::defaultTone: return TRANS("Tone (Default)");
+        case SoundLabelKind::none: return TRANS("None");
         case SoundLabelKind::padName: break;
     }
     return padName;
@@ -188,5 +205,13 @@ ModeChange modeChangeFor(int segment, bool keepSound)
 bool segmentNeedsKeepQuestion(int segment, int jingleSize)
 {
     return segment == kSegmentBleep && jingleSize > 0;
+}
+
+//==============================================================================
+juce::String nameInputThatFits(const juce::String& kept, const juce::String& input, int maxChars)
+{
+    const int chars = juce::jmax(0, maxChars - kept.length());
+    const int bytes = juce::jmax(0, ConsoleNames::kNameBytes - ConsoleNames::utf8Bytes(kept));
+    return ConsoleNames::fit(input, chars, bytes);
 }
 } // namespace SoundboardView

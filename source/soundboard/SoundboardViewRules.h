@@ -46,11 +46,17 @@ bool isLit(int jingleSize, int playMode);
 //==============================================================================
 // Banks
 
-// The name the page shows for a bank: an empty name, or one that begins with
-// "Bank" (case-sensitive), becomes "Bank " and the bank's number from 1.
+// "Bank " and the bank's number from 1.
+juce::String defaultBankName(int bank);
+// A bank without a name of its own: empty, "Bank" or exactly its default name.
+bool isUnnamedBank(const juce::String& consoleName, int bank);
+// The name the page shows for a bank: an unnamed bank shows its default name.
 juce::String bankNameToShow(const juce::String& consoleName, int bank);
 // True when the shown name differs from the console's and must be sent back.
 bool bankNameNeedsSending(const juce::String& consoleName, int bank);
+// What the bank-name label reads: the console's own name, or the default
+// "Bank N" in the interface language (the console keeps the English one).
+juce::String bankNameForDisplay(const juce::String& shownName, int bank);
 
 // The bank the page may step to, or -1 when there is none.
 int nextBank(int currentBank, int numBanks);
@@ -121,4 +127,12 @@ ModeChange modeChangeFor(int segment, bool keepSound);
 
 // "!@#*" asks about the existing sound only when the pad has one.
 bool segmentNeedsKeepQuestion(int segment, int jingleSize);
+
+//==============================================================================
+// Name editors
+
+// What a name editor takes of typed or pasted input, given the text it keeps:
+// the name stays within maxChars characters and within what the console keeps
+// of a name (16 bytes as UTF-8).
+juce::String nameInputThatFits(const juce::String& kept, const juce::String& input, int maxChars);
 } // namespace SoundboardView

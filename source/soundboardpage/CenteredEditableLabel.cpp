@@ -1,8 +1,10 @@
 #include "soundboardpage/CenteredEditableLabel.h"
 
+#include "soundboardpage/ConsoleNameInputFilter.h"
+
 CenteredTextEditor::CenteredTextEditor(juce::Label& owner) : label(owner)
 {
-    setInputRestrictions(kMaxCharacters);
+    setInputFilter(new ConsoleNameInputFilter(kMaxCharacters), true);
     addListener(this);
     label.addComponentListener(this);
     addKeyListener(this);

@@ -1,10 +1,12 @@
 #include "soundboardpage/FileLabel.h"
 
+#include "soundboardpage/ConsoleNameInputFilter.h"
+
 FileLabel::FileLabel() = default;
 
 juce::TextEditor* FileLabel::createEditorComponent()
 {
     auto* nameEditor = juce::Label::createEditorComponent();
-    nameEditor->setInputRestrictions(kMaxCharacters);
+    nameEditor->setInputFilter(new ConsoleNameInputFilter(kMaxCharacters), true);
     return nameEditor;
 }

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A label for a pad's name: its editor takes at most 12 characters, as the
-// console shows no more.
+// console shows no more, and no more than the console keeps of a name.
 class FileLabel : public juce::Label
 {
 public:

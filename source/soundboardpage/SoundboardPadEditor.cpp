@@ -2,6 +2,7 @@
 
 #include "appearance/Palette.h"
 #include "common/AppInfo.h"
+#include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
 #include "soundboard/SoundboardViewRules.h"
 #include "soundboardpage/SoundboardActions.h"
@@ -81,10 +82,10 @@ SoundboardPadEditor::SoundboardPadEditor(SoundboardPad& padTile) : tile(&padTile
     playModeControl.addListener(this);
     addAndMakeVisible(playModeControl);
 
-    loopButton.setTooltip("Enable sound loop mode");
-    saveSoundButton.setTooltip("Transfer a sound to your computer");
-    loadSoundButton.setTooltip("Transfer a sound to your " + AppInfo::name());
-    clearSoundButton.setTooltip("Clear the sound on this pad");
+    loopButton.setTooltip(TRANS("Enable sound loop mode"));
+    saveSoundButton.setTooltip(TRANS("Transfer a sound to your computer"));
+    loadSoundButton.setTooltip(fillIn(TRANS("Transfer a sound to your {product}"), { { "product", AppInfo::name() } }));
+    clearSoundButton.setTooltip(TRANS("Clear the sound on this pad"));
     clearSoundButton.setEdgeIndent(kClearEdgeIndent);
     loopButton.setEdgeIndent(kLoopEdgeIndent);
     loopButton.setClickingTogglesState(true);

@@ -115,7 +115,7 @@ void SoundboardPage::updateBankControls(bool connected)
     if (connected && shown != consoleName)
         hub->setBankName(bank, shown);
     if (! bankNameLabel.isBeingEdited())
-        bankNameLabel.setText(shown, juce::dontSendNotification);
+        bankNameLabel.setText(SoundboardView::bankNameForDisplay(shown, bank), juce::dontSendNotification);
 }
 
 void SoundboardPage::memoryChanged(bool connected)

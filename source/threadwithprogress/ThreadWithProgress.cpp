@@ -12,8 +12,12 @@ ThreadWithProgress::ThreadWithProgress(const juce::String& title)
     // Whatever files an earlier job listed are not ours to delete.
     TransferFileCleanUp::getInstance()->clear();
 
-    // A menu or dialog the job was started from would otherwise sit over the panel.
-    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    // A menu or dialog the job was started from would otherwise sit over the
+    // panel; an alert stays until the user has read and answered it.
+    auto* modal = juce::ModalComponentManager::getInstance();
+    for (int i = modal->getNumModalComponents(); --i >= 0;)
+        if (auto* component = modal->getModalComponent(i); component != nullptr && dynamic_cast<juce::AlertWindow*>(component) == nullptr)
+            component->exitModalState(0);
 }
 
 ThreadWithProgress::~ThreadWithProgress()

@@ -1,5 +1,7 @@
 #include "threadwithprogress/TimeRemaining.h"
 
+#include "localisation/Localisation.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -33,7 +35,7 @@ namespace TimeRemaining
 juce::String percentageText(double progress)
 {
     const int decimals = progress <= kCalculatingUntil ? 1 : 0;
-    return juce::String::formatted("%.*f%%", decimals, progress * 100.0);
+    return formatPercent(progress * 100.0, decimals);
 }
 
 juce::String durationText(double seconds)
@@ -43,19 +45,19 @@ juce::String durationText(double seconds)
 
     if (const int weeks = wholeUnits(seconds, kSecondsPerWeek); weeks >= 1)
     {
-        addUnit(text, weeks, "1w", "2w");
+        addUnit(text, weeks, NEEDS_TRANS("1w"), NEEDS_TRANS("2w"));
         ++shown;
     }
     if (const int days = wholeUnits(seconds, kSecondsPerDay) % 7; days >= 1)
     {
-        addUnit(text, days, "1d", "2d");
+        addUnit(text, days, NEEDS_TRANS("1d"), NEEDS_TRANS("2d"));
         ++shown;
     }
     if (shown < 2)
     {
         if (const int hours = wholeUnits(seconds, kSecondsPerHour) % 24; hours > 0)
         {
-            addUnit(text, hours, "1 hour", "2 hours");
+            addUnit(text, hours, NEEDS_TRANS("1 hour"), NEEDS_TRANS("2 hours"));
             ++shown;
         }
     }
@@ -63,12 +65,12 @@ juce::String durationText(double seconds)
     {
         if (const int minutes = wholeUnits(seconds, kSecondsPerMinute) % 60; minutes > 0)
         {
-            addUnit(text, minutes, "1 min", "2 mins");
+            addUnit(text, minutes, NEEDS_TRANS("1 min"), NEEDS_TRANS("2 mins"));
             ++shown;
         }
     }
     if (shown < 2)
-        addUnit(text, wholeUnits(seconds, 1.0) % 60, "1 sec", "2 secs");
+        addUnit(text, wholeUnits(seconds, 1.0) % 60, NEEDS_TRANS("1 sec"), NEEDS_TRANS("2 secs"));
 
     return text.trimEnd();
 }
@@ -94,6 +96,6 @@ juce::String Estimate::update(double progress, juce::int64 nowMs)
     lastEstimate = remaining;
     if (remaining <= 1.0)
         return {};
-    return juce::translate("Time remaining : ") + durationText(remaining);
+    return fillIn(juce::translate("Time remaining : {time}"), {{"time", durationText(remaining)}});
 }
 } // namespace TimeRemaining

@@ -1,5 +1,6 @@
 #include "transferjobs/TransferJingleToComputerThread.h"
 
+#include "common/SystemThreadName.h"
 #include "podcastercomms/PodcastComms.h"
 #include "transferjobs/TransferJingleToMVXThread.h"
 #include "utils/SoundTransfer.h"
@@ -24,6 +25,7 @@ TransferJingleToComputerThread::~TransferJingleToComputerThread()
 
 void TransferJingleToComputerThread::run()
 {
+    showThreadNameToSystem("Sound Download");
     auto* hub = PodcastComms::getInstance();
     auto* owner = hub->mainComponent.load();
     jassert(owner == nullptr || ! owner->isDevicePollingActive()); // the caller pauses the polling

@@ -1,5 +1,6 @@
 #include "transferjobs/TransferJingleToMVXThread.h"
 
+#include "common/SystemThreadName.h"
 #include "appearance/Palette.h"
 #include "podcastercomms/PodcastComms.h"
 #include "utils/SoundTransfer.h"
@@ -36,6 +37,7 @@ TransferJingleToMVXThread::~TransferJingleToMVXThread()
 
 void TransferJingleToMVXThread::run()
 {
+    showThreadNameToSystem("Sound Upload");
     if (! juce::File::isAbsolutePath(sourceFile) || ! juce::File(sourceFile).existsAsFile())
         return;
     setStatusMessage({});

@@ -18,6 +18,32 @@ juce::ValueTree loadIndex()
         return juce::ValueTree(kMapType);
     return tree;
 }
+
+bool namesFile(const juce::ValueTree& entry, const juce::File& file)
+{
+    const auto path = entry[kFilePath].toString();
+    return juce::File::isAbsolutePath(path) && juce::File(path) == file;
+}
+
+bool isNamedInIndex(const juce::ValueTree& index, const juce::File& file)
+{
+    for (const auto& entry : index)
+        if (namesFile(entry, file))
+            return true;
+    return false;
+}
+
+// A file no entry names, not even one whose file has vanished: a copy there
+// can never be taken for another key's sound.
+juce::File unusedFileFor(const juce::ValueTree& index, const juce::File& folder, const juce::String& fileName)
+{
+    const auto stem = juce::File::createFileWithoutCheckingPath(fileName).getFileNameWithoutExtension();
+    const auto extension = juce::File::createFileWithoutCheckingPath(fileName).getFileExtension();
+    auto candidate = folder.getChildFile(fileName);
+    for (int n = 2; candidate.exists() || isNamedInIndex(index, candidate); ++n)
+        candidate = folder.getChildFile(stem + "(" + juce::String(n) + ")" + extension);
+    return candidate;
+}
 } // namespace
 
 namespace SoundCache
@@ -54,13 +80,23 @@ juce::String findCachedSound(const juce::String& key)
 
     const auto path = child[kFilePath].toString();
     const bool pathIsOurs = juce::File::isAbsolutePath(path) && SoundCache::isInsideSoundsFolder(juce::File(path));
-    if (pathIsOurs && TarvikAudioFormatManager::getInstance()->isReadableAudio(juce::File(path)))
+
+    // Entries that share a file cannot all be right, and which one is cannot
+    // be told: all of them go, and a miss only means a download.
+    int sharing = 0;
+    for (const auto& entry : index)
+        if (namesFile(entry, juce::File(path)))
+            ++sharing;
+
+    if (pathIsOurs && sharing < 2 && TarvikAudioFormatManager::getInstance()->isReadableAudio(juce::File(path)))
         return path;
 
     // Only a file of the cache's own folder is ever deleted on the index's word.
     if (pathIsOurs)
         juce::File(path).deleteFile();
-    index.removeChild(child, nullptr);
+    for (int i = index.getNumChildren(); --i >= 0;)
+        if (index.getChild(i) == child || (sharing > 1 && namesFile(index.getChild(i), juce::File(path))))
+            index.removeChild(i, nullptr);
     saveTreeToXmlFile(SoundCache::getIndexFile(), index);
     return {};
 }
@@ -77,7 +113,7 @@ void addSoundToCache(const juce::String& key, const juce::File& file)
     const auto folder = SoundCache::getSoundsFolder();
     if (! folder.createDirectory())
         return;
-    const auto copy = folder.getChildFile(file.getFileName());
+    const auto copy = unusedFileFor(index, folder, file.getFileName());
     if (! SoundCache::isInsideSoundsFolder(copy) || ! file.copyFileTo(copy))
         return;
 

@@ -8,12 +8,12 @@
 //
 // The index is a file anyone can edit: it is never trusted to name a file
 // outside the cache's sound folder, and one that does not parse is replaced
-// by an empty index.
+// by an empty index. Two keys never share a file: entries that do are dropped.
 
 // Full path of the cached file for the key, or empty.
 juce::String findCachedSound(const juce::String& key);
-// Copies a readable audio file into the cache under the key; a key already
-// cached keeps its first file.
+// Copies a readable audio file into the cache under the key, never over a file
+// another key names; a key already cached keeps its first file.
 void addSoundToCache(const juce::String& key, const juce::File& file);
 // Deletes the index and the cached files.
 void deleteSoundsCache();

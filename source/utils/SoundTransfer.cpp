@@ -1,5 +1,6 @@
 #include "utils/SoundTransfer.h"
 
+#include "filesystem/FileReplacement.h"
 #include "firmware/bellhaven.h"
 #include "soundboard/SoundboardState.h"
 #include "utils/ConsoleSoundSource.h"
@@ -71,6 +72,22 @@ int downloadSound(ConsoleProtocol& console, int pad, const juce::File& target, c
 
 namespace
 {
+// The WAV writer deletes the stream it writes to; this one passes the bytes
+// on to a stream it does not own, whose final flush can then be checked.
+class PassOnStream : public juce::OutputStream
+{
+public:
+    explicit PassOnStream(juce::OutputStream& destination) : target(destination) {}
+
+    void flush() override { target.flush(); }
+    bool setPosition(juce::int64 position) override { return target.setPosition(position); }
+    juce::int64 getPosition() override { return target.getPosition(); }
+    bool write(const void* data, size_t bytes) override { return target.write(data, bytes); }
+
+private:
+    juce::OutputStream& target;
+};
+
 float peakOfFirstTwoChannels(juce::AudioFormatReader& reader)
 {
     const int channels = int(juce::jmin(reader.numChannels, 2u));
@@ -94,58 +111,43 @@ bool normaliseInPlace(const juce::File& file, const ProgressCallback& progress)
     if (peak <= 0.0f)
         return true;
     const float gain = kNormalisedPeak / peak;
-
-    const auto temporary = juce::File::createTempFile(".wav");
-    if (! temporary.create())
-        return false;
-
     const int channels = int(juce::jmin(reader->numChannels, 2u));
-    {
-        auto stream = std::make_unique<juce::FileOutputStream>(temporary, kNormaliseBufferBytes);
-        if (! stream->openedOk())
-        {
-            temporary.deleteFile();
-            return false;
-        }
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(stream.get(), reader->sampleRate, unsigned(channels), int(reader->bitsPerSample), {}, 0));
-        if (writer == nullptr)
-        {
-            temporary.deleteFile();
-            return false;
-        }
-        stream.release(); // the writer owns it now
 
-        const int blockFrames = ConsoleProtocol::kBlockBytes / (2 * channels);
-        juce::AudioBuffer<float> buffer(channels, blockFrames);
-        const auto total = reader->lengthInSamples;
-        for (juce::int64 position = 0; position < total; position += blockFrames)
-        {
-            if (juce::Thread::currentThreadShouldExit())
-            {
-                writer.reset();
-                temporary.deleteFile();
+    // The received file stays as it is unless the whole normalised one reached the disk.
+    FileReplacement replacement(file);
+    const bool written = replacement.write(
+        [&](juce::OutputStream& out) {
+            auto passOn = std::make_unique<PassOnStream>(out);
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer(
+                wav.createWriterFor(passOn.get(), reader->sampleRate, unsigned(channels), int(reader->bitsPerSample), {}, 0));
+            if (writer == nullptr)
                 return false;
-            }
-            const int count = int(juce::jmin(juce::int64(blockFrames), total - position));
-            buffer.clear();
-            reader->read(&buffer, 0, count, position, true, true);
-            buffer.applyGain(0, count, gain);
-            if (! writer->writeFromAudioSampleBuffer(buffer, 0, count))
+            passOn.release(); // the writer owns it now
+
+            const int blockFrames = ConsoleProtocol::kBlockBytes / (2 * channels);
+            juce::AudioBuffer<float> buffer(channels, blockFrames);
+            const auto total = reader->lengthInSamples;
+            for (juce::int64 position = 0; position < total; position += blockFrames)
             {
-                writer.reset();
-                temporary.deleteFile();
-                return false;
+                if (juce::Thread::currentThreadShouldExit())
+                    return false;
+                const int count = int(juce::jmin(juce::int64(blockFrames), total - position));
+                buffer.clear();
+                reader->read(&buffer, 0, count, position, true, true);
+                buffer.applyGain(0, count, gain);
+                if (! writer->writeFromAudioSampleBuffer(buffer, 0, count))
+                    return false;
+                if (progress)
+                    progress(1.0 - double(total - position - count) / double(total));
             }
-            if (progress)
-                progress(1.0 - double(total - position - count) / double(total));
-        }
-    }
+            // Ending the writer completes the header; the replacement then checks it reached the disk.
+            writer.reset();
+            return true;
+        },
+        kNormaliseBufferBytes);
 
     reader.reset();
-    const bool replaced = file.deleteFile() && temporary.copyFileTo(file);
-    temporary.deleteFile();
-    return replaced;
+    return written && replacement.commit();
 }
 } // namespace SoundTransfer

@@ -23,9 +23,15 @@ namespace TestSupport
 class PausedPollingOwner : public DevicePollingOwner
 {
 public:
-    void setDevicePolling(bool on) override { active = on; }
+    void setDevicePolling(bool on) override
+    {
+        active = on;
+        if (! on && onPause)
+            onPause();
+    }
     bool isDevicePollingActive() const override { return active; }
     bool active = false;
+    std::function<void()> onPause; // what the main component does besides stopping its timers
 };
 
 // Records what the hub's front end was asked.

@@ -40,4 +40,25 @@ inline bool savePng(const juce::Image& image, const juce::String& name)
     juce::FileOutputStream out(file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
 }
+
+// What the X server shows in an area of the screen, as a user would see it:
+// unlike a component snapshot it includes whatever the server draws for
+// transparent pixels. Saved like savePng; an invalid image when ffmpeg's
+// x11grab could not take it.
+inline juce::Image grabScreen(juce::Rectangle<int> area, const juce::String& name)
+{
+    const juce::File folder(MORAVOX_SCREENSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile(name);
+    file.deleteFile();
+    const auto display = juce::SystemStats::getEnvironmentVariable("DISPLAY", ":0");
+    juce::ChildProcess ffmpeg;
+    const juce::StringArray command { "ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size",
+                                      juce::String(area.getWidth()) + "x" + juce::String(area.getHeight()), "-i",
+                                      display + "+" + juce::String(area.getX()) + "," + juce::String(area.getY()),
+                                      "-frames:v", "1", file.getFullPathName() };
+    if (! ffmpeg.start(command, 0) || ! ffmpeg.waitForProcessToFinish(20000))
+        return {};
+    return juce::ImageFileFormat::loadFrom(file);
+}
 } // namespace TestSupport

@@ -7,6 +7,7 @@
 //   moravox-console [--virtual DIR] sync-clock
 //   moravox-console [--virtual DIR] save-preset FILE | load-preset FILE
 //   moravox-console [--virtual DIR] update-firmware
+//   moravox-console --help | --version
 //
 // Exit status: 0 done, 1 refused or failed, 2 bad usage. Messages go to
 // stderr, progress to stderr when it is a terminal. With --virtual the
@@ -17,12 +18,15 @@
 #include "VirtualConsoleState.h"
 
 #include "devicemanager/DeviceManager.h"
+#include "common/AppInfo.h"
 #include "files/EffectsPresetFile.h"
 #include "files/SettingsFile.h"
 #include "files/ShowFile.h"
 #include "firmware/HidTransport.h"
 #include "firmware/bellhaven.h"
 #include "podcastercomms/PodcastComms.h"
+#include "versions/BuildTag.h"
+#include "versions/FirmwareVersion.h"
 
 #include <juce_events/juce_events.h>
 
@@ -43,20 +47,38 @@ constexpr int kUpdateStallMs = 120000;
 // timers and the four block writes.
 constexpr int kPresetSendMs = 200;
 
+constexpr const char* kUsage =
+    "usage: moravox-console [--virtual DIR] COMMAND\n"
+    "  status                     identity, firmware, free memory, busy\n"
+    "  pads [BANK] [--json]       the soundboard (one bank 0-7, or all)\n"
+    "  save-show FILE             the whole soundboard with sounds and settings\n"
+    "  load-show FILE\n"
+    "  save-settings FILE         the console's settings image\n"
+    "  load-settings FILE\n"
+    "  sync-clock                 set the console's clock to this computer's\n"
+    "  save-preset FILE           the four microphone channels' effects (.mvxFX)\n"
+    "  load-preset FILE\n"
+    "  update-firmware            install the firmware and fonts this program carries\n";
+
 int usage()
 {
-    std::cerr << "usage: moravox-console [--virtual DIR] COMMAND\n"
-                 "  status                     identity, firmware, free memory, busy\n"
-                 "  pads [BANK] [--json]       the soundboard (one bank 0-7, or all)\n"
-                 "  save-show FILE             the whole soundboard with sounds and settings\n"
-                 "  load-show FILE\n"
-                 "  save-settings FILE         the console's settings image\n"
-                 "  load-settings FILE\n"
-                 "  sync-clock                 set the console's clock to this computer's\n"
-                 "  save-preset FILE           the four microphone channels' effects (.mvxFX)\n"
-                 "  load-preset FILE\n"
-                 "  update-firmware            install the firmware and fonts this program carries\n";
+    std::cerr << kUsage;
     return kExitUsage;
+}
+
+int help()
+{
+    std::cout << kUsage << "  --help, -h                 this text\n"
+                           "  --version                  the program's version and build\n"
+                           "\nSee moravox-console(1).\n";
+    std::cout.flush();
+    return kExitDone;
+}
+
+int version()
+{
+    std::cout << "moravox-console " << AppInfo::version() << " (build " << BuildTag::tag() << ")" << std::endl;
+    return kExitDone;
 }
 
 int fail(const juce::String& message)
@@ -84,7 +106,7 @@ int status()
     hub().waitForPendingJobs();
     const auto version = protocol.firmwareVersion.load();
     std::cout << "identity: " << (protocol.isFirstProduct.load() != 0 ? "first product" : "second product") << '\n'
-              << "firmware: " << int(version.major) << '.' << int(version.minor) << '.' << int(version.patch) << '\n'
+              << "firmware: " << firmwareVersionText(version) << '\n'
               << "free memory: " << hub().freeMemory.load() << '\n'
               << "busy: " << (hub().consoleBusy.load() != 0 ? "yes" : "no") << std::endl;
     return kExitDone;
@@ -240,32 +262,37 @@ int updateFirmware(bool showProgress)
     manager->addListener(&follower);
     manager->startFirmwareUpdate();
 
-    bool fonts = false;
+    // The phase comes from the device thread itself: a flash tried again is
+    // still a flash, and the wait for the new firmware is no font upload yet.
     int shown = -2;
+    auto shownPhase = UpdatePhase::idle;
     auto lastChange = juce::Time::getMillisecondCounter();
     while (manager->updateFinished.load() == 0)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(15);
+        const auto phase = UpdatePhase(manager->updatePhase.load());
         const int progress = manager->updateProgress.load();
-        if (progress == shown)
+        if (progress == shown && phase == shownPhase)
         {
             if (juce::Time::getMillisecondCounter() - lastChange > juce::uint32(kUpdateStallMs))
                 break;
             continue;
         }
-        // The progress leaves 100 (0 first, though a quick console may be past
-        // it by the next look) when the console is back for its fonts.
-        if (shown == 100 && progress >= 0 && progress < 100)
-            fonts = true;
         shown = progress;
+        shownPhase = phase;
         lastChange = juce::Time::getMillisecondCounter();
-        if (showProgress && progress >= 0)
-            std::cerr << "\r" << (fonts ? "Updating Fonts " : "Updating Firmware ") << progress << "%   " << std::flush;
+        if (! showProgress || phase == UpdatePhase::idle)
+            continue;
+        if (phase == UpdatePhase::startingFirmware)
+            std::cerr << "\r" << updatePhaseTitle(phase) << ": waiting for the console to start its new firmware"
+                      << std::flush;
+        else if (progress >= 0)
+            std::cerr << "\r" << updatePhaseTitle(phase) << " " << progress << "%   " << std::flush;
     }
     // Monitoring starts again at once and writes its own -1, so the last
     // percentage may never be seen here.
     if (showProgress && manager->updateSucceeded.load() != 0)
-        std::cerr << "\rUpdating Fonts 100%   ";
+        std::cerr << "\r" << updatePhaseTitle(UpdatePhase::fonts) << " 100%   ";
     if (showProgress)
         std::cerr << std::endl;
 
@@ -280,8 +307,7 @@ int updateFirmware(bool showProgress)
     if (manager->updateSucceeded.load() == 0)
         return fail("the firmware update failed");
 
-    const auto version = manager->protocol->firmwareVersion.load();
-    std::cout << "firmware: " << int(version.major) << '.' << int(version.minor) << '.' << int(version.patch) << std::endl;
+    std::cout << "firmware: " << firmwareVersionText(manager->protocol->firmwareVersion.load()) << std::endl;
     return kExitDone;
 }
 
@@ -349,6 +375,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add(juce::String::fromUTF8(argv[i]));
 
+    if (args.contains("--help") || args.contains("-h"))
+        return help();
+    if (args.contains("--version"))
+        return version();
+
     juce::File virtualFolder;
     if (args[0] == "--virtual")
     {
@@ -370,7 +401,8 @@ int main(int argc, char** argv)
         if (virtualFolder.existsAsFile() || ! virtualFolder.createDirectory())
             return fail("cannot use the folder " + virtualFolder.getFullPathName());
         virtualConsole = std::make_shared<VirtualConsole>();
-        VirtualConsoleState::load(*virtualConsole, virtualFolder);
+        if (! VirtualConsoleState::load(*virtualConsole, virtualFolder))
+            VirtualConsoleState::loadFactory(*virtualConsole);
         virtualConsole->plugIn(VirtualConsole::Identity::firstProduct);
         HidTransport::setBackend(virtualConsole);
     }

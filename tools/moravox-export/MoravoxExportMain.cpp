@@ -1,11 +1,14 @@
 // moravox-export: the podcast export engine on the command line.
 //
-//   moravox-export list CARD_ROOT
-//   moravox-export export CARD_ROOT INDEX OUT_FOLDER BASE_NAME [--platform NAME] [--64bit]
+//   moravox-export list CARD_ROOT [--json]
+//   moravox-export export CARD_ROOT INDEX|NAME OUT_FOLDER BASE_NAME [--platform NAME] [--64bit]
 //                 [--two-pass] [--read-bytes]
+//   moravox-export --help | --version
 //
 // list prints one line per recording: index, name, date, channels, seconds,
-// frames, markers, and "cut-short" for a recording whose files end early.
+// frames, markers, and "cut-short" for a recording whose files end early;
+// with --json the same as an array of objects. export takes a recording's
+// index or its name, and shows its progress on stderr when that is a terminal.
 // --two-pass reads the card twice for a normalised export (the older way);
 // --read-bytes prints the bytes the export read (rchar of /proc/self/io).
 //
@@ -15,11 +18,15 @@
 #include "podcasts/PodcastExport.h"
 #include "podcasts/RecordingsCatalogue.h"
 #include "settings/Settings.h"
+#include "versions/BuildTag.h"
+#include "common/AppInfo.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
 #include <iostream>
+
+#include <unistd.h>
 
 namespace
 {
@@ -35,13 +42,73 @@ int fail(const juce::String& message)
     return 1;
 }
 
+constexpr const char* kUsage =
+    "usage: moravox-export list CARD_ROOT [--json]\n"
+    "       moravox-export export CARD_ROOT INDEX|NAME OUT_FOLDER BASE_NAME [--platform NAME] [--64bit]\n"
+    "                      [--two-pass] [--read-bytes]\n"
+    "       moravox-export --help | --version\n";
+
 int usage()
 {
-    std::cerr << "usage: moravox-export list CARD_ROOT\n"
-                 "       moravox-export export CARD_ROOT INDEX OUT_FOLDER BASE_NAME [--platform NAME] [--64bit]\n"
-                 "                      [--two-pass] [--read-bytes]\n";
+    std::cerr << kUsage;
     return 1;
 }
+
+int help()
+{
+    std::cout << kUsage
+              << "\n"
+                 "  list      the recordings on the card under CARD_ROOT (a folder holding TARVIK/PODCASTS)\n"
+                 "  export    one recording, by its index in the list or its name, into OUT_FOLDER\n"
+                 "  --platform NAME   a loudness preset (Spotify, iTunes, ...); the stored one otherwise\n"
+                 "  --64bit           RF64 files for the tracks\n"
+                 "  --two-pass        read the card twice for a normalised export\n"
+                 "  --read-bytes      print the bytes the export read\n"
+                 "\nSee moravox-export(1).\n";
+    std::cout.flush();
+    return 0;
+}
+
+int version()
+{
+    std::cout << "moravox-export " << AppInfo::version() << " (build " << BuildTag::tag() << ")" << std::endl;
+    return 0;
+}
+
+juce::String clockText(double seconds)
+{
+    const auto whole = juce::jmax(0, juce::roundToInt(seconds));
+    return juce::String(whole / 60) + ":" + juce::String(whole % 60).paddedLeft('0', 2);
+}
+
+// "\r 42%  1:23 left" on stderr, redrawn when the percentage or the estimate changes.
+class ProgressLine
+{
+public:
+    void update(float percent)
+    {
+        const int shownPercent = juce::jlimit(0, 100, int(percent));
+        const double elapsed = juce::Time::getMillisecondCounterHiRes() / 1000.0 - started;
+        // An estimate from the first percent or second is noise.
+        const bool canEstimate = percent >= 1.0f && elapsed >= 1.0;
+        const auto left = canEstimate ? clockText(elapsed * (100.0 - percent) / percent) + " left" : juce::String("estimating");
+        const auto line = juce::String(shownPercent).paddedLeft(' ', 3) + "%  " + left;
+        if (line == shown)
+            return;
+        std::cerr << "\r" << line.paddedRight(' ', shown.length()) << std::flush;
+        shown = line;
+    }
+
+    void finish()
+    {
+        if (shown.isNotEmpty())
+            std::cerr << std::endl;
+    }
+
+private:
+    double started = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    juce::String shown;
+};
 
 // The bytes this process has read so far, by any read call (rchar).
 juce::int64 bytesReadSoFar()
@@ -57,9 +124,32 @@ std::vector<RecordingInfo> findRecordings(const juce::File& root)
     return catalogue.getRecordings();
 }
 
-int listRecordings(const juce::File& root)
+int listJson(const std::vector<RecordingInfo>& recordings)
+{
+    juce::Array<juce::var> list;
+    for (size_t i = 0; i < recordings.size(); ++i)
+    {
+        const auto& r = recordings[i];
+        auto* o = new juce::DynamicObject();
+        o->setProperty("index", int(i));
+        o->setProperty("name", r.name);
+        o->setProperty("date", r.displayDate);
+        o->setProperty("channels", r.channels);
+        o->setProperty("seconds", int(r.durationSeconds));
+        o->setProperty("frames", juce::int64(r.totalFrames));
+        o->setProperty("markers", r.getTotalMarkers());
+        o->setProperty("cutShort", r.cutShort);
+        list.add(juce::var(o));
+    }
+    std::cout << juce::JSON::toString(juce::var(list)) << std::endl;
+    return 0;
+}
+
+int listRecordings(const juce::File& root, const juce::StringArray& args)
 {
     const auto recordings = findRecordings(root);
+    if (args.contains("--json"))
+        return listJson(recordings);
     for (size_t i = 0; i < recordings.size(); ++i)
     {
         const auto& r = recordings[i];
@@ -72,14 +162,35 @@ int listRecordings(const juce::File& root)
     return 0;
 }
 
+constexpr int kNoRecording = -1;
+constexpr int kSeveralRecordings = -2;
+
+// A name matches first, so a recording named "2" is still found by its name;
+// otherwise a number is the index in the list.
+int findRecording(const std::vector<RecordingInfo>& recordings, const juce::String& wanted)
+{
+    int match = kNoRecording;
+    for (size_t i = 0; i < recordings.size(); ++i)
+        if (recordings[i].name == wanted)
+            match = match == kNoRecording ? int(i) : kSeveralRecordings;
+    if (match != kNoRecording)
+        return match;
+    if (wanted.containsOnly("0123456789") && wanted.length() < 9 && wanted.getIntValue() < int(recordings.size()))
+        return wanted.getIntValue();
+    return kNoRecording;
+}
+
 int exportRecording(const juce::File& root, const juce::StringArray& args)
 {
-    if (args.size() < 5 || ! args[2].containsOnly("0123456789"))
+    if (args.size() < 5 || args[2].isEmpty())
         return usage();
     const auto recordings = findRecordings(root);
-    const auto index = static_cast<size_t>(args[2].getLargeIntValue());
-    if (index >= recordings.size())
+    const auto found = findRecording(recordings, args[2]);
+    if (found == kNoRecording)
         return fail("no recording " + args[2] + " (" + juce::String(recordings.size()) + " found)");
+    if (found == kSeveralRecordings)
+        return fail("several recordings are named " + args[2] + "; give its index");
+    const auto index = static_cast<size_t>(found);
 
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(args[3]);
     if (! folder.createDirectory())
@@ -109,9 +220,13 @@ int exportRecording(const juce::File& root, const juce::StringArray& args)
 
     ExportResult result;
     ExportControl control;
+    ProgressLine progressLine;
+    if (isatty(STDERR_FILENO) != 0)
+        control.progress = [&progressLine](float percent) { progressLine.update(percent); };
     const auto readBefore = bytesReadSoFar();
     const bool ok = PodcastExport::exportRecording(folder, recordings[index], args[4], settings, control, result);
     const auto readBytes = bytesReadSoFar() - readBefore;
+    progressLine.finish();
     if (! ok)
         return fail("export of " + recordings[index].name + " failed: " + result.message);
 
@@ -122,9 +237,10 @@ int exportRecording(const juce::File& root, const juce::StringArray& args)
         std::cout << "read_bytes=" << readBytes << std::endl;
     if (loudness.measured)
     {
-        char line[160];
-        std::snprintf(line, sizeof(line), "integrated=%.2f peak=%.2f range=%.2f gain=%.2f",
-                      loudness.integratedLoudness, loudness.peak, loudness.loudnessRange, loudness.gain);
+        char line[200];
+        std::snprintf(line, sizeof(line), "integrated=%.2f peak=%.2f range=%.2f gain=%.2f output=%.2f",
+                      loudness.integratedLoudness, loudness.peak, loudness.loudnessRange, loudness.gain,
+                      loudness.outputLoudness);
         std::cout << line << std::endl;
     }
     return 0;
@@ -142,7 +258,11 @@ int main(int argc, char** argv)
         args.add(juce::String::fromUTF8(argv[i]));
 
     int result = 1;
-    if (args.size() < 2 || (args[0] != "list" && args[0] != "export"))
+    if (args.contains("--help") || args.contains("-h"))
+        result = help();
+    else if (args.contains("--version"))
+        result = version();
+    else if (args.size() < 2 || (args[0] != "list" && args[0] != "export"))
     {
         result = usage();
     }
@@ -152,7 +272,7 @@ int main(int argc, char** argv)
         if (! root.isDirectory())
             result = fail("no folder " + root.getFullPathName());
         else if (args[0] == "list")
-            result = listRecordings(root);
+            result = listRecordings(root, args);
         else if (args[0] == "export")
             result = exportRecording(root, args);
     }

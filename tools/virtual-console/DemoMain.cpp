@@ -55,7 +55,7 @@ public:
 
         console = std::make_shared<VirtualConsole>();
         if (! VirtualConsoleState::load(*console, stateFolder))
-            DemoSetup::loadFreshConsole(*console);
+            VirtualConsoleState::loadFactory(*console);
         // A console older than the carried image: the update is offered at once.
         if (args.contains("--outdated-firmware"))
             console->setFirmwareRelease(DemoSetup::kOutdatedRelease);

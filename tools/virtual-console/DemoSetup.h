@@ -19,10 +19,6 @@ juce::File defaultStateFolder();
 // The console's card lives inside its state folder, so one folder is the whole console.
 juce::File cardFolder(const juce::File& stateFolder);
 
-// A console as it might come out of the box: the eight factory sounds on
-// bank 0, and a second bank of named, coloured pads.
-void loadFreshConsole(VirtualConsole& console);
-
 // Writes the demo recordings when the card holds no recordings folder yet.
 // True when the card has one afterwards.
 bool ensureCard(const juce::File& cardRoot);

@@ -1,6 +1,8 @@
 #include "VirtualConsole.h"
 
+#include "effects/EffectsModel.h"
 #include "firmware/ConsoleIds.h"
+#include "soundboard/PadState.h"
 
 #include <cmath>
 #include <cstring>
@@ -43,14 +45,19 @@ juce::String textFrom(const juce::uint8* bytes, int maxBytes)
     return text;
 }
 
-void textTo(const juce::String& text, juce::uint8* out, int maxBytes)
+// A name block as the host sent it: the bytes up to the terminator.
+std::string bytesFrom(const juce::uint8* bytes, int maxBytes)
 {
-    int i = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty() && i < maxBytes; ++i)
-    {
-        const auto c = p.getAndAdvance();
-        out[i] = c < 256 ? juce::uint8(c) : juce::uint8('?');
-    }
+    int length = 0;
+    while (length < maxBytes && bytes[length] != 0)
+        ++length;
+    return std::string(reinterpret_cast<const char*>(bytes), size_t(length));
+}
+
+// The console answers with at most the first maxBytes bytes of a name.
+void bytesTo(const std::string& name, juce::uint8* out, int maxBytes)
+{
+    std::memcpy(out, name.data(), std::min(name.size(), size_t(maxBytes)));
 }
 
 int channelSlot(int wireChannel)
@@ -132,24 +139,24 @@ private:
 //==============================================================================
 VirtualConsole::VirtualConsole()
 {
-    static const juce::uint8 palette[8][3] = { { 0xE0, 0x30, 0x30 }, { 0xF0, 0x90, 0x20 }, { 0xF0, 0xE0, 0x30 },
-                                               { 0x40, 0xC0, 0x50 }, { 0x30, 0xB0, 0xE0 }, { 0x40, 0x50, 0xE0 },
-                                               { 0xA0, 0x40, 0xD0 }, { 0xE0, 0x60, 0xB0 } };
-    for (int i = 0; i < kPads; ++i)
+    // As a console leaves the factory, before its factory sounds are loaded:
+    // every pad empty in the colour and mode a cleared model shows, the
+    // effects at their defaults.
+    const PadState empty;
+    for (auto& pad : pads)
     {
-        auto& pad = pads[size_t(i)];
-        pad.red = palette[i % 8][0];
-        pad.green = palette[i % 8][1];
-        pad.blue = palette[i % 8][2];
-        pad.name = "Pad " + juce::String(i + 1);
-        pad.playMode = i % 3;
+        pad.red = juce::uint8((empty.colour >> 16) & 0xFF);
+        pad.green = juce::uint8((empty.colour >> 8) & 0xFF);
+        pad.blue = juce::uint8(empty.colour & 0xFF);
+        pad.playMode = empty.playMode;
     }
     for (int b = 0; b < kBanks; ++b)
-        bankNames[size_t(b)] = "Bank " + juce::String(b + 1);
+        bankNames[size_t(b)] = "Bank " + std::to_string(b + 1);
 
+    juce::CriticalSection modelLock;
+    const EffectsModel defaults(modelLock);
     for (int c = 0; c < kEffectsChannels; ++c)
-        for (int i = 0; i < 48; ++i)
-            effects[size_t(c)].block[size_t(i)] = juce::uint8((c * 48 + i) * 5);
+        effects[size_t(c)].block = defaults.makeInitialRecord(c).block;
 
     settingsImage.resize(kSettingsBytes);
     for (int i = 0; i < kSettingsBytes; ++i)
@@ -215,6 +222,7 @@ void VirtualConsole::plugIn(Identity which)
     std::lock_guard<std::mutex> guard(lock);
     unplugLocked();
     rebootPending = false;
+    lingering = false;
     plugged = true;
     identity = which;
     if (which != Identity::bootloader)
@@ -228,6 +236,7 @@ void VirtualConsole::unplug()
 {
     std::lock_guard<std::mutex> guard(lock);
     rebootPending = false;
+    lingering = false;
     unplugLocked();
 }
 
@@ -241,17 +250,30 @@ void VirtualConsole::unplugLocked()
     inputArrived.notify_all();
 }
 
-void VirtualConsole::reboot(Identity into)
+void VirtualConsole::reboot(Identity into, int delayMs, int lingerMs)
 {
-    unplugLocked();
+    const auto now = std::chrono::steady_clock::now();
+    lingering = lingerMs > 0;
+    if (lingering)
+        lingerUntil = now + std::chrono::milliseconds(lingerMs);
+    else
+        unplugLocked();
     rebootPending = true;
     rebootInto = into;
-    rebootAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(rebootDelayMs);
+    rebootAt = now + std::chrono::milliseconds(lingerMs + delayMs);
 }
 
 void VirtualConsole::applyRebootLocked()
 {
-    if (! rebootPending || std::chrono::steady_clock::now() < rebootAt)
+    if (! rebootPending)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (lingering && now >= lingerUntil)
+    {
+        lingering = false;
+        unplugLocked();
+    }
+    if (now < rebootAt)
         return;
     rebootPending = false;
     plugged = true;
@@ -282,6 +304,18 @@ void VirtualConsole::setRebootDelayMs(int milliseconds)
 {
     std::lock_guard<std::mutex> guard(lock);
     rebootDelayMs = milliseconds;
+}
+
+void VirtualConsole::setFirstBootDelayMs(int milliseconds)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    firstBootDelayMs = milliseconds;
+}
+
+void VirtualConsole::setBootloaderLingerMs(int milliseconds)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    bootloaderLingerMs = milliseconds;
 }
 
 void VirtualConsole::setFirmwareRelease(juce::uint16 release)
@@ -352,16 +386,32 @@ void VirtualConsole::setLatencyMicroseconds(int microseconds)
     latency = std::chrono::microseconds(microseconds);
 }
 
+void VirtualConsole::delayClearReplies(int milliseconds)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    clearReplyDelayMs = milliseconds;
+}
+
+void VirtualConsole::delayNextSettingsAck(int milliseconds)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    settingsAckDelayMs = milliseconds;
+}
+
 void VirtualConsole::clearFaults()
 {
     std::lock_guard<std::mutex> guard(lock);
     drops.clear();
     lateReplyMs = 0;
+    clearReplyDelayMs = 0;
+    settingsAckDelayMs = 0;
     injectReportId = 0;
     refusedPage = 0;
     writeFailCount = writeFailSkip = 0;
     writesUntilUnplug = -1;
     latency = std::chrono::microseconds(0);
+    firstBootDelayMs = 0;
+    bootloaderLingerMs = 0;
 }
 
 //==============================================================================
@@ -514,7 +564,7 @@ void VirtualConsole::processLocked(const std::uint8_t* report, std::size_t lengt
     }
     else if (id == reportBootCommand && payloadLength >= 9 && payload[0] == 'R')
     {
-        reboot(Identity::bootloader);
+        reboot(Identity::bootloader, rebootDelayMs);
     }
 }
 
@@ -528,6 +578,8 @@ void VirtualConsole::handleRequestReport(const juce::uint8* payload)
         std::memcpy(pendingWrite.data.data(), payload, kRequestBytes);
         requests.push_back(pendingWrite);
         handleWrite(pendingWrite);
+        if (pendingWrite.category == 3 && pendingWrite.parameters[0] == 18 && clearReplyDelayMs > 0)
+            lateReplyMs = clearReplyDelayMs;
         juce::uint8 reply[kRequestBytes] {};
         pushReply(reply);
         return;
@@ -591,7 +643,7 @@ bool VirtualConsole::handleRead(const Request& request, juce::uint8* reply)
             break;
         case 2:
             if (padIndex)
-                textTo(pad.name, reply, 16);
+                bytesTo(padNames[size_t(index)], reply, 16);
             break;
         case 7:
         case 9:
@@ -631,7 +683,7 @@ bool VirtualConsole::handleRead(const Request& request, juce::uint8* reply)
             break;
         case 16:
             if (index >= 0 && index < kBanks)
-                textTo(bankNames[size_t(index)], reply, 16);
+                bytesTo(bankNames[size_t(index)], reply, 16);
             break;
         case 19: putUint32(reply, reportedSettingsSize); break;
         case 20:
@@ -710,7 +762,7 @@ void VirtualConsole::handleWrite(const Request& request)
         case 2:
             if (padIndex)
             {
-                pad.name = textFrom(data, 63);
+                padNames[size_t(index)] = bytesFrom(data, 63);
                 soundboardChangedLocked();
             }
             break;
@@ -741,7 +793,7 @@ void VirtualConsole::handleWrite(const Request& request)
         case 16:
             if (index >= 0 && index < kBanks)
             {
-                bankNames[size_t(index)] = textFrom(data, 63);
+                bankNames[size_t(index)] = bytesFrom(data, 63);
                 soundboardChangedLocked();
             }
             break;
@@ -751,7 +803,7 @@ void VirtualConsole::handleWrite(const Request& request)
                 for (int p = index * 8; p < index * 8 + 8; ++p)
                 {
                     auto& cleared = pads[size_t(p)];
-                    cleared.name = {};
+                    padNames[size_t(p)].clear();
                     cleared.looped = false;
                     cleared.flag = 0;
                     cleared.channels = 0;
@@ -830,6 +882,7 @@ void VirtualConsole::handleDataBlock(const juce::uint8* payload, std::size_t len
         {
             receiving = Receiving::nothing;
             std::memcpy(settingsImage.data(), payload, std::min<std::size_t>(length, settingsImage.size()));
+            lateReplyMs = std::exchange(settingsAckDelayMs, 0);
             juce::uint8 reply[kRequestBytes] {};
             pushReply(reply);
             break;
@@ -915,7 +968,10 @@ void VirtualConsole::handleBootCommand(const juce::uint8* payload)
                 firmwareRelease = releaseAfterFlash;
                 firmwareValid = true;
             }
-            reboot(complete ? normalIdentity : Identity::bootloader);
+            if (complete)
+                reboot(normalIdentity, firstBootDelayMs > 0 ? firstBootDelayMs : rebootDelayMs, bootloaderLingerMs);
+            else
+                reboot(Identity::bootloader, rebootDelayMs);
             break;
         }
         default: break;
@@ -953,15 +1009,17 @@ void VirtualConsole::fillMeters(int wireChannel, juce::uint8* reply) const
 {
     // Levels in tenths of a decibel: silence while nothing plays, otherwise a
     // level that breathes and a compressor that pulls it down as it rises.
+    // The gain reduction (field 2) is what the compressor takes off: 0 or more.
     std::array<juce::int16, 5> fields { -1000, -1000, 0, -1000, -1000 };
     if (audioPlaying)
     {
         const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - playStart).count();
         const double swing = std::sin(2.0 * juce::MathConstants<double>::pi * 0.8 * t + wireChannel);
         const int level = int(-180 + 80 * swing);
-        const int reduction = level > -150 ? -(level + 150) / 3 : 0;
-        fields = { juce::int16(level), juce::int16(level + reduction), juce::int16(reduction),
-                   juce::int16(level - 30), juce::int16(level + reduction + 20) };
+        const int reduction = level > -150 ? (level + 150) / 3 : 0;
+        const int second = level - 30;
+        fields = { juce::int16(level), juce::int16(level - reduction), juce::int16(reduction),
+                   juce::int16(second), juce::int16(second - reduction) };
     }
     for (size_t i = 0; i < fields.size(); ++i)
         putInt16(reply + 48 + 2 * int(i), fields[i]);
@@ -987,30 +1045,60 @@ juce::uint32 VirtualConsole::usedBytesLocked() const
 VirtualConsole::Pad VirtualConsole::getPad(int pad) const
 {
     std::lock_guard<std::mutex> guard(lock);
-    return pads[size_t(pad)];
+    auto copy = pads[size_t(pad)];
+    copy.name = textOfName(padNames[size_t(pad)]);
+    return copy;
 }
 
 void VirtualConsole::setPad(int pad, const Pad& state)
 {
     std::lock_guard<std::mutex> guard(lock);
     pads[size_t(pad)] = state;
+    pads[size_t(pad)].name = {};
+    padNames[size_t(pad)] = bytesOfName(state.name);
     if (state.channels > 0 && state.samples.empty())
         pads[size_t(pad)].samples.assign(size_t(state.frames) * size_t(state.channels) * 2, 0);
     soundboardChangedLocked();
 }
 
-juce::String VirtualConsole::getBankName(int bank) const
+juce::String VirtualConsole::getBankName(int bank) const { return textOfName(getBankNameBytes(bank)); }
+
+void VirtualConsole::setBankName(int bank, const juce::String& name) { setBankNameBytes(bank, bytesOfName(name)); }
+
+std::string VirtualConsole::getPadNameBytes(int pad) const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return padNames[size_t(pad)];
+}
+
+void VirtualConsole::setPadNameBytes(int pad, const std::string& bytes)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    padNames[size_t(pad)] = bytes;
+    soundboardChangedLocked();
+}
+
+std::string VirtualConsole::getBankNameBytes(int bank) const
 {
     std::lock_guard<std::mutex> guard(lock);
     return bankNames[size_t(bank)];
 }
 
-void VirtualConsole::setBankName(int bank, const juce::String& name)
+void VirtualConsole::setBankNameBytes(int bank, const std::string& bytes)
 {
     std::lock_guard<std::mutex> guard(lock);
-    bankNames[size_t(bank)] = name;
+    bankNames[size_t(bank)] = bytes;
     soundboardChangedLocked();
 }
+
+juce::String VirtualConsole::textOfName(const std::string& bytes)
+{
+    if (juce::CharPointer_UTF8::isValidString(bytes.data(), int(bytes.size())))
+        return juce::String::fromUTF8(bytes.data(), int(bytes.size()));
+    return textFrom(reinterpret_cast<const juce::uint8*>(bytes.data()), int(bytes.size()));
+}
+
+std::string VirtualConsole::bytesOfName(const juce::String& text) { return text.toStdString(); }
 
 void VirtualConsole::setBankIndicator(int value)
 {

@@ -48,7 +48,7 @@ public:
     {
         juce::uint8 red = 0, green = 0, blue = 0;
         int playMode = 0;
-        juce::String name;
+        juce::String name; // the stored bytes as text (see getPadNameBytes)
         bool looped = false;
         int flag = 0;                    // the per-pad flag of the sound info
         int channels = 0;                // 0 = no sound
@@ -88,6 +88,11 @@ public:
     // The normal identity the console comes back as after a reboot.
     void setNormalIdentity(Identity identity);
     void setRebootDelayMs(int milliseconds);
+    // The first start of newly flashed firmware: how long until it enumerates
+    // (0 = as any reboot), and how long the bootloader still answers after it
+    // was told to start it.
+    void setFirstBootDelayMs(int milliseconds);
+    void setBootloaderLingerMs(int milliseconds);
     // Release numbers: nibbles extra, major, minor, patch.
     void setFirmwareRelease(juce::uint16 release);
     juce::uint16 getFirmwareRelease() const;
@@ -103,6 +108,8 @@ public:
     void failWrites(int count, int skip = 0);                        // host writes that fail
     void unplugAfterWrites(int count);                               // unplug at a chosen moment
     void setLatencyMicroseconds(int microseconds);                   // per report
+    void delayClearReplies(int milliseconds);                        // every bank clear answers late (slow flash)
+    void delayNextSettingsAck(int milliseconds);                     // the settings image is acknowledged late
     void clearFaults();
 
     //==============================================================================
@@ -112,6 +119,15 @@ public:
     void setPad(int pad, const Pad& state);
     juce::String getBankName(int bank) const;
     void setBankName(int bank, const juce::String& name);
+    // Names are kept as the bytes written, whatever their encoding; the text
+    // forms above read them as UTF-8 (Latin-1 when they are not) and store
+    // text as UTF-8.
+    std::string getPadNameBytes(int pad) const;
+    void setPadNameBytes(int pad, const std::string& bytes);
+    std::string getBankNameBytes(int bank) const;
+    void setBankNameBytes(int bank, const std::string& bytes);
+    static juce::String textOfName(const std::string& bytes);
+    static std::string bytesOfName(const juce::String& text);
     void setBankIndicator(int value);
     juce::uint32 getFreeMemory() const;
     void setStoreCapacity(juce::uint32 bytes);
@@ -221,7 +237,7 @@ private:
     void fillMeters(int wireChannel, juce::uint8* reply) const;
     void finishFontsLocked();
     bool allPagesWrittenLocked() const;
-    void reboot(Identity into);
+    void reboot(Identity into, int delayMs, int lingerMs = 0);
 
     mutable std::mutex lock;
     std::condition_variable inputArrived;
@@ -237,6 +253,10 @@ private:
     bool rebootPending = false;
     Identity rebootInto = Identity::firstProduct;
     int rebootDelayMs = 200;
+    int firstBootDelayMs = 0;
+    int bootloaderLingerMs = 0;
+    Clocktime lingerUntil {};
+    bool lingering = false; // the old identity still answers until lingerUntil
     juce::uint16 firmwareRelease = 0x0212;
     juce::uint16 bootloaderRelease = 0x0103;
     juce::uint16 releaseAfterFlash = 0xC212;
@@ -248,13 +268,16 @@ private:
 
     std::map<juce::uint8, std::pair<int, int>> drops; // report id -> (skip, count)
     int lateReplyMs = 0;
+    int clearReplyDelayMs = 0;
+    int settingsAckDelayMs = 0;
     int injectReportId = 0;
     int refusedPage = 0;
     int writeFailSkip = 0, writeFailCount = 0;
     int writesUntilUnplug = -1;
 
-    std::array<Pad, kPads> pads;
-    std::array<juce::String, kBanks> bankNames;
+    std::array<Pad, kPads> pads; // names live in padNames
+    std::array<std::string, kPads> padNames;
+    std::array<std::string, kBanks> bankNames;
     int bankIndicator = 0;
     juce::uint32 storeCapacity = kStoreBytes;
     bool soundboardChanged = false;

@@ -10,5 +10,8 @@ namespace VirtualConsoleState
 {
 // False when the folder holds no state (the console stays fresh) or it cannot be read.
 bool load(VirtualConsole& console, const juce::File& folder);
+// What a console holds when it leaves the factory, beyond the empty pads and
+// default effects it starts with: the eight factory sounds on bank 0.
+void loadFactory(VirtualConsole& console);
 bool save(const VirtualConsole& console, const juce::File& folder);
 } // namespace VirtualConsoleState

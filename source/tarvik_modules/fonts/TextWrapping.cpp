@@ -1,35 +1,29 @@
 #include "tarvik_modules/fonts/TextWrapping.h"
 
+#include "tarvik_modules/fonts/tarvikfonts.h"
+
+#include <linebreak.h>
+
+#include <mutex>
 #include <vector>
 
 namespace
 {
-bool isCjk(juce::juce_wchar c)
-{
-    return (c >= 0x2e80 && c <= 0x2fdf)    // radicals
-           || (c >= 0x3000 && c <= 0x30ff) // CJK punctuation, hiragana, katakana
-           || (c >= 0x31f0 && c <= 0x31ff) // katakana extensions
-           || (c >= 0x3400 && c <= 0x4dbf) // ideographs, extension A
-           || (c >= 0x4e00 && c <= 0x9fff) // ideographs
-           || (c >= 0xf900 && c <= 0xfaff) // compatibility ideographs
-           || (c >= 0xff00 && c <= 0xffef) // full-width forms
-           || (c >= 0x20000 && c <= 0x3134f);
-}
-
-bool mayNotStartLine(juce::juce_wchar c)
-{
-    static const juce::String closing = juce::String::fromUTF8(
-        "、。，．・：；？！）」』】〉》〕ー…‥ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ,.:;?!)]%");
-    return closing.containsChar(c);
-}
-
-bool mayNotEndLine(juce::juce_wchar c)
-{
-    static const juce::String opening = juce::String::fromUTF8("（「『【〈《〔([");
-    return opening.containsChar(c);
-}
-
 bool isLineBreak(juce::juce_wchar c) { return c == '\n' || c == '\r'; }
+
+bool isHangul(juce::juce_wchar c)
+{
+    return (c >= 0xac00 && c <= 0xd7ff) || (c >= 0x1100 && c <= 0x11ff) || (c >= 0x3130 && c <= 0x318f)
+           || (c >= 0xa960 && c <= 0xa97f);
+}
+
+// The algorithm lets Korean break between any two syllables; Korean readers
+// expect whole words, broken at spaces, as their own typesetting does.
+bool insideKoreanWord(juce::juce_wchar before, juce::juce_wchar after)
+{
+    const auto wordCharacter = [](juce::juce_wchar c) { return isHangul(c) || juce::CharacterFunctions::isLetterOrDigit(c); };
+    return (isHangul(before) || isHangul(after)) && wordCharacter(before) && wordCharacter(after);
+}
 
 struct Character
 {
@@ -39,22 +33,40 @@ struct Character
     bool breakBefore = false;  // a line break goes in before this character
     bool becomesBreak = false; // this space is replaced by the line break
 };
-} // namespace
 
-juce::AttributedString withLineBreaksForWidth(const juce::AttributedString& text, float width)
+// libunibreak's tailorings are chosen by language; the application's own
+// codes differ from the ISO ones for Japanese.
+const char* unibreakLanguage()
 {
-    std::vector<Character> chars;
-    for (int a = 0; a < text.getNumAttributes(); ++a)
-    {
-        const auto& attribute = text.getAttribute(a);
-        const auto run = text.getText().substring(attribute.range.getStart(), attribute.range.getEnd());
-        for (auto p = run.getCharPointer(); ! p.isEmpty();)
-        {
-            const auto c = p.getAndAdvance();
-            chars.push_back({c, a, attribute.font.getStringWidthFloat(juce::String::charToString(c))});
-        }
-    }
+    const auto language = getFontLanguage();
+    if (language == "jp")
+        return "ja";
+    if (language == "zh")
+        return "zh";
+    if (language == "ko")
+        return "ko";
+    return nullptr;
+}
 
+// breaks[i] says whether a line may end after character i.
+std::vector<char> breakOpportunities(const std::vector<Character>& chars)
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { init_linebreak(); });
+
+    std::vector<utf32_t> text;
+    text.reserve(chars.size());
+    for (const auto& ch : chars)
+        text.push_back(utf32_t(ch.c));
+    std::vector<char> breaks(chars.size(), LINEBREAK_NOBREAK);
+    if (! text.empty())
+        set_linebreaks_utf32(text.data(), text.size(), unibreakLanguage(), breaks.data());
+    return breaks;
+}
+
+void placeBreaks(std::vector<Character>& chars, float width)
+{
+    const auto breaks = breakOpportunities(chars);
     float lineWidth = 0.0f;
     int lastOpportunity = -1; // the index of the character a break may go before
     for (int i = 0; i < int(chars.size()); ++i)
@@ -67,15 +79,8 @@ juce::AttributedString withLineBreaksForWidth(const juce::AttributedString& text
             continue;
         }
 
-        if (i > 0)
-        {
-            const auto previous = chars[size_t(i - 1)].c;
-            const bool afterSpace = juce::CharacterFunctions::isWhitespace(previous) && ! isLineBreak(previous);
-            const bool betweenCjk = (isCjk(previous) || isCjk(ch.c)) && ! juce::CharacterFunctions::isWhitespace(ch.c)
-                                    && ! mayNotStartLine(ch.c) && ! mayNotEndLine(previous);
-            if (afterSpace || betweenCjk)
-                lastOpportunity = i;
-        }
+        if (i > 0 && breaks[size_t(i - 1)] == LINEBREAK_ALLOWBREAK && ! insideKoreanWord(chars[size_t(i - 1)].c, ch.c))
+            lastOpportunity = i;
 
         const bool space = juce::CharacterFunctions::isWhitespace(ch.c);
         if (! space && lineWidth + ch.advance > width && lastOpportunity > 0)
@@ -93,36 +98,64 @@ juce::AttributedString withLineBreaksForWidth(const juce::AttributedString& text
         }
         lineWidth += ch.advance;
     }
+}
+
+void appendCharacters(std::vector<Character>& chars, const juce::String& run, const juce::Font& font, int attribute)
+{
+    for (auto p = run.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        chars.push_back({ c, attribute, font.getStringWidthFloat(juce::String::charToString(c)) });
+    }
+}
+
+juce::String withBreaksWritten(const std::vector<Character>& chars, size_t from, size_t to)
+{
+    juce::String run;
+    for (auto i = from; i < to; ++i)
+    {
+        if (chars[i].breakBefore)
+            run << '\n';
+        run << (chars[i].becomesBreak ? juce::juce_wchar('\n') : chars[i].c);
+    }
+    return run;
+}
+} // namespace
+
+juce::AttributedString withLineBreaksForWidth(const juce::AttributedString& text, float width)
+{
+    std::vector<Character> chars;
+    for (int a = 0; a < text.getNumAttributes(); ++a)
+    {
+        const auto& attribute = text.getAttribute(a);
+        appendCharacters(chars, text.getText().substring(attribute.range.getStart(), attribute.range.getEnd()),
+                         attribute.font, a);
+    }
+    placeBreaks(chars, width);
 
     juce::AttributedString result;
     result.setJustification(text.getJustification());
     result.setWordWrap(text.getWordWrap());
     result.setReadingDirection(text.getReadingDirection());
     result.setLineSpacing(text.getLineSpacing());
-
-    juce::String run;
-    int runAttribute = -1;
-    const auto flush = [&] {
-        if (run.isNotEmpty())
-        {
-            const auto& attribute = text.getAttribute(runAttribute);
-            result.append(run, attribute.font, attribute.colour);
-        }
-        run.clear();
-    };
-    for (const auto& ch : chars)
+    for (size_t start = 0; start < chars.size();)
     {
-        if (ch.attribute != runAttribute)
-        {
-            flush();
-            runAttribute = ch.attribute;
-        }
-        if (ch.breakBefore)
-            run << '\n';
-        run << (ch.becomesBreak ? juce::juce_wchar('\n') : ch.c);
+        auto end = start;
+        while (end < chars.size() && chars[end].attribute == chars[start].attribute)
+            ++end;
+        const auto& attribute = text.getAttribute(chars[start].attribute);
+        result.append(withBreaksWritten(chars, start, end), attribute.font, attribute.colour);
+        start = end;
     }
-    flush();
     return result;
+}
+
+juce::String withLineBreaksForWidth(const juce::String& text, const juce::Font& font, float width)
+{
+    std::vector<Character> chars;
+    appendCharacters(chars, text, font, 0);
+    placeBreaks(chars, width);
+    return withBreaksWritten(chars, 0, chars.size());
 }
 
 void createWrappedLayout(juce::TextLayout& layout, const juce::AttributedString& text, float width)

@@ -1,5 +1,9 @@
 #include "DeviceTestFixture.h"
 
+#include "firmware/ConsoleNames.h"
+
+#include <cstring>
+
 TEST_F(DeviceTest, PadAndBankItemsRoundTrip)
 {
     connectConsole();
@@ -185,4 +189,81 @@ TEST_F(DeviceTest, WithTheDeviceClosedNoOperationWritesAReport)
              });
     EXPECT_FALSE(any);
     EXPECT_EQ(console->getHostWriteCount(), 0);
+}
+
+TEST_F(DeviceTest, NamesTravelAsUtf8AndComeBackWhole)
+{
+    connectConsole();
+    const juce::String japanese = juce::CharPointer_UTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\xa3\xb0");
+    const juce::String greek = juce::CharPointer_UTF8("\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac");
+    const juce::String coffee = juce::CharPointer_UTF8("Gr\xc3\xb6\xc3\x9f" "e \xe2\x98\x95");
+    // 21 bytes: seven characters of three, the sixth cut by the console's 16 bytes.
+    const juce::String longName = juce::CharPointer_UTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\xa3\xb0\xe3\x81\xa7\xe3\x81\x99");
+    ASSERT_EQ(longName.getNumBytesAsUTF8(), 21u);
+
+    juce::String readJapanese, readGreek, readCoffee, readLongName, readLatin1, readBroken, readEndsInHalf;
+    bool ok = true;
+    onWorker([&] {
+        ok &= protocol().writePadName(1, japanese);
+        ok &= protocol().writePadName(2, greek);
+        ok &= protocol().writeBankName(3, coffee);
+        ok &= protocol().writeBankName(4, longName);
+        ok &= protocol().readPadName(1, readJapanese);
+        ok &= protocol().readPadName(2, readGreek);
+        ok &= protocol().readBankName(3, readCoffee);
+        ok &= protocol().readBankName(4, readLongName);
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(console->getPadNameBytes(1), japanese.toStdString()) << "the name's UTF-8 bytes reach the console";
+    EXPECT_EQ(console->getBankNameBytes(4), longName.toStdString()) << "the whole name is sent; the console cuts it";
+    EXPECT_EQ(readJapanese, japanese);
+    EXPECT_EQ(readGreek, greek);
+    EXPECT_EQ(readCoffee, coffee);
+    EXPECT_EQ(readLongName, juce::String(juce::CharPointer_UTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\xa3\xb0")))
+        << "a character cut by the 16-byte limit is dropped";
+
+    // Names older software wrote as Latin-1 are no UTF-8 and read as Latin-1.
+    console->setPadNameBytes(5, "Gr\xf6\xdf" "e");
+    console->setPadNameBytes(6, "Caf\xc3(\xa9");         // a lead byte without its continuation
+    console->setPadNameBytes(7, "Ol\xc3");               // ends in half a character before its terminator
+    onWorker([&] {
+        ok &= protocol().readPadName(5, readLatin1);
+        ok &= protocol().readPadName(6, readBroken);
+        ok &= protocol().readPadName(7, readEndsInHalf);
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(readLatin1, juce::String(juce::CharPointer_UTF8("Gr\xc3\xb6\xc3\x9f" "e")));
+    EXPECT_EQ(readBroken, juce::String(juce::CharPointer_UTF8("Caf\xc3\x83(\xc2\xa9")));
+    EXPECT_EQ(readEndsInHalf, juce::String(juce::CharPointer_UTF8("Ol\xc3\x83")));
+}
+
+TEST(ConsoleNames, EncodingCutsAtWholeCharactersAndDecodingIsStrict)
+{
+    // A block too small for the name: cut before the character that does not fit, terminator kept.
+    juce::uint8 block[8];
+    ConsoleNames::encode(juce::CharPointer_UTF8("ab\xe2\x98\x95\xe2\x98\x95"), block, sizeof(block));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block)), "ab\xe2\x98\x95");
+    EXPECT_EQ(block[7], 0);
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { "ascii", "Intro", "Intro" },
+        { "sixteen full bytes", "Sixteen bytes ok", "Sixteen bytes ok" },
+        { "two-byte character cut", "123456789012345\xc3", "123456789012345" },
+        { "four-byte character cut", "1234567890123\xf0\x9f\x8e", "1234567890123" },
+        { "overlong slash", "a\xc0\xaf", juce::String(juce::CharPointer_UTF8("a\xc3\x80\xc2\xaf")) },
+        { "surrogate", "a\xed\xa0\x80", juce::String(juce::CharPointer_UTF8("a\xc3\xad\xc2\xa0\xc2\x80")) },
+        { "lone continuation", "\x80z", juce::String(juce::CharPointer_UTF8("\xc2\x80z")) },
+    };
+    for (const auto& c : cases)
+    {
+        juce::uint8 reply[64] {};
+        std::memcpy(reply, c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(ConsoleNames::decode(reply, ConsoleNames::kNameBytes), c.expected) << c.what;
+    }
 }

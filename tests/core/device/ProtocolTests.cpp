@@ -214,6 +214,13 @@ TEST_F(DeviceTest, ExchangeOnTheMessageThreadIsLoggedAndStillRuns)
 
 TEST_F(DeviceTest, ExchangesFromSeveralThreadsNeverInterleave)
 {
+    // Each thread reads its own pad, so a reply meant for another shows as a wrong name.
+    for (int pad : { 3, 40, 63 })
+    {
+        auto named = console->getPad(pad);
+        named.name = "Pad " + juce::String(pad + 1);
+        console->setPad(pad, named);
+    }
     connectConsole();
     std::atomic<int> failures { 0 };
     auto hammer = [&](int pad)

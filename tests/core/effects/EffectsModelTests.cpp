@@ -362,10 +362,11 @@ TEST_F(EffectsModelTest, RecordsChangePerChannelAndResetToTheirStart)
     EXPECT_EQ(model.getChannelEffects(1), model.getChannelRecord(1).block);
     EXPECT_EQ(getParameterValue(model.getChannelEffects(1), 0), 60) << "other channels untouched";
 
-    EXPECT_FALSE(model.storeChannelEffects(2, edited)) << "same block: nothing changed";
+    EXPECT_FALSE(model.storeReadBlock(2, edited, false).changed) << "same block: nothing changed";
     auto fromConsole = edited;
     setParameterValue(fromConsole, 20, 77);
-    EXPECT_TRUE(model.storeChannelEffects(2, fromConsole));
+    EXPECT_FALSE(model.storeReadBlock(2, fromConsole, true).changed) << "not while the channel is being edited";
+    EXPECT_TRUE(model.storeReadBlock(2, fromConsole, false).changed);
     EXPECT_EQ(getParameterValue(model.getChannelEffects(2), 20), 77);
 
     model.storeMeters(2, { -200, -300, 45, -210, -310, 45 });
@@ -373,7 +374,60 @@ TEST_F(EffectsModelTest, RecordsChangePerChannelAndResetToTheirStart)
     EXPECT_EQ(model.getChannelEffects(2), fromConsole) << "meters live outside the block";
 
     model.resetRecords();
+    EXPECT_FALSE(model.hasBeenRead(2)) << "nothing is known of a console connected next";
     EXPECT_EQ(model.getChannelRecord(2).block, initial.block);
     EXPECT_EQ(model.getMeters(2), kSilentMeters);
     EXPECT_EQ(model.getChannelEffects(7), EffectsBlock {});
+}
+
+TEST_F(EffectsModelTest, EditsMadeBeforeTheFirstReadAreLaidOverTheConsolesBlock)
+{
+    auto console = model.getChannelEffects(1);
+    setParameterValue(console, 32, 1);   // reverb on at the console
+    setParameterValue(console, 20, 88);
+    setParameterValue(console, 13, -150);
+
+    EXPECT_FALSE(model.hasBeenRead(1));
+    model.setChannelParameters(1, { { 13, -300 } });
+    model.setChannelParameters(1, { { 14, 40 } });
+
+    const auto first = model.storeReadBlock(1, console, true);
+    EXPECT_TRUE(first.firstRead) << "the first read goes in even while the channel is edited";
+    EXPECT_TRUE(first.editsLaidOver);
+    EXPECT_TRUE(model.hasBeenRead(1));
+    auto expected = console;
+    setParameterValue(expected, 13, -300);
+    setParameterValue(expected, 14, 40);
+    EXPECT_EQ(model.getChannelEffects(1), expected);
+
+    // A fresh read is asked for: the next one goes in again, under later edits only.
+    model.requireFreshRead(1);
+    model.setChannelParameters(1, { { 0, 150 } });
+    setParameterValue(console, 20, 12);
+    const auto fresh = model.storeReadBlock(1, console, true);
+    EXPECT_TRUE(fresh.firstRead);
+    setParameterValue(console, 0, 150);
+    EXPECT_EQ(model.getChannelEffects(1), console);
+}
+
+TEST_F(EffectsModelTest, StepButtonsStopAtTheEndsOfTheValueShown)
+{
+    // The gate's range runs backwards on its slider: 100 dB at position 0.
+    struct Case
+    {
+        int index, value;
+        bool up, down;
+    };
+    const Case cases[] = {
+        { 5, 0, true, false }, { 5, 1000, false, true }, { 5, 137, true, true },
+        { 16, 2000, false, true }, { 16, 50, true, false }, { 0, 20, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        const double x = model.deviceToNormalised(0, c.index, c.value);
+        EXPECT_EQ(model.canStep(c.index, x, true), c.up) << c.index << " at " << c.value;
+        EXPECT_EQ(model.canStep(c.index, x, false), c.down) << c.index << " at " << c.value;
+    }
+    EXPECT_TRUE(model.canStep(33, 0.5, true)) << "no object: the slider's own ends";
+    EXPECT_FALSE(model.canStep(33, 1.0, true));
 }

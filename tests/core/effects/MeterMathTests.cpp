@@ -45,9 +45,10 @@ TEST(CompressorCurve, SliderPositionsToThresholdRatioAndMakeUp)
     EXPECT_FLOAT_EQ(CompressorMath::thresholdDb(1.0), 0.0f);
     EXPECT_FLOAT_EQ(CompressorMath::inverseRatio(0.0), 1.0f);
     EXPECT_FLOAT_EQ(CompressorMath::inverseRatio(1.0), 0.1f);
-    EXPECT_EQ(CompressorMath::makeUpDb(45), 11);
-    EXPECT_EQ(CompressorMath::makeUpDb(70), 18);
-    EXPECT_EQ(CompressorMath::makeUpDb(1), 0);
+    // CompGain is in tenths of a dB.
+    EXPECT_FLOAT_EQ(CompressorMath::makeUpDb(45), 4.5f);
+    EXPECT_FLOAT_EQ(CompressorMath::makeUpDb(70), 7.0f);
+    EXPECT_FLOAT_EQ(CompressorMath::makeUpDb(1), 0.1f);
 }
 
 TEST(MeterScale, SixDbAtTheTopMinusSixtyFourAtTheBottom)
@@ -60,14 +61,16 @@ TEST(MeterScale, SixDbAtTheTopMinusSixtyFourAtTheBottom)
 TEST(MeterSmoothing, LevelsSmoothAndGainReductionClearsAtOnce)
 {
     MeterMath::CompressorLevels levels;
-    levels.update({ -200, 0, -60, -300, 0, -60 });
+    // 6 dB of reduction: the level after it is 6 dB under the input.
+    levels.update({ -200, 0, 60, -300, 0, 60 });
     EXPECT_FLOAT_EQ(levels.inputLevel, 0.65f * -100.0f + 0.35f * -20.0f);
-    EXPECT_FLOAT_EQ(levels.inputAfterReduction, 0.65f * -100.0f + 0.35f * -14.0f);
+    EXPECT_FLOAT_EQ(levels.inputAfterReduction, 0.65f * -100.0f + 0.35f * -26.0f);
     EXPECT_FLOAT_EQ(levels.secondLevel, 0.65f * -100.0f + 0.35f * -30.0f);
-    EXPECT_FLOAT_EQ(levels.gainReduction, 0.35f * -6.0f);
+    EXPECT_FLOAT_EQ(levels.secondAfterReduction, 0.65f * -100.0f + 0.35f * -36.0f);
+    EXPECT_FLOAT_EQ(levels.gainReduction, 0.35f * 6.0f);
 
-    levels.update({ -200, 0, -60, -300, 0, -60 });
-    EXPECT_LT(levels.gainReduction, 0.35f * -6.0f) << "keeps moving towards the sample";
+    levels.update({ -200, 0, 60, -300, 0, 60 });
+    EXPECT_GT(levels.gainReduction, 0.35f * 6.0f) << "keeps moving towards the sample";
 
     levels.update({ -200, 0, 0, -300, 0, 0 });
     EXPECT_EQ(levels.gainReduction, 0.0f) << "m2 of 0 clears the reduction instead of letting it decay";

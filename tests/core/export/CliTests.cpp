@@ -26,11 +26,11 @@ TEST(ExportCli, ListsAndExportsWithThePlatformPreset)
     juce::String listing;
     ASSERT_EQ(runStdOut(exportTool({ "list", root.getFullPathName() }), listing), 0);
     const auto lines = juce::StringArray::fromLines(listing.trim());
-    ASSERT_EQ(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 4) << "three recordings and the part whose first file is missing";
     const auto first = juce::StringArray::fromTokens(lines[0], "\t", {});
     ASSERT_EQ(first.size(), 7);
     EXPECT_EQ(first[0], "0");
-    EXPECT_EQ(first[1], "Podcast 3");
+    EXPECT_EQ(first[1], "Podcast 4");
     EXPECT_EQ(first[3], "14");
     EXPECT_EQ(first[5], "144000");
     EXPECT_EQ(first[6], "3");
@@ -53,4 +53,64 @@ TEST(ExportCli, ListsAndExportsWithThePlatformPreset)
     EXPECT_TRUE(errors.contains("moravox-export:")) << errors;
     EXPECT_EQ(run(exportTool({ "export", root.getFullPathName(), "0", out.getFullPathName(), "X", "--platform", "Nope" })), 1);
     EXPECT_EQ(run(exportTool({ "list", root.getChildFile("missing").getFullPathName() })), 1);
+}
+
+// What a Linux user tries first: help and version on standard output with exit
+// 0, a listing a script can parse, a recording picked by its name, and the
+// manual pages that come with the tools.
+TEST(ExportCli, BothToolsAnswerAsLinuxToolsDo)
+{
+    const auto fixtureTool = tool("card-fixture", "card-fixture");
+    const auto exporter = tool("moravox-export", "moravox-export");
+    const auto consoleTool = tool("moravox-console", "moravox-console");
+    if (! fixtureTool.existsAsFile() || ! exporter.existsAsFile() || ! consoleTool.existsAsFile())
+        GTEST_SKIP() << "build the card-fixture, moravox-export and moravox-console targets first";
+
+    for (const auto& program : { exporter, consoleTool })
+    {
+        const auto name = program.getFileName();
+        for (const juce::String flag : { "--help", "-h" })
+        {
+            juce::String printed;
+            EXPECT_EQ(runStdOut({ program.getFullPathName(), flag }, printed), 0) << name << ' ' << flag;
+            EXPECT_TRUE(printed.startsWith("usage: " + name)) << name << ' ' << flag << " printed: " << printed;
+        }
+        juce::String printed;
+        EXPECT_EQ(runStdOut({ program.getFullPathName(), "--version" }, printed), 0) << name;
+        EXPECT_TRUE(printed.startsWith(name + " 2.") && printed.contains("(build ")) << printed;
+
+        // The page as a user reads it, with groff's warnings on.
+        const auto page = juce::File(MORAVOX_SOURCE_DIR).getChildFile("resources/man/" + name + ".1");
+        juce::String shown;
+        EXPECT_EQ(run({ "man", "--warnings", "-P", "cat", "-l", page.getFullPathName() }, &shown), 0) << name;
+        EXPECT_TRUE(shown.contains("NAME") && shown.contains("SYNOPSIS") && shown.contains(name)) << shown;
+        EXPECT_FALSE(shown.containsIgnoreCase("warning")) << shown;
+    }
+
+    forgetUserData();
+    const auto root = TestSupport::makeTempFolder("cli-names");
+    ASSERT_EQ(run({ fixtureTool.getFullPathName(), "standard", root.getFullPathName(), "--seconds", "2" }), 0);
+    juce::String listing;
+    ASSERT_EQ(runStdOut(exportTool({ "list", root.getFullPathName(), "--json" }), listing), 0);
+    const auto parsed = juce::JSON::parse(listing);
+    ASSERT_TRUE(parsed.isArray()) << listing;
+    ASSERT_EQ(parsed.size(), 4) << listing;
+    const auto stereo = parsed[2];
+    EXPECT_EQ(int(stereo["index"]), 2);
+    EXPECT_EQ(int(stereo["channels"]), 2);
+    EXPECT_EQ(juce::int64(stereo["frames"]), 96000);
+    EXPECT_FALSE(bool(stereo["cutShort"]));
+    const auto name = stereo["name"].toString();
+    ASSERT_TRUE(name.isNotEmpty()) << listing;
+
+    const auto out = root.getChildFile("out");
+    juce::String printed;
+    ASSERT_EQ(runStdOut(exportTool({ "export", root.getFullPathName(), name, out.getFullPathName(), "ByName", "--platform", "Spotify" }),
+                        printed), 0) << printed;
+    const auto written = out.getChildFile("ByName.wav");
+    ASSERT_TRUE(written.existsAsFile());
+    EXPECT_EQ(probe(written)["channels"], "2");
+    juce::String errors;
+    EXPECT_EQ(run(exportTool({ "export", root.getFullPathName(), "No Such Show", out.getFullPathName(), "X" }), &errors), 1);
+    EXPECT_TRUE(errors.contains("no recording No Such Show")) << errors;
 }

@@ -200,7 +200,7 @@ TEST(ExportWav, SplitAtTheFrameLimitNumbersPartsAndCarriesMarkerNumbers)
     }
 }
 
-TEST(ExportWav, CancelDeletesEveryFileAndFailureKeepsThem)
+TEST(ExportWav, CancelAndFailureLeaveNoFile)
 {
     auto card = makeCard("export-cancel", multitrack(), 20000, 20000, {});
     auto* cleanUp = TransferFileCleanUp::getInstance();
@@ -211,18 +211,14 @@ TEST(ExportWav, CancelDeletesEveryFileAndFailureKeepsThem)
     control.progress = [&blocks](float) { ++blocks; };
     control.shouldStop = [&blocks] { return blocks >= 3; };
     EXPECT_FALSE(PodcastExport::exportRecording(card.out, card.recording, "C", wavSettings(), control));
-    EXPECT_EQ(cleanUp->getFiles().size(), 9);
-    for (const auto& file : cleanUp->getFiles())
-        EXPECT_TRUE(CWaveFile(file.getFullPathName()).IsHeaderValid()) << "closed files are finished";
-    cleanUp->deleteAll(); // what a cancelled job does when it completes
+    EXPECT_EQ(cleanUp->getFiles().size(), 9) << "each output was on the clean-up list while it existed";
     EXPECT_EQ(card.out.getNumberOfChildFiles(juce::File::findFiles), 0);
 
-    // A source that vanished after discovery: failure, files kept.
+    // A source that vanished after discovery: failure, and nothing half written is left.
     juce::File(card.recording.files[0]).deleteFile();
     cleanUp->clear();
     EXPECT_FALSE(PodcastExport::exportRecording(card.out, card.recording, "C", wavSettings(), {}));
-    cleanUp->clear();
-    EXPECT_EQ(card.out.getNumberOfChildFiles(juce::File::findFiles), 9);
+    EXPECT_EQ(card.out.getNumberOfChildFiles(juce::File::findFiles), 0);
 
     // Neither a channel count other than 2 or 14.
     auto odd = card.recording;

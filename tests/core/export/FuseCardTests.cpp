@@ -1,73 +1,43 @@
 // A FAT card image mounted through fusefat, the way a card reader shows up.
 // Needs /dev/fuse, fusefat, mkfs.vfat and mtools; skipped where any is missing.
 
-#include "ExportTestSupport.h"
-
-#include <unistd.h>
+#include "FuseCardSupport.h"
 
 using namespace ExportTest;
 
 namespace
 {
-juce::String fuseUnavailableReason()
+// Builds a FAT image holding TARVIK/PODCASTS with one recording, or two
+// recorded a day apart.
+bool makeCardImage(const juce::File& image, const juce::File& work, int recordings = 1)
 {
-    if (! juce::File("/dev/fuse").exists())
-        return "no /dev/fuse";
-    if (access("/dev/fuse", R_OK | W_OK) != 0)
-        return "/dev/fuse not accessible";
-    for (const char* program : { "fusefat", "mkfs.vfat", "mcopy", "mmd", "fusermount3" })
-        if (! haveProgram(program))
-            return juce::String(program) + " not installed";
-    return {};
-}
-
-// Builds a FAT image holding TARVIK/PODCASTS with one recording.
-bool makeCardImage(const juce::File& image, const juce::File& work)
-{
-    const auto wav = work.getChildFile("REC0001A.WAV");
-    CardFixture::Recording r;
-    r.frames = 9600;
-    r.markers = { 100 };
-    if (! CardFixture::writeRecording(wav, r))
-        return false;
     const auto path = image.getFullPathName();
-    return run({ "mkfs.vfat", "-C", path, "4096" }) == 0
-        && run({ "mmd", "-i", path, "::TARVIK" }) == 0
-        && run({ "mmd", "-i", path, "::TARVIK/PODCASTS" }) == 0
-        && run({ "mcopy", "-i", path, wav.getFullPathName(), "::TARVIK/PODCASTS/REC0001A.WAV" }) == 0;
+    if (run({ "mkfs.vfat", "-C", path, "4096" }) != 0 || run({ "mmd", "-i", path, "::TARVIK" }) != 0
+        || run({ "mmd", "-i", path, "::TARVIK/PODCASTS" }) != 0)
+        return false;
+    for (int i = 1; i <= recordings; ++i)
+    {
+        const auto name = "REC000" + juce::String(i) + "A.WAV";
+        const auto wav = work.getChildFile(name);
+        CardFixture::Recording r;
+        r.frames = 9600 * static_cast<std::uint32_t>(i);
+        r.day = 10 + i;
+        r.markers = { 100 };
+        if (! CardFixture::writeRecording(wav, r)
+            || run({ "mcopy", "-i", path, wav.getFullPathName(), "::TARVIK/PODCASTS/" + name }) != 0)
+            return false;
+    }
+    return true;
 }
 
-class FuseMount
+// Every file under folder with its bytes.
+std::map<juce::String, juce::MemoryBlock> snapshot(const juce::File& folder)
 {
-public:
-    FuseMount(const juce::File& image, const juce::File& mountPoint, bool readOnly) : point(mountPoint)
-    {
-        point.createDirectory();
-        juce::StringArray command { "fusefat" };
-        command.add(readOnly ? "-o" : "-o");
-        command.add(readOnly ? "ro" : "rw+");
-        command.add(image.getFullPathName());
-        command.add(point.getFullPathName());
-        mounted = run(command) == 0 && TestSupport::pumpUntil([this] { return isMounted(); }, 5000);
-    }
-    ~FuseMount() { unmount(); }
-
-    void unmount()
-    {
-        if (mounted)
-            run({ "fusermount3", "-u", point.getFullPathName() });
-        mounted = false;
-    }
-
-    bool isMounted() const
-    {
-        const auto text = juce::File("/proc/self/mounts").loadFileAsString();
-        return text.contains(" " + point.getFullPathName() + " ");
-    }
-
-    bool mounted = false;
-    juce::File point;
-};
+    std::map<juce::String, juce::MemoryBlock> files;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, "*"))
+        files[file.getRelativePathFrom(folder)] = fileBytes(file);
+    return files;
+}
 } // namespace
 
 TEST(FuseCard, DiscoveryFindsReadWriteAndReadOnlyCardsAndSeesMountChanges)
@@ -172,4 +142,38 @@ TEST(FuseCard, ExportIntoTheCardNeverOverwritesItsRecordingWhateverTheCase)
     }
     ExportResult result;
     EXPECT_TRUE(PodcastExport::exportRecording(folder, recordings[0], "Episode", wavSettings(), {}, result)) << result.message;
+}
+
+TEST(FuseCard, ExportIntoTheCardUnderAnotherRecordingsNameIsRefusedAndTheCardUnchanged)
+{
+    const auto reason = fuseUnavailableReason();
+    if (reason.isNotEmpty())
+        GTEST_SKIP() << "FUSE card tests skipped: " << reason;
+
+    const auto work = TestSupport::makeTempFolder("fuse-card-other");
+    const auto image = work.getChildFile("card.img");
+    ASSERT_TRUE(makeCardImage(image, work, 2));
+    FuseMount card(image, work.getChildFile("mnt"), false);
+    if (! card.mounted)
+        GTEST_SKIP() << "FUSE card tests skipped: fusefat could not mount here";
+
+    forgetUserData();
+    auto recordings = discover(card.point);
+    ASSERT_EQ(recordings.size(), 2u);
+    // Newest first: the second file's recording.
+    const auto& second = recordings[0];
+    ASSERT_TRUE(second.files[0].endsWith("REC0002A.WAV"));
+    const auto folder = juce::File(second.files[0]).getParentDirectory();
+    const auto before = snapshot(card.point);
+
+    for (const auto* baseName : { "REC0001A", "rec0001a" })
+        for (const auto& settings : { wavSettings(), [] { auto s = wavSettings(); s.loudnessTarget = -16; return s; }() })
+        {
+            SCOPED_TRACE(juce::String(baseName) + " loudness " + juce::String(settings.loudnessTarget));
+            ExportResult result;
+            EXPECT_FALSE(PodcastExport::exportRecording(folder, second, baseName, settings, {}, result));
+            EXPECT_TRUE(result.message.contains("REC0001A.WAV")) << result.message;
+            EXPECT_TRUE(snapshot(card.point) == before) << "the card is unchanged";
+            EXPECT_EQ(discover(card.point).size(), 2u);
+        }
 }

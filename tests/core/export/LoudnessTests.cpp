@@ -301,3 +301,47 @@ TEST(ExportOptionsModel, SettingsReadsTheStoredOptionsWhenCreated)
     EXPECT_EQ(Settings::getInstance()->exportOptions.currentPlatformIndex, 0) << "absent: the built-in defaults";
     EXPECT_EQ(Settings::getInstance()->exportOptions.findCustomPlatform().format, ExportOptions::formatMp3);
 }
+
+// A quiet tone with dense loud bursts: the gain to the target drives the
+// bursts far past the ceiling, so the limiter takes back several dB of what
+// the gain promised. The "after" figure is what the written mix measures.
+TEST(Loudness, AfterFigureIsTheWrittenMixMeasured)
+{
+    const auto folder = TestSupport::makeTempFolder("loud-after");
+    CardFixture::Recording bursts;
+    bursts.frames = 10 * 48000;
+    bursts.samples = [](int, std::uint32_t frame)
+    {
+        const double level = frame % 2400 < 48 ? 0.9 : 0.01; // 1 ms in every 50 ms
+        return level * std::sin(2.0 * juce::MathConstants<double>::pi * 997.0 * frame / 48000.0);
+    };
+    const auto source = CardFixture::podcastFolder(folder).getChildFile("REC0001A.WAV");
+    ASSERT_TRUE(CardFixture::writeRecording(source, bursts));
+    RecordingInfo recording;
+    ASSERT_TRUE(RecordingReader::readRecordingInfo(source.getFullPathName(), recording));
+
+    struct Case
+    {
+        const char* platform;
+        bool singleCardPass;
+        const char* file;
+    };
+    for (const auto& c : { Case { "Spotify", true, "A.wav" }, Case { "Spotify", false, "A.wav" }, Case { "Himalaya", true, "A.mp3" } })
+    {
+        SCOPED_TRACE(juce::String(c.platform) + (c.singleCardPass ? ", one card pass" : ", two passes"));
+        const auto out = folder.getChildFile("out").getNonexistentChildFile("run", "");
+        ASSERT_TRUE(out.createDirectory());
+        auto settings = presetSettings(c.platform);
+        settings.singleCardPass = c.singleCardPass;
+        ExportResult result;
+        ASSERT_TRUE(PodcastExport::exportRecording(out, recording, "A", settings, {}, result));
+        const auto& loudness = result.loudness;
+        ASSERT_TRUE(loudness.limiterUsed);
+        EXPECT_LT(loudness.outputLoudness, loudness.integratedLoudness + loudness.gain - 1.0)
+            << "the limiter took more than 1 LU of the gain";
+        if (haveProgram("ffmpeg"))
+        {
+            EXPECT_NEAR(ffmpegLoudness(out.getChildFile(c.file)), loudness.outputLoudness, 0.5);
+        }
+    }
+}

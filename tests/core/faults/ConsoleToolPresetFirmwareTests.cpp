@@ -4,6 +4,7 @@
 #include "VirtualConsole.h"
 #include "VirtualConsoleState.h"
 
+#include "effects/EffectsModel.h"
 #include "effects/EffectsRecord.h"
 #include "files/EffectsPresetFile.h"
 
@@ -55,6 +56,20 @@ TEST(ConsoleToolPresets, PresetSavedFromOneConsoleSetsAnotherAndLeavesTheMasterA
 {
     const auto root = TestSupport::makeTempFolder("tool-presets");
     const auto stateA = root.getChildFile("a"), stateB = root.getChildFile("b");
+    {
+        // Values a preset can carry: each inside its parameter's range, different per channel.
+        juce::CriticalSection lock;
+        const EffectsModel model(lock);
+        VirtualConsole a;
+        for (int channel = 0; channel < EffectsPresetFile::kNumPresetChannels; ++channel)
+        {
+            auto block = model.makeInitialRecord(channel).block;
+            setParameterValue(block, EffectsParameters::eqCutoff, 80 + channel);
+            setParameterValue(block, EffectsParameters::compThreshold, -100 - 10 * channel);
+            a.setEffectsBlock(channel, block);
+        }
+        ASSERT_TRUE(VirtualConsoleState::save(a, stateA));
+    }
     {
         VirtualConsole b; // a console whose effects are all zero but channel 2's reverb switch
         for (int channel : { 0, 1, 2, 3, 8 })
@@ -132,4 +147,21 @@ TEST(ConsoleToolFirmware, UpdateInstallsTheCarriedFirmwareAndTheStateKeepsIt)
     EXPECT_TRUE(status.output.contains("firmware: 2.1.2")) << status.output;
 
     EXPECT_EQ(runTool({ "--virtual", state.getFullPathName(), "update-firmware", "now" }).exitCode, 2);
+}
+
+TEST(ConsoleToolFirmware, VersionsReadAsTheApplicationShowsThem)
+{
+    const auto root = TestSupport::makeTempFolder("tool-firmware");
+    const auto state = root.getChildFile("state");
+    {
+        VirtualConsole console;
+        console.setFirmwareRelease(0x021A);
+        ASSERT_TRUE(VirtualConsoleState::save(console, state));
+    }
+    const auto status = runTool({ "--virtual", state.getFullPathName(), "status" });
+    EXPECT_TRUE(status.output.contains("firmware: 2.1.A\n")) << status.output;
+
+    const auto update = runTool({ "--virtual", state.getFullPathName(), "update-firmware" });
+    ASSERT_EQ(update.exitCode, 0) << update.output;
+    EXPECT_TRUE(update.output.contains("firmware: 2.1.2 beta c\n")) << "the carried image, 2.1.2 with extra 12: " << update.output;
 }

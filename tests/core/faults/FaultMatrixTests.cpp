@@ -7,6 +7,7 @@
 
 #include "files/SettingsFile.h"
 #include "files/ShowFile.h"
+#include "settings/Settings.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ constexpr juce::uint8 kDataBlock = ConsoleProtocol::reportDataBlock;
 
 // The item of a request header as the host wrote it (report identifier first).
 int itemOf(const juce::uint8* report) { return report[0] == kRequest ? int(report[1 + 8]) : -1; }
+bool isWrite(const juce::uint8* report) { return report[0] == kRequest && report[1 + 4] == 0; }
 
 std::vector<juce::uint8> settingsImage(int seed)
 {
@@ -59,9 +61,11 @@ struct FaultCase
     Operation operation;
     // Sets the fault up; the fixture gives access to the console and the hub.
     std::function<void(FaultMatrixTest&)> fault;
-    juce::StringArray messages; // every message the user is shown, in order ("*" = one or more of the next)
+    juce::StringArray messages; // every message the user is shown, in order ("*" = one or more of the next, "^" = starts with)
     After after;
     int mostMs; // the case must end well within this
+    // What the case must leave on the console beyond the model following it.
+    std::function<void(FaultMatrixTest&)> verify = {};
 };
 
 class FaultMatrixTest : public FaultSupport::FaultTest
@@ -93,11 +97,63 @@ public:
     }
 
     static VirtualConsole& theConsole() { return *console; }
+    static PodcastComms& theHub() { return hub(); }
+
+    // Edits made while a whole re-read is queued (as after the console reported
+    // a change), which the operation's pause must not throw away.
+    static void editBehindAReread()
+    {
+        theConsole().setLatencyMicroseconds(300);
+        theHub().refreshSoundboard();
+        theHub().setPadName(1, "Edited");
+        theHub().setPadColour(1, 0xff336699, false);
+        theHub().setPadPlayMode(1, 4, false);
+        theHub().setPadLooped(1, true);
+        theHub().setBankName(3, "Edited bank");
+    }
+
+    static void expectTheEditsOnTheConsole()
+    {
+        const auto pad = theConsole().getPad(1);
+        EXPECT_EQ(pad.name, "Edited");
+        EXPECT_EQ(ConsoleProtocol::toOpaqueColour(pad.red, pad.green, pad.blue), 0xff336699u);
+        EXPECT_EQ(pad.playMode, 4);
+        EXPECT_TRUE(pad.looped);
+        EXPECT_EQ(theConsole().getBankName(3), "Edited bank");
+    }
+
+    // Cancels the show load's upload to this pad once a third of it is sent.
+    void cancelUploadTo(int pad)
+    {
+        auto declared = std::make_shared<std::atomic<int>>(-1);
+        auto progress = std::make_shared<std::atomic<double>>(0.0);
+        console->setWriteObserver([declared](const juce::uint8* report, size_t)
+                                  {
+                                      if (itemOf(report) == ConsoleProtocol::itemPadSound)
+                                          *declared = int(report[1 + 9]);
+                                  });
+        behaviour.progressSink = [progress](double p) { *progress = p; };
+        console->setLatencyMicroseconds(1000); // slow enough for the cancel to land mid-sound
+        behaviour.shouldCancel = [declared, progress, pad] { return declared->load() == pad && progress->load() > 0.3; };
+    }
+
+    // The show's sounds, names and colours on the console, except what a case cut.
+    static void expectShowSoundsOnTheConsole(std::initializer_list<int> pads)
+    {
+        for (int i : pads)
+        {
+            const auto pad = theConsole().getPad(i);
+            EXPECT_GT(pad.channels, 0) << "pad " << i;
+            EXPECT_EQ(pad.samples.size(), size_t(pad.frames) * size_t(pad.channels) * 2) << "pad " << i;
+        }
+    }
 
 protected:
     void SetUp() override
     {
         FaultTest::SetUp();
+        // As the main component does: pausing the polls drops the reads still queued.
+        owner.onPause = [] { hub().dropWaitingDeviceJobs(); };
         fillConsole();
         upload = TestSupport::writeWav(folder.getChildFile("jingle.wav"), 48000.0, 1, 24000,
                                        [](int, juce::int64 f) { return TestSupport::sine(440.0, 48000.0, f); });
@@ -122,6 +178,8 @@ protected:
 
     void TearDown() override
     {
+        owner.onPause = nullptr;
+        behaviour.shouldCancel = nullptr;
         behaviour.progressSink = nullptr;
         behaviour.fileToSave = juce::File();
         FaultTest::TearDown();
@@ -178,7 +236,7 @@ protected:
                 if (succeeded)
                     EXPECT_EQ(wav.getSize(), 44 + 40000 * 2);
                 else
-                    EXPECT_FALSE(wav.exists()) << "a failed download leaves no file";
+                    EXPECT_EQ(wav.loadFileAsString(), "an older sound") << "a failed download keeps the older file";
                 break;
             }
             case Operation::showSave:
@@ -223,6 +281,9 @@ protected:
                 console->setPad(2, soundPad("Panel", 1, 3000, 9));
                 console->setBankName(4, "From the panel");
                 break;
+            case Operation::soundDownload:
+                target.withFileExtension("wav").replaceWithText("an older sound");
+                break;
             case Operation::showSave:
                 target.withFileExtension("mvxshow").replaceWithText("an older show");
                 break;
@@ -246,7 +307,6 @@ protected:
                 break;
             }
             case Operation::soundUpload:
-            case Operation::soundDownload:
                 break;
         }
     }
@@ -257,6 +317,12 @@ protected:
         int g = 0;
         for (int w = 0; w < wanted.size(); ++w)
         {
+            if (wanted[w].startsWithChar('^'))
+            {
+                if (g >= got.size() || ! got[g++].startsWith(wanted[w].substring(1)))
+                    return false;
+                continue;
+            }
             if (wanted[w] == "*")
             {
                 const auto& text = wanted[++w];
@@ -276,6 +342,7 @@ protected:
 };
 
 const char* const kUploadError = "Error transferring audio";
+const char* const kPartlyLoaded = "^The show was only partly loaded. Incomplete banks: ";
 const char* const kDownloadError = "Error downloading sound";
 
 const std::vector<FaultCase>& faultCases()
@@ -313,16 +380,42 @@ const std::vector<FaultCase>& faultCases()
           { kDownloadError }, After::reconnect, 3000 },
 
         { "show save: unplugged while a sound streams", Operation::showSave,
-          [](T& t) { t.unplugAtProgress(0.3); }, { kDownloadError }, After::reconnect, 3000 },
+          [](T& t) { t.unplugAtProgress(0.3); }, { kDownloadError, ShowFile::kShowSaveFailed }, After::reconnect, 3000 },
         { "show save: unplugged while the settings are read", Operation::showSave,
           [](T& t) { t.unplugWhen([](const juce::uint8* r) { return itemOf(r) == ConsoleProtocol::itemSettingsTransfer; }); },
-          {}, After::reconnect, 3000 },
+          { ShowFile::kShowSaveFailed }, After::reconnect, 3000 },
+        { "show save: edits queued behind a re-read are written first", Operation::showSave,
+          [](T&) { T::editBehindAReread(); }, {}, After::nothing, 8000,
+          [](T&) { T::expectTheEditsOnTheConsole(); } },
 
         { "show load: unplugged while a sound is sent", Operation::showLoad,
-          [](T& t) { t.unplugAfter(12, kDataBlock); }, { "*", kUploadError }, After::reconnect, 4000 },
+          [](T& t) { t.unplugAfter(12, kDataBlock); }, { kPartlyLoaded }, After::reconnect, 4000 },
         { "show load: unplugged while the pads are written", Operation::showLoad,
-          [](T& t) { t.unplugWhen([](const juce::uint8* r) { return itemOf(r) == ConsoleProtocol::itemPadLooped; }); },
-          { "*", kUploadError }, After::reconnect, 4000 },
+          [](T& t) { t.unplugWhen([](const juce::uint8* r) { return isWrite(r) && itemOf(r) == ConsoleProtocol::itemPadLooped; }); },
+          { kPartlyLoaded }, After::reconnect, 4000 },
+        { "show load: unplugged before the clears, nothing is sent", Operation::showLoad,
+          [](T& t) { t.unplugWhen([](const juce::uint8* r) { return ! isWrite(r) && itemOf(r) == ConsoleProtocol::itemPadLooped; }); },
+          { PodcastComms::kClearsUnfinished }, After::reconnect, 4000 },
+        { "show load: cancelled part way, the loaded pads are whole and named", Operation::showLoad,
+          [](T& t) { t.cancelUploadTo(20); }, { "The show was only partly loaded. Incomplete banks: 3, 4, 5, 6, 7, 8" },
+          After::nothing, 6000,
+          [](T&)
+          {
+              T::expectShowSoundsOnTheConsole({ 0, 5 });
+              EXPECT_EQ(T::theConsole().getPad(20).channels, 0) << "no cut sound is left on the cancelled pad";
+              EXPECT_TRUE(T::theConsole().getPad(20).samples.empty());
+              EXPECT_EQ(T::theConsole().getPad(0).name, "Opener");
+              EXPECT_EQ(T::theConsole().getPad(5).name, "Sting");
+              EXPECT_EQ(T::theConsole().getPad(16).name, "Pad 16") << "the pads before it in its bank are named";
+              EXPECT_EQ(T::theConsole().getBankName(2), "Bank 6");
+              EXPECT_EQ(T::theConsole().getPad(24).name, "") << "later banks stay cleared";
+          } },
+        { "show load: slow clears finish before any sound is sent", Operation::showLoad,
+          [](T&) { T::theConsole().delayClearReplies(3000); }, {}, After::nothing, 40000,
+          [](T&) { T::expectShowSoundsOnTheConsole({ 0, 5, 20 }); } },
+        { "show load: a late settings acknowledgement answers nothing else", Operation::showLoad,
+          [](T&) { T::theConsole().delayNextSettingsAck(6500); }, {}, After::nothing, 20000,
+          [](T&) { T::expectShowSoundsOnTheConsole({ 0, 5, 20 }); } },
 
         { "settings save: a slow reply is waited for", Operation::settingsSave,
           [](T&) { T::theConsole().delayNextReply(300); }, {}, After::nothing, 3000 },
@@ -367,7 +460,11 @@ TEST_F(FaultMatrixTest, EveryFaultEndsCleanlyAndTheModelFollowsTheConsole)
         checkFiles(c.operation, c.after != After::reconnect && c.messages.isEmpty());
 
         console->setWriteObserver({});
+        console->setLatencyMicroseconds(0);
         behaviour.progressSink = nullptr;
+        behaviour.shouldCancel = nullptr;
+        if (c.verify)
+            c.verify(*this);
         if (c.after == After::reconnect)
             reconnect();
         else if (c.after == After::reread)
@@ -473,5 +570,150 @@ TEST_F(FirmwareFaultTest, UnpluggedWhileUploadingFontsEndsTheUpdateAsFailed)
     // The new firmware is in, its fonts are not; the protocol has no way to ask
     // the console about its fonts, so only the menu's update brings them.
     EXPECT_FALSE(console->fontsValid());
+    expectBackInNormalOperation();
+}
+
+//==============================================================================
+// An update that flashed the firmware must either send the fonts or leave a
+// way to send them: a console with new firmware and no fonts is unusable.
+class FirmwareFinishingTest : public FirmwareFaultTest
+{
+protected:
+    void SetUp() override
+    {
+        FirmwareFaultTest::SetUp();
+        DeviceManager::setUnfinishedUpdate(VersionRecord::unknown());
+    }
+
+    void TearDown() override
+    {
+        DeviceManager::setUnfinishedUpdate(VersionRecord::unknown());
+        FirmwareFaultTest::TearDown();
+    }
+
+    void replugAs(VirtualConsole::Identity identity)
+    {
+        console->unplug();
+        ASSERT_TRUE(TestSupport::pumpUntil([] { return ! hub().isConnected(); }, 3000));
+        console->plugIn(identity);
+        ASSERT_TRUE(TestSupport::pumpUntil([] { return hub().isConnected(); }, 3000));
+        ASSERT_TRUE(drainHub());
+    }
+
+    // Counts the bootloader's erase commands as the host writes them.
+    void countErases()
+    {
+        console->setWriteObserver([this](const juce::uint8* report, size_t)
+                                  {
+                                      if (report[0] == ConsoleProtocol::reportBootCommand && report[1] == 'E')
+                                          ++erases;
+                                  });
+    }
+
+    static void expectFontsExact()
+    {
+        EXPECT_TRUE(console->fontsValid()) << "header and checksum as announced";
+        EXPECT_EQ(console->getFontBytesReceived(), juce::uint32(BinaryData::fonts_binSize));
+        const auto last = console->getLastFontBlock();
+        ASSERT_EQ(last.size(), size_t(VirtualConsole::kBlockBytes));
+        EXPECT_EQ(std::memcmp(last.data(), BinaryData::fonts_bin + 1372 * 2048, 1532), 0);
+    }
+
+    std::atomic<int> erases { 0 };
+};
+
+TEST_F(FirmwareFinishingTest, FontsLostAfterAGoodFlashAreOfferedAtTheNextConnectionAndFinishingSendsThemExactly)
+{
+    const VersionRecord carried { 2, 1, 2, 12 };
+    for (const auto identity : { VirtualConsole::Identity::firstProduct, VirtualConsole::Identity::secondProduct })
+    {
+        const bool first = identity == VirtualConsole::Identity::firstProduct;
+        SCOPED_TRACE(first ? "first product id" : "second product id");
+        console->setFirmwareRelease(0x0211);
+        replugAs(identity);
+        pulled = false;
+
+        // The cable comes out part way into the fonts, after a whole flash.
+        int fontBlocks = 0;
+        auto target = console;
+        console->setWriteObserver([&, target](const juce::uint8* report, size_t length)
+                                  {
+                                      if (report[0] == kDataBlock && length > size_t(VirtualConsole::kChunkBytes) + 1
+                                          && target->getIdentity() != VirtualConsole::Identity::bootloader
+                                          && ++fontBlocks == 200)
+                                      {
+                                          target->unplug();
+                                          pulled = true;
+                                      }
+                                  });
+        startUpdate();
+        plugBackAs(identity);
+        ASSERT_TRUE(waitForUpdateEnd());
+        EXPECT_EQ(manager().updateSucceeded.load(), 0);
+        EXPECT_FALSE(console->fontsValid());
+        EXPECT_EQ(console->getFirmwareRelease(), 0xC212);
+
+        // The next connection: the console is current, so nothing else would offer anything.
+        ASSERT_TRUE(TestSupport::pumpUntil([] { return hub().isConnected(); }, 5000));
+        EXPECT_FALSE(manager().protocol->isFirmwareOutdated());
+        EXPECT_EQ(DeviceManager::getUnfinishedUpdate(), carried) << "remembered across the run's end";
+        EXPECT_TRUE(manager().consoleAwaitsFonts()) << "finishing is offered";
+
+        // Also after the application starts again: the record is in the settings file.
+        Settings::deleteInstance();
+        EXPECT_EQ(DeviceManager::getUnfinishedUpdate(), carried);
+
+        // Finishing sends the fonts only.
+        const int chunksBefore = console->getChunksReceived();
+        manager().updateFinished = 0;
+        manager().startFirmwareUpdate(true);
+        ASSERT_TRUE(waitForUpdateEnd());
+        EXPECT_EQ(manager().updateSucceeded.load(), 1);
+        EXPECT_EQ(console->getChunksReceived(), chunksBefore) << "nothing flashed";
+        expectFontsExact();
+        EXPECT_TRUE(DeviceManager::getUnfinishedUpdate().isUnknown());
+        ASSERT_TRUE(TestSupport::pumpUntil([] { return hub().isConnected(); }, 5000));
+        EXPECT_FALSE(manager().consoleAwaitsFonts());
+        EXPECT_EQ(console->getIdentity(), identity);
+        ASSERT_TRUE(drainHub());
+    }
+}
+
+TEST_F(FirmwareFinishingTest, SlowFirstBootOfTheNewFirmwareStillEndsInACompletedUpdate)
+{
+    // 25 s from the reset until the new firmware enumerates, in real time.
+    console->setFirmwareRelease(0x0211);
+    console->setFirstBootDelayMs(25000);
+    startUpdate();
+    std::vector<int> phases;
+    ASSERT_TRUE(TestSupport::pumpUntil([&]
+                                       {
+                                           const int p = manager().updatePhase.load();
+                                           if (phases.empty() ? p != int(UpdatePhase::idle) : phases.back() != p)
+                                               phases.push_back(p);
+                                           return manager().updateFinished.load() != 0;
+                                       },
+                                       90000));
+    EXPECT_EQ(manager().updateSucceeded.load(), 1) << "no failure to tell";
+    expectFontsExact();
+    EXPECT_TRUE(DeviceManager::getUnfinishedUpdate().isUnknown());
+    const std::vector<int> expected { int(UpdatePhase::flashing), int(UpdatePhase::startingFirmware),
+                                      int(UpdatePhase::fonts), int(UpdatePhase::idle) };
+    EXPECT_EQ(phases, expected) << "what the panel is told it waits for";
+    expectBackInNormalOperation();
+}
+
+TEST_F(FirmwareFinishingTest, BootloaderStillAnsweringRightAfterACompletedFlashIsNotErasedAgain)
+{
+    console->setFirmwareRelease(0x0211);
+    console->setBootloaderLingerMs(600); // well past the device thread's next look, 100 ms on
+    countErases();
+    const int chunksBefore = console->getChunksReceived();
+    startUpdate();
+    ASSERT_TRUE(waitForUpdateEnd());
+    EXPECT_EQ(manager().updateSucceeded.load(), 1);
+    EXPECT_EQ(erases.load(), VirtualConsole::kFlashBytes / (4 * VirtualConsole::kChunkBytes)) << "each page erased once";
+    EXPECT_EQ(console->getChunksReceived() - chunksBefore, VirtualConsole::kFlashBytes / VirtualConsole::kChunkBytes);
+    expectFontsExact();
     expectBackInNormalOperation();
 }

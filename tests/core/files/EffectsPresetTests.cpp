@@ -8,6 +8,7 @@
 #include "podcastercomms/PodcastComms.h"
 
 #include "support/ConsoleStack.h"
+#include "support/FullDisk.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ protected:
 };
 
 constexpr int kEqCutoff = 0, kGateThreshold = 1, kCompThreshold = 13, kDeesserFrequency = 12;
-constexpr int kAllProcessing = 31, kReverbEnable = 32, kReverbSend = 33;
+constexpr int kAllProcessing = 31, kReverbEnable = 32, kReverbSend = 33, kCompGain = 17;
 } // namespace
 
 TEST_F(EffectsPresetTextTest, InitialModelGivesTheExpectedBytes)
@@ -140,32 +141,48 @@ TEST_F(EffectsPresetTextTest, WhatIsNotAPresetIsRefused)
     EXPECT_FALSE(EffectsPresetFile::readFile(model, huge).has_value()) << "a file far larger than any preset is not parsed";
 }
 
-TEST_F(EffectsPresetTextTest, MissingOddAndAbsurdValues)
+TEST_F(EffectsPresetTextTest, MissingOddAndAbsurdValuesAreKeptInsideTheParametersRange)
 {
     const auto parsed = EffectsPresetFile::parseText(model,
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
         "<FXPreset_1_0>"
-        "<Channel_0 EqCutoff=\"75Hz\" GateThreshold=\"-99999\" CompThreshold=\"minus\" AllProcessingEnable=\"300\" ReverbSendLevel=\"-4\"/>"
-        "<Channel_2 GateThreshold=\"40000\" AllProcessingEnable=\"1\"/>"
+        "<Channel_0 EqCutoff=\"75Hz\" GateThreshold=\"-99999\" CompThreshold=\"minus\" AllProcessingEnable=\"300\" "
+        "ReverbSendLevel=\"-4\" CompGain=\"200\"/>"
+        "<Channel_2 GateThreshold=\"40000\" AllProcessingEnable=\"1\" CompGain=\"45\"/>"
         "</FXPreset_1_0>");
     ASSERT_TRUE(parsed.has_value());
     ASSERT_TRUE(parsed->rightRoot);
 
-    EXPECT_EQ(valueOf(*parsed, 0, kEqCutoff), 75) << "a number is read up to its first non-digit";
-    EXPECT_EQ(valueOf(*parsed, 0, kCompThreshold), 0) << "non-numeric reads 0";
-    EXPECT_EQ(valueOf(*parsed, 0, kGateThreshold), -32768) << "kept inside the 16-bit field";
-    EXPECT_EQ(valueOf(*parsed, 0, kAllProcessing), 255) << "kept inside the 8-bit field, not wrapped to 44";
-    EXPECT_EQ(valueOf(*parsed, 0, kReverbSend), 0);
-    EXPECT_EQ(valueOf(*parsed, 2, kGateThreshold), 32767);
-    EXPECT_EQ(valueOf(*parsed, 2, kEqCutoff), 0) << "a missing attribute reads as 0";
-    EXPECT_EQ(valueOf(*parsed, 2, kAllProcessing), 1);
+    // What the console is sent is what the editor can show.
+    struct Case
+    {
+        int channel, index, expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        { 0, kEqCutoff, 75, "a number is read up to its first non-digit" },
+        { 0, kCompThreshold, 0, "non-numeric reads 0, inside -600..0" },
+        { 0, kGateThreshold, -600, "below the range: its minimum" },
+        { 0, kAllProcessing, 100, "above the range: its maximum, not wrapped to 44" },
+        { 0, kReverbSend, 0, "no class: 0..100" },
+        { 0, kCompGain, 90, "CompGain is 0..90" },
+        { 2, kGateThreshold, 0, "above the range: its maximum" },
+        { 2, kEqCutoff, 20, "a missing attribute reads 0, then the range's minimum" },
+        { 2, kAllProcessing, 1, "inside the range: as written" },
+        { 2, kCompGain, 45, "inside the range: as written" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(valueOf(*parsed, c.channel, c.index), c.expected) << "channel " << c.channel << ", index " << c.index << ": " << c.why;
 
-    // Channels 1 and 3 have no element: every one of their 36 values is 0.
+    // Channels 1 and 3 have no element: every one of their 36 values is 0, or the nearest the range allows.
     for (int c : { 1, 3 })
     {
         ASSERT_EQ(parsed->changes[(size_t) c].size(), 36u);
         for (const auto& change : parsed->changes[(size_t) c])
-            EXPECT_EQ(change.value, 0);
+        {
+            const auto& info = EffectsParameters::table[(size_t) change.index];
+            EXPECT_EQ(change.value, juce::jlimit(info.minimum, info.maximum, 0)) << "index " << change.index;
+        }
     }
 }
 
@@ -183,6 +200,22 @@ TEST(EffectsPresetWithoutConsole, SaveWritesTheModelWhenReadsFail)
     ASSERT_TRUE(file.loadFileAsData(written));
     ASSERT_TRUE(goldenFile().loadFileAsData(expected));
     EXPECT_TRUE(written == expected);
+    PodcastComms::deleteInstance();
+}
+
+TEST(EffectsPresetWithoutConsole, SaveOnAFullDiskLeavesTheOlderPreset)
+{
+    ASSERT_EQ(DeviceManager::getInstanceWithoutCreating(), nullptr);
+    auto* hub = PodcastComms::getInstance();
+    const auto file = TestSupport::makeTempFolder("preset-full").getChildFile("voice.mvxFX");
+    ASSERT_TRUE(file.replaceWithText("the older preset"));
+    {
+        TestSupport::ScopedFullDisk full(1000);
+        EXPECT_FALSE(EffectsPresetFile::save(*hub, file));
+    }
+    EXPECT_EQ(file.loadFileAsString(), "the older preset");
+    EXPECT_EQ(file.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1)
+        << "nothing is left beside it";
     PodcastComms::deleteInstance();
 }
 
@@ -210,6 +243,11 @@ protected:
     static void SetUpTestSuite()
     {
         console = TestSupport::connectVirtualConsole();
+        // Every channel starts at values a preset can carry: its defaults.
+        juce::CriticalSection lock;
+        const EffectsModel model(lock);
+        for (int channel = 0; channel < EffectsChannels::numChannels; ++channel)
+            console->setEffectsBlock(EffectsChannels::toWire(channel), model.makeInitialRecord(channel).block);
         console->plugIn(VirtualConsole::Identity::secondProduct);
         DeviceManager::getInstance()->startMonitoring();
     }
@@ -337,7 +375,7 @@ TEST_F(EffectsPresetConsoleTest, AnotherRootChangesNothingButPollingPausesAndRes
     EXPECT_EQ(owner.pauses, 1);
 }
 
-TEST_F(EffectsPresetConsoleTest, ChannelTwoWithoutEqCutoffGetsZero)
+TEST_F(EffectsPresetConsoleTest, ChannelTwoWithoutEqCutoffGetsItsLowest)
 {
     setOnConsole(2, { { kEqCutoff, 120 } });
     const auto file = TestSupport::makeTempFolder("preset-missing").getChildFile("partial.mvxFX");
@@ -348,6 +386,7 @@ TEST_F(EffectsPresetConsoleTest, ChannelTwoWithoutEqCutoffGetsZero)
     ASSERT_TRUE(xml->writeTo(file));
 
     EXPECT_EQ(EffectsPresetFile::load(hub(), file), EffectsPresetFile::LoadResult::applied);
-    ASSERT_TRUE(TestSupport::pumpUntil([&] { return getParameterValue(consoleBlock(2), kEqCutoff) == 0; }, 3000));
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return getParameterValue(consoleBlock(2), kEqCutoff) == 20; }, 3000))
+        << "0, kept inside 20..200";
     EXPECT_EQ(getParameterValue(consoleBlock(1), kEqCutoff), getParameterValue(hub().effects.getChannelEffects(1), kEqCutoff));
 }

@@ -17,9 +17,18 @@ protected:
         Settings::deleteInstance();
         configHome = TestSupport::makeTempFolder("settings");
         setenv("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
+        // A home of its own, with a Documents folder as most desktops make.
+        oldHome = juce::SystemStats::getEnvironmentVariable("HOME", {});
+        home = TestSupport::makeTempFolder("home");
+        ASSERT_TRUE(home.getChildFile("Documents").createDirectory());
+        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
 
-    void TearDown() override { Settings::deleteInstance(); }
+    void TearDown() override
+    {
+        Settings::deleteInstance();
+        setenv("HOME", oldHome.toRawUTF8(), 1);
+    }
 
     juce::File settingsFile() const { return configHome.getChildFile("Tarvik/MORAVOX.settings"); }
 
@@ -33,6 +42,8 @@ protected:
     }
 
     juce::File configHome;
+    juce::File home;
+    juce::String oldHome;
 };
 } // namespace
 
@@ -110,6 +121,16 @@ TEST_F(SettingsTest, FolderKeysFallBackToDocumentsAndRefuseNonFolders)
     ASSERT_TRUE(folder.deleteRecursively());
     EXPECT_EQ(s.getLastLoadPosition(), documents);
     EXPECT_EQ(s.getLastSavePosition(), documents);
+}
+
+// A home without Documents: the dialogs open at home, never in some system folder.
+TEST_F(SettingsTest, FolderKeysFallBackToHomeWithoutDocuments)
+{
+    auto& s = *Settings::getInstance();
+    EXPECT_EQ(s.getLastSavePosition(), home.getChildFile("Documents"));
+    ASSERT_TRUE(home.getChildFile("Documents").deleteRecursively());
+    EXPECT_EQ(s.getLastSavePosition(), home);
+    EXPECT_EQ(s.getLastLoadPosition(), home);
 }
 
 TEST_F(SettingsTest, PadModesWrittenWithTheEffectsWindowFlagAndAtShutdown)

@@ -311,3 +311,118 @@ TEST_F(PodcastCommsTest, EffectsPollStoresTheSixMetersFromTheFiveFieldsSent)
     const MeterValues expected { sent[0], sent[1], sent[2], sent[3], sent[4], sent[2] };
     EXPECT_EQ(hub().effects.getMeters(kChannel), expected);
 }
+
+namespace
+{
+constexpr int kReverbEnable = 32, kCompGain = 17;
+
+std::array<juce::uint8, 48> rawBlockWith(int channel, const std::vector<ParameterChange>& changes)
+{
+    auto block = PodcastComms::getInstance()->effects.makeInitialRecord(channel).block;
+    for (const auto& c : changes)
+        setParameterValue(block, c.index, c.value);
+    std::array<juce::uint8, 48> raw {};
+    std::copy(block.begin(), block.end(), raw.begin());
+    return raw;
+}
+} // namespace
+
+TEST_F(PodcastCommsTest, AnEditToAChannelNotReadSinceTheConnectionKeepsTheConsolesOtherFields)
+{
+    // A fresh connection: nothing of the effects has been read yet.
+    hub().setConnected(false);
+    hub().setConnected(true);
+    hub().waitForPendingJobs();
+    const auto onConsole = rawBlockWith(kChannel, { { kReverbEnable, 1 }, { kGateThreshold, -200 }, { kCompGain, 33 } });
+    console->setEffectsBlock(kChannel, onConsole);
+    console->clearRequests();
+
+    hub().setChannelParameter(kChannel, kGateThreshold, -321);
+    ASSERT_TRUE(TestSupport::pumpUntil([] { return countEffectsWrites(*console, kChannel) > 0; }, 2000));
+    hub().waitForEffectsJobs();
+
+    auto expected = onConsole;
+    expected[1] = juce::uint8(-321 & 0xff);
+    expected[2] = juce::uint8((-321 >> 8) & 0xff);
+    EXPECT_EQ(console->getEffectsBlock(kChannel), expected) << "the console's block with the one edit";
+    EXPECT_EQ(countEffectsWrites(*console, kChannel), 1);
+    EXPECT_EQ(hub().effects.getChannelEffects(kChannel), expected);
+}
+
+TEST_F(PodcastCommsTest, TheEditHoldBelongsToTheEditedChannel)
+{
+    constexpr int kOther = 3;
+    const auto onConsole = rawBlockWith(kOther, { { kGateThreshold, -432 }, { kReverbEnable, 1 } });
+    console->setEffectsBlock(kOther, onConsole);
+
+    hub().setChannelParameter(kChannel, kGateThreshold, -250);
+    TestSupport::pumpFor(100);
+    hub().readChannelEffects(kOther);
+    hub().waitForEffectsJobs();
+    EXPECT_EQ(hub().effects.getChannelEffects(kOther), onConsole) << "another channel's read is taken during the edit";
+    EXPECT_EQ(getParameterValue(hub().effects.getChannelEffects(kChannel), kGateThreshold), -250);
+    TestSupport::pumpFor(PodcastComms::kEditHoldMs);
+}
+
+TEST_F(PodcastCommsTest, PausingThePollsDropsQueuedReadsButKeepsTheUsersWrites)
+{
+    // A pad write makes the next status poll queue a whole re-read; an edit made
+    // then waits behind it when something pauses the polls.
+    console->setLatencyMicroseconds(1000);
+    hub().refreshSoundboard();
+    hub().setPadName(9, "Edited");
+    hub().setPadColour(9, 0xff102030, false);
+    hub().setPadLooped(9, true);
+    hub().setPadPlayMode(9, 3, false);
+    hub().setBankName(1, "Edited bank");
+    ASSERT_GT(hub().getPendingDeviceJobs(), 400);
+
+    hub().dropWaitingDeviceJobs(); // what the main component does when the polls pause
+    EXPECT_LE(hub().getPendingDeviceJobs(), 6) << "the running read and the five writes are left";
+    ASSERT_TRUE(hub().waitForPendingJobs());
+    console->setLatencyMicroseconds(0);
+
+    const auto pad = console->getPad(9);
+    EXPECT_EQ(pad.name, "Edited");
+    EXPECT_EQ(ConsoleProtocol::toOpaqueColour(pad.red, pad.green, pad.blue), 0xff102030u);
+    EXPECT_TRUE(pad.looped);
+    EXPECT_EQ(pad.playMode, 3);
+    EXPECT_EQ(console->getBankName(1), "Edited bank");
+    EXPECT_EQ(hub().soundboard.getPad(9).name, "Edited");
+}
+
+TEST_F(PodcastCommsTest, BeforeTheConsoleClosesTheWritesRunOrAreNamed)
+{
+    // Written: the reads ahead of them are dropped, the writes wait their turn.
+    console->setLatencyMicroseconds(1000);
+    hub().refreshSoundboard();
+    hub().setPadName(12, "Last edit");
+    EXPECT_TRUE(hub().finishWrites(PodcastComms::kQuitWaitMs).isEmpty());
+    EXPECT_EQ(console->getPad(12).name, "Last edit");
+    console->setLatencyMicroseconds(0);
+
+    // A console that no longer answers: what could not be written is named.
+    console->dropReports(ConsoleProtocol::reportReply, 1000);
+    hub().setPadName(12, "Lost");
+    hub().setBankName(6, "Lost bank");
+    const auto unwritten = hub().finishWrites(300);
+    EXPECT_EQ(unwritten, juce::StringArray({ "Bank 2, pad 5: Name", "Bank 7: Name" }));
+    EXPECT_LE(hub().getPendingDeviceJobs(), 1) << "nothing but the running write is left";
+    hub().waitForPendingJobs();
+    ASSERT_TRUE(TestSupport::pumpUntil([] { return hub().getPendingDeviceJobs() == 0; }, 30000));
+    console->clearFaults();
+}
+
+TEST_F(PodcastCommsTest, ClearsThatDoNotFinishInTimeStopWhatWaitsForThem)
+{
+    console->delayClearReplies(400);
+    EXPECT_FALSE(hub().clearAllBanksAndWait(1000)) << "eight clears of 400 ms do not fit in a second";
+    EXPECT_LE(hub().getPendingDeviceJobs(), 1) << "the clears still waiting are dropped";
+    hub().waitForPendingJobs();
+
+    EXPECT_TRUE(hub().clearAllBanksAndWait()) << "slow clears are waited for to the end";
+    EXPECT_EQ(hub().getPendingDeviceJobs(), 0);
+    for (int b = 0; b < VirtualConsole::kBanks; ++b)
+        EXPECT_EQ(console->getPad(b * 8).name, "") << "bank " << b;
+    console->clearFaults();
+}

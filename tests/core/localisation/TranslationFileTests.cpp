@@ -17,7 +17,8 @@ struct Entry
 };
 
 // A strict reading of the file, independent of JUCE's lenient parser: every
-// entry line must be exactly "key" = "value" with no stray quotes.
+// entry line must be exactly "key" = "value" with no stray quotes; the only
+// escape is \n, for texts that break lines.
 bool parseStrictly(const juce::String& text, juce::StringArray& header, std::vector<Entry>& entries,
                    juce::String& problem)
 {
@@ -36,7 +37,7 @@ bool parseStrictly(const juce::String& text, juce::StringArray& header, std::vec
         return false;
     }
     header = {lines[0], lines[1]};
-    static const std::regex entryLine("^\"([^\"\\\\]*)\" = \"([^\"\\\\]*)\"$");
+    static const std::regex entryLine("^\"((?:[^\"\\\\]|\\\\n)*)\" = \"((?:[^\"\\\\]|\\\\n)*)\"$");
     for (int i = 3; i < lines.size(); ++i)
     {
         const std::string line = lines[i].toStdString();
@@ -46,7 +47,8 @@ bool parseStrictly(const juce::String& text, juce::StringArray& header, std::vec
             problem = "line " + juce::String(i + 1) + " is not an entry: " + lines[i];
             return false;
         }
-        entries.push_back({juce::String::fromUTF8(m[1].str().c_str()), juce::String::fromUTF8(m[2].str().c_str())});
+        entries.push_back({juce::String::fromUTF8(m[1].str().c_str()).replace("\\n", "\n"),
+                           juce::String::fromUTF8(m[2].str().c_str()).replace("\\n", "\n")});
     }
     return true;
 }
@@ -58,7 +60,7 @@ protected:
 };
 } // namespace
 
-TEST_P(TranslationFile, HasTheHeaderAndExactlyTheKeysInOrder)
+TEST_P(TranslationFile, HasTheHeaderAndStartsWithTheKeysInOrder)
 {
     const auto expectedKeys = InterfaceTexts::translatedKeys();
     ASSERT_EQ(expectedKeys.size(), 114);
@@ -71,16 +73,23 @@ TEST_P(TranslationFile, HasTheHeaderAndExactlyTheKeysInOrder)
     ASSERT_TRUE(parseStrictly(content, header, entries, problem)) << problem;
     EXPECT_EQ(header[0], GetParam().languageLine);
     EXPECT_EQ(header[1], GetParam().countriesLine);
-    ASSERT_EQ(int(entries.size()), expectedKeys.size());
-    for (int i = 0; i < expectedKeys.size(); ++i)
+    // The first 114 keys are exactly these, in order; texts added since follow them.
+    ASSERT_GE(int(entries.size()), expectedKeys.size());
+    juce::StringArray allKeys;
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        EXPECT_EQ(entries[size_t(i)].key, expectedKeys[i]) << "entry " << i + 1;
-        EXPECT_TRUE(entries[size_t(i)].value.isNotEmpty()) << "empty translation of \"" << expectedKeys[i] << "\"";
+        if (int(i) < expectedKeys.size())
+            EXPECT_EQ(entries[i].key, expectedKeys[int(i)]) << "entry " << i + 1;
+        EXPECT_TRUE(entries[i].value.isNotEmpty()) << "empty translation of \"" << entries[i].key << "\"";
+        EXPECT_FALSE(allKeys.contains(entries[i].key)) << "\"" << entries[i].key << "\" twice";
+        allKeys.add(entries[i].key);
     }
 
     // What JUCE itself makes of the text: the same keys, in the same order, nothing dropped.
     const juce::LocalisedStrings strings(content, false);
-    EXPECT_EQ(strings.getMappings().getAllKeys(), expectedKeys);
+    EXPECT_EQ(strings.getMappings().getAllKeys(), allKeys);
+    EXPECT_EQ(allKeys, juce::LocalisedStrings(translationText("de"), false).getMappings().getAllKeys())
+        << "every language lists the same keys, the appended ones too";
     EXPECT_EQ(strings.getLanguageName(), header[0].fromFirstOccurrenceOf("language: ", false, false));
     EXPECT_EQ(strings.getCountryCodes()[0], GetParam().code);
 }
@@ -92,7 +101,10 @@ TEST_P(TranslationFile, KeepsTheSpacesAndFixedPartsTheCodeJoinsTextsWith)
     {
         const auto value = strings.translate(key);
         EXPECT_EQ(value.startsWithChar(' '), key.startsWithChar(' ')) << "\"" << key << "\" -> \"" << value << "\"";
-        EXPECT_EQ(value.endsWithChar(' '), key.endsWithChar(' ')) << "\"" << key << "\" -> \"" << value << "\"";
+        // A full-width colon carries its own space in Chinese and Japanese.
+        const bool fullWidthEnd = value.endsWithChar(0xff1a);
+        EXPECT_EQ(value.endsWithChar(' ') || fullWidthEnd, key.endsWithChar(' '))
+            << "\"" << key << "\" -> \"" << value << "\"";
         // Whole sentences must not be left in English.
         if (key.trim().containsChar(' ') && key.length() > 20)
         {
@@ -108,6 +120,50 @@ TEST_P(TranslationFile, KeepsTheSpacesAndFixedPartsTheCodeJoinsTextsWith)
     EXPECT_TRUE(strings.translate("To edit effects enable effects edit mode above or on your Moravox").contains("Moravox"));
 }
 
+TEST_P(TranslationFile, FirmwareUpdateSentencesAreWholeAndNameTheProductWhereTheEnglishDoes)
+{
+    // Whole sentences with the product name as a placeholder, so each language
+    // puts it where its word order needs it.
+    const juce::LocalisedStrings strings(text(), false);
+    const char* const sentences[] = {
+        "Please ensure your {product} is not Recording and do not unplug while the firmware is updating!",
+        "Your {product} has its new firmware, but its fonts were not sent.",
+        "Would you like to finish the update now?",
+        "The firmware update did not complete. It is offered again as soon as your {product} is connected.",
+        "Your {product} has its new firmware, but its fonts were not sent. Finishing the update is offered as soon as "
+        "your {product} is connected.",
+        "Waiting for your {product} to start its new firmware. This can take up to a minute.",
+    };
+    for (const juce::String key : sentences)
+    {
+        ASSERT_TRUE(strings.getMappings().containsKey(key)) << key;
+        const auto value = strings.translate(key);
+        EXPECT_NE(value, key);
+        const auto placeholders = [](const juce::String& s) { return s.length() - s.replace("{product}", "").length(); };
+        EXPECT_EQ(placeholders(value), placeholders(key)) << value;
+    }
+}
+
+TEST_P(TranslationFile, WholeSentencesKeepTheirPlaceholdersAndLineBreaks)
+{
+    const juce::LocalisedStrings strings(text(), false);
+    const auto keys = strings.getMappings().getAllKeys();
+    int sentencesWithPlaceholders = 0;
+    for (const auto& key : keys)
+    {
+        const auto value = strings.translate(key);
+        for (int open = key.indexOfChar('{'); open >= 0; open = key.indexOfChar(open + 1, '{'))
+        {
+            const auto placeholder = key.substring(open, key.indexOfChar(open, '}') + 1);
+            EXPECT_TRUE(value.contains(placeholder)) << "\"" << value << "\" lost " << placeholder;
+            ++sentencesWithPlaceholders;
+        }
+        EXPECT_EQ(value.containsChar('{'), key.containsChar('{')) << value;
+        EXPECT_EQ(value.containsChar('\n'), key.containsChar('\n')) << value;
+    }
+    EXPECT_GT(sentencesWithPlaceholders, 10);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, TranslationFile, ::testing::ValuesIn(translatedLanguages),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.code); });
 
@@ -118,9 +174,9 @@ TEST(LanguageTable, NineLanguagesInOrderWithTheApplicationsOwnCodes)
         {juce::String::fromUTF8("English"), "en"},
         {juce::String::fromUTF8("中文 - Chinese"), "zh"},
         {juce::String::fromUTF8("Français - French"), "fr"},
-        {juce::String::fromUTF8("Deutsche - German"), "de"},
+        {juce::String::fromUTF8("Deutsch - German"), "de"},
         {juce::String::fromUTF8("Italiano - Italian"), "it"},
-        {juce::String::fromUTF8("日本人 - Japanese"), "jp"},
+        {juce::String::fromUTF8("日本語 - Japanese"), "jp"},
         {juce::String::fromUTF8("한국어 - Korean"), "ko"},
         {juce::String::fromUTF8("Português - Portuguese"), "pt"},
         {juce::String::fromUTF8("Español - Spanish"), "es"},
@@ -168,15 +224,61 @@ TEST_F(ApplyLanguage, InstallsOnlyTheApplicationsOwnCodesExactly)
 
 TEST_F(ApplyLanguage, TextsOutsideTheKeysStayEnglishInEveryLanguage)
 {
-    // Texts the application shows that have no entry, and near misses of keys.
-    const char* untranslated[] = {"Trash-talk", "Tone (Default)", "Updating Firmware", "Updating Fonts",
-                                  "Please wait ...", "30 secs", "About Moravox", "Moravox",
-                                  "cancel", "CANCEL", "Version", "Firmware Update", "Ok"};
+    // Names, and near misses of keys.
+    const char* untranslated[] = {"Moravox", "Tarvik", "cancel", "CANCEL", "Version", "Firmware Update", "Ok",
+                                  "Trash talk", "30 secs", "About Moravox"};
     for (const auto& language : translatedLanguages)
     {
         applyLanguage(language.code);
         EXPECT_NE(TRANS("Cancel"), "Cancel") << language.code;
         for (const auto* text : untranslated)
             EXPECT_EQ(TRANS(text), juce::String(text)) << language.code;
+    }
+}
+
+TEST_F(ApplyLanguage, NumbersAndPlaceholdersFollowTheLanguage)
+{
+    const juce::String nbsp = juce::String::fromUTF8("\xc2\xa0");
+    struct Case
+    {
+        const char* code;
+        const char* decimal;
+        juce::String percent;
+    };
+    const Case cases[] = {
+        {"en", "-23.4", "98.7%"},         {"fr", "-23,4", "98,7" + nbsp + "%"}, {"de", "-23,4", "98,7" + nbsp + "%"},
+        {"es", "-23,4", "98,7" + nbsp + "%"}, {"it", "-23,4", "98,7%"},          {"pt", "-23,4", "98,7%"},
+        {"zh", "-23.4", "98.7%"},         {"jp", "-23.4", "98.7%"},          {"ko", "-23.4", "98.7%"},
+    };
+    for (const auto& c : cases)
+    {
+        applyLanguage(c.code);
+        EXPECT_EQ(formatDecimal(-23.44, 1), c.decimal) << c.code;
+        EXPECT_EQ(formatPercent(98.73, 1), c.percent) << c.code;
+        EXPECT_EQ(formatPercent(47.2, 0).upToFirstOccurrenceOf(nbsp, false, false).upToFirstOccurrenceOf("%", false, false),
+                  "47")
+            << c.code;
+    }
+
+    EXPECT_EQ(fillIn("Delete {name}? {name}!", {{"name", "A"}}), "Delete A? A!");
+    EXPECT_EQ(fillIn("No placeholder", {{"name", "A"}}), "No placeholder");
+}
+
+TEST_F(ApplyLanguage, SentencesAroundNamesReadInTheLanguagesOwnOrder)
+{
+    // Japanese puts the name first and asks once; German quotes it; neither ends in " ?".
+    applyLanguage("jp");
+    const auto jp = fillIn(TRANS("Are you sure you want to delete {name}?"), {{"name", "Ana"}});
+    EXPECT_TRUE(jp.startsWith(juce::String::fromUTF8("「Ana」"))) << jp;
+    EXPECT_EQ(jp.indexOf(juce::String::fromUTF8("か")), jp.lastIndexOf(juce::String::fromUTF8("か"))) << jp;
+    applyLanguage("de");
+    const auto de = fillIn(TRANS("Your firmware version {version} is out of date."), {{"version", "2.1.2"}});
+    EXPECT_EQ(de, juce::String::fromUTF8("Ihre Firmware-Version 2.1.2 ist veraltet."));
+    for (const auto& language : InterfaceTexts::translatedLanguages)
+    {
+        applyLanguage(language.code);
+        EXPECT_FALSE(fillIn(TRANS("Are you sure you want to delete {name}?"), {{"name", "Ana"}}).contains(" ?")
+                     && juce::String(language.code) != "fr")
+            << language.code;
     }
 }

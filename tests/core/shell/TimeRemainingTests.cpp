@@ -1,3 +1,4 @@
+#include "localisation/Localisation.h"
 #include "threadwithprogress/TimeRemaining.h"
 
 #include <gtest/gtest.h>
@@ -111,3 +112,28 @@ TEST(TimeRemainingEstimate, StartingAgainForgetsTheLastEstimate)
     EXPECT_EQ(estimate.update(0.5, 130000), "Time remaining : 30 secs");
 }
 } // namespace
+
+TEST(TimeRemainingEstimate, PercentagesAndUnitsReadInTheLanguage)
+{
+    struct Case
+    {
+        const char* code;
+        const char* small; // UTF-8, 3.2 %
+        const char* remaining; // at a quarter after 30 s
+    };
+    const Case cases[] = {
+        { "fr", "3,2\xc2\xa0%", "Temps restant\xc2\xa0: 01 min 30 s" },
+        { "de", "3,2\xc2\xa0%", "Restzeit: 01 Min. 30 Sek." },
+        { "it", "3,2%", "Tempo rimanente: 01 min 30 s" },
+        { "jp", "3.2%", "残り時間：01分 30秒" },
+    };
+    for (const auto& c : cases)
+    {
+        applyLanguage(c.code);
+        EXPECT_EQ(TimeRemaining::percentageText(0.032), juce::String::fromUTF8(c.small)) << c.code;
+        TimeRemaining::Estimate quarter;
+        quarter.start(5000);
+        EXPECT_EQ(quarter.update(0.25, 35000), juce::String::fromUTF8(c.remaining)) << c.code;
+    }
+    applyLanguage("en");
+}

@@ -8,6 +8,7 @@
 #include "firmware/bellhaven.h"
 #include "utils/SoundCache.h"
 
+#include "support/FullDisk.h"
 #include "support/SoundboardFixture.h"
 
 #include <gtest/gtest.h>
@@ -447,6 +448,9 @@ TEST_F(ShowFileTest, HostileShowsAreRefusedBeforeTheConsoleIsCleared)
     const std::vector<Case> cases {
         { "entry ../x", [](HostileShow& s) { s.add(s.tree("s.wav"), "show.mvxcontents"); s.add(s.sound("s.wav"), "../x"); return s.write("a.mvxshow"); } },
         { "absolute entry", [tempRoot](HostileShow& s) { s.add(s.tree("s.wav"), "show.mvxcontents"); s.add(s.sound("s.wav"), tempRoot.getChildFile("x").getFullPathName()); return s.write("b.mvxshow"); } },
+        { "entry a/../../x", [](HostileShow& s) { s.add(s.tree("s.wav"), "show.mvxcontents"); s.add(s.sound("s.wav"), "a/../../x"); return s.write("a2.mvxshow"); } },
+        { "entry a//x", [](HostileShow& s) { s.add(s.tree("s.wav"), "show.mvxcontents"); s.add(s.sound("s.wav"), "a//x"); return s.write("a3.mvxshow"); } },
+        { "map path a/../../x", [](HostileShow& s) { s.add(s.tree("a/../../x"), "show.mvxcontents"); s.add(s.sound("s.wav"), "s.wav"); return s.write("a4.mvxshow"); } },
         { "backslash entry", [](HostileShow& s) { s.add(s.tree("s.wav"), "show.mvxcontents"); s.add(s.sound("s.wav"), "..\\x"); return s.write("c.mvxshow"); } },
         { "drive entry", [](HostileShow& s) { s.add(s.tree("s.wav"), "show.mvxcontents"); s.add(s.sound("s.wav"), "C:x"); return s.write("d.mvxshow"); } },
         { "symlink entry", [](HostileShow& s) {
@@ -545,6 +549,21 @@ TEST_F(ShowFileTest, SettingsFileHoldsTheHeaderAndTheImage)
     EXPECT_TRUE(owner.active);
 }
 
+TEST_F(ShowFileTest, ASettingsFileSavedOnAFullDiskLeavesTheOlderFile)
+{
+    const auto file = folder.getChildFile("kept.mvxsettings");
+    ASSERT_TRUE(file.replaceWithText("the older settings"));
+    console->setSettingsImage(settingsImage(4));
+    {
+        TestSupport::ScopedFullDisk full(500);
+        EXPECT_FALSE(SettingsFile::save(file));
+    }
+    EXPECT_EQ(file.loadFileAsString(), "the older settings");
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*kept*"), 1) << "nothing left beside it";
+    EXPECT_TRUE(SettingsFile::save(file));
+    EXPECT_EQ(file.getSize(), 1040);
+}
+
 TEST_F(ShowFileTest, BadSettingsFilesAreRefusedBeforeTheConsoleExpectsData)
 {
     const auto good = folder.getChildFile("good.mvxsettings");
@@ -578,6 +597,15 @@ TEST_F(ShowFileTest, BadSettingsFilesAreRefusedBeforeTheConsoleExpectsData)
         EXPECT_FALSE(SettingsFile::load(file));
         EXPECT_TRUE(console->getSettingsImage() == settingsImage(3));
         EXPECT_EQ(countWrites(ConsoleProtocol::itemSettingsTransfer), 0) << "the console was never told to expect an image";
+
+        // Chosen in "Load Settings...", the refusal is told.
+        behaviour.clearMessages();
+        behaviour.filesToOpen = { file };
+        loadSettingsFile();
+        behaviour.filesToOpen.clear();
+        EXPECT_EQ(behaviour.getMessages(), juce::StringArray(SettingsFile::kNotASettingsFile));
+        EXPECT_EQ(countWrites(ConsoleProtocol::itemSettingsTransfer), 0);
+        EXPECT_TRUE(owner.active);
     }
     EXPECT_TRUE(SettingsFile::load(good));
     EXPECT_TRUE(console->getSettingsImage() == settingsImage(2));

@@ -1,5 +1,6 @@
 // How the soundboard page and the pad editor turn the model into what a person sees.
 
+#include "localisation/Localisation.h"
 #include "soundboard/SoundboardViewRules.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ TEST(SoundboardViewColours, PadsAreLitBySoundOrByModesThatPlayWithout)
     EXPECT_FALSE(isLit(-5, PlayModes::play));
 }
 
-TEST(SoundboardViewBanks, BankNamesBeginningWithBankAreRenumbered)
+TEST(SoundboardViewBanks, OnlyUnnamedBanksAreRenumbered)
 {
     struct Case
     {
@@ -69,11 +70,15 @@ TEST(SoundboardViewBanks, BankNamesBeginningWithBankAreRenumbered)
     };
     const Case cases[] = {
         { "Bank", 2, "Bank 3", true },
-        { "Banking news", 2, "Bank 3", true },
-        { "bank notes", 2, "bank notes", false },
         { "", 0, "Bank 1", true },
         { "Bank 8", 7, "Bank 8", false },
-        { "Bank 8", 6, "Bank 7", true },
+        // A user's own names, however they begin, are kept.
+        { "Banking news", 2, "Banking news", false },
+        { "Bankside Stories", 0, "Bankside Stories", false },
+        { "Bank 5", 0, "Bank 5", false },
+        { "Bank 8", 6, "Bank 8", false },
+        { "Bank ", 1, "Bank ", false },
+        { "bank notes", 2, "bank notes", false },
         { "My Bank", 1, "My Bank", false },
     };
     for (const auto& c : cases)
@@ -100,6 +105,35 @@ TEST(SoundboardViewMemory, MemoryLine)
     EXPECT_EQ(memoryLineText(true, 1234567u), "0.2% of available memory free.");
     EXPECT_EQ(memoryLineText(false, 268435456u), "");
     EXPECT_EQ(memoryLineText(true, kFreeMemoryUnknown), "");
+}
+
+TEST(SoundboardViewMemory, TheMemoryLineAndDefaultBankNamesReadInTheLanguage)
+{
+    struct Case
+    {
+        const char* code;
+        const char* memory; // UTF-8, for 1234567 bytes free
+        const char* bank;   // the default name of the third bank
+    };
+    const Case cases[] = {
+        { "en", "0.2% of available memory free.", "Bank 3" },
+        { "fr", "0,2\xc2\xa0% de la mémoire disponible est libre.", "Banque 3" },
+        { "de", "0,2\xc2\xa0% des verfügbaren Speichers frei.", "Bank 3" },
+        { "jp", "使用可能なメモリの "
+                "0.2% が空いています。",
+          "バンク 3" },
+    };
+    for (const auto& c : cases)
+    {
+        applyLanguage(c.code);
+        EXPECT_EQ(memoryLineText(true, 1234567u), juce::String::fromUTF8(c.memory)) << c.code;
+        EXPECT_EQ(bankNameForDisplay(bankNameToShow("", 2), 2), juce::String::fromUTF8(c.bank)) << c.code;
+        // A name the user gave stays as it is, and the console keeps the English default.
+        EXPECT_EQ(bankNameForDisplay("Bank 3", 1), "Bank 3") << c.code;
+        EXPECT_EQ(bankNameForDisplay("Intro", 2), "Intro") << c.code;
+        EXPECT_EQ(bankNameToShow("", 2), "Bank 3") << c.code;
+    }
+    applyLanguage("en");
 }
 
 TEST(SoundboardViewDrops, AcceptedFilesByCaseSensitivePattern)
@@ -178,4 +212,32 @@ TEST(SoundboardViewEditor, SegmentsToModesAndTheBleepQuestion)
     EXPECT_TRUE(segmentNeedsKeepQuestion(4, 100));
     EXPECT_FALSE(segmentNeedsKeepQuestion(4, 0)) << "an empty pad asks nothing";
     EXPECT_FALSE(segmentNeedsKeepQuestion(5, 100));
+}
+
+TEST(SoundboardViewNames, EditorsTakeNoMoreThanTheConsoleKeeps)
+{
+    struct Case
+    {
+        const char* kept;
+        const char* input;
+        int maxChars;
+        const char* taken;
+    };
+    const Case cases[] = {
+        { "", "Big Applause!", 12, "Big Applause" },
+        { "Friday", " Night Live Show", 16, " Night Liv" },
+        // Greek letters are two bytes each: eight fill the 16 bytes.
+        { "", "\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac!", 12,
+          "\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac" },
+        // Three bytes each: five fit, the sixth would need bytes 16 to 18.
+        { "", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\xa3\xb0\xe3\x81\xa7", 16,
+          "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\xa3\xb0" },
+        { "Gr\xc3\xb6\xc3\x9f" "e ", "\xe2\x98\x95\xe2\x98\x95\xe2\x98\x95", 16, "\xe2\x98\x95\xe2\x98\x95" },
+        { "123456789012345", "\xc3\xa9", 16, "" },
+        { "Full name here!!", "x", 16, "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nameInputThatFits(juce::CharPointer_UTF8(c.kept), juce::CharPointer_UTF8(c.input), c.maxChars),
+                  juce::String(juce::CharPointer_UTF8(c.taken)))
+            << c.input;
 }

@@ -135,3 +135,35 @@ TEST_F(SoundCacheTest, DeletingTheCacheRemovesIndexAndSounds)
     EXPECT_FALSE(SoundCache::getSoundsFolder().exists());
     EXPECT_EQ(findCachedSound("_6"), "");
 }
+
+TEST_F(SoundCacheTest, TwoKeysNeverShareACachedFile)
+{
+    // Two shows whose pads both send "Intro.wav", with different sounds.
+    const auto low = sound("Intro.wav", 0.25f);
+    const auto otherShow = TestSupport::makeTempFolder("cache-other");
+    const auto high = TestSupport::writeWav(otherShow.getChildFile("Intro.wav"), 48000.0, 1, 100,
+                                            [](int, juce::int64) { return 0.5f; });
+    addSoundToCache("_440", low);
+    addSoundToCache("_1000", high);
+
+    const juce::File first(findCachedSound("_440")), second(findCachedSound("_1000"));
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.hasIdenticalContentTo(low)) << "the older key still names its own sound";
+    EXPECT_TRUE(second.hasIdenticalContentTo(high));
+
+    // An index written before, whose keys share one file, cannot say whose
+    // sound it holds: both entries go and the next save downloads again.
+    const auto shared = SoundCache::getSoundsFolder().getChildFile("Shared.wav");
+    ASSERT_TRUE(high.copyFileTo(shared));
+    juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<MVX_Map>";
+    for (const char* key : { "_7", "_8" })
+        xml << "<" << key << " MVX_FilePath=\"" << shared.getFullPathName() << "\"/>";
+    xml << "<_9 MVX_FilePath=\"" << second.getFullPathName() << "\"/></MVX_Map>";
+    SoundCache::getIndexFile().replaceWithText(xml);
+
+    EXPECT_EQ(findCachedSound("_7"), "");
+    EXPECT_EQ(findCachedSound("_8"), "");
+    EXPECT_EQ(findCachedSound("_9"), second.getFullPathName()) << "an entry of its own stays";
+    const auto index = loadTreeFromXmlFile(SoundCache::getIndexFile());
+    EXPECT_EQ(index.getNumChildren(), 1);
+}

@@ -5,6 +5,7 @@
 #include "utils/ConsoleSoundSource.h"
 #include "utils/SoundTransfer.h"
 
+#include "support/FullDisk.h"
 #include "support/SoundboardFixture.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,27 @@ TEST_F(SoundTransferTest, RejectedBlockIsAnErrorTransferringAudio)
     console->failWrites(1, 5); // two reads, the declaration's header and block, one sound block; then the second fails
     ASSERT_TRUE(send(file, 5));
     EXPECT_EQ(behaviour.getMessages(), juce::StringArray("Error transferring audio"));
+
+    // The console had taken the sound's full length: the pad must not play a cut sound.
+    ASSERT_TRUE(hub().waitForPendingJobs());
+    EXPECT_EQ(console->getPad(5).channels, 0);
+    EXPECT_TRUE(console->getPad(5).samples.empty());
+    EXPECT_TRUE(hub().soundboard.getPad(5).soundKey.isEmpty());
+}
+
+TEST_F(SoundTransferTest, AMultiFileTransferTellsEveryFailureInOneMessageAtTheEnd)
+{
+    const auto bad1 = folder.getChildFile("first noise.wav");
+    const auto bad2 = folder.getChildFile("second noise.wav");
+    bad1.replaceWithText("this is not audio");
+    bad2.replaceWithText("nor is this");
+    const auto good = tone("good.wav", 48000.0, 1, 300);
+
+    ASSERT_TRUE(hub().transferSoundFiles({ bad1.getFullPathName(), good.getFullPathName(), bad2.getFullPathName() }, 40, 8));
+    EXPECT_EQ(behaviour.getMessages(),
+              juce::StringArray("These files could not be sent to the console:\nfirst noise.wav: Corrupt audio file"
+                                "\nsecond noise.wav: Corrupt audio file"));
+    EXPECT_EQ(console->getPad(41).frames, 300u) << "the good file still went";
 }
 
 TEST_F(SoundTransferTest, EveryFormatOfTheManagerReachesThePadWithItsFrameCount)
@@ -340,6 +362,8 @@ TEST_F(SoundTransferTest, CancelledUploadStopsTheMultiFileTransfer)
     console->setLatencyMicroseconds(0);
     EXPECT_EQ(console->getPad(49).channels, 0);
     EXPECT_TRUE(behaviour.getMessages().isEmpty());
+    ASSERT_TRUE(hub().waitForPendingJobs());
+    EXPECT_EQ(console->getPad(48).channels, 0) << "the cancelled sound is not left cut short on its pad";
 }
 
 TEST_F(SoundTransferTest, SavePadSoundProposesASafeNameAndDownloads)
@@ -360,6 +384,53 @@ TEST_F(SoundTransferTest, SavePadSoundProposesASafeNameAndDownloads)
     EXPECT_EQ(chosen.getSize(), 44 + 1000);
     EXPECT_TRUE(owner.active) << "polling resumes";
     EXPECT_EQ(PodcastComms::fileNameForPad("\\/:*?|<>\"x"), "_________x");
+}
+
+TEST_F(SoundTransferTest, SavingASoundOverAnOlderFileKeepsItUntilTheWholeSoundIsOnDisk)
+{
+    // 100,000 bytes of sound; the disk fills up after 64 kB.
+    ASSERT_TRUE(send(tone("x.wav", 48000.0, 1, 50000), 10));
+    refreshModel();
+    const auto chosen = folder.getChildFile("kept.wav");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> fault;
+        bool fullDisk;
+    };
+    const Case cases[] = {
+        { "a block that never comes", [] { console->dropReports(ConsoleProtocol::reportConsoleBlock, 1, 5); }, false },
+        { "a full disk", [] {}, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(chosen.replaceWithText("the user's older sound"));
+        behaviour.clearMessages();
+        c.fault();
+        behaviour.fileToSave = chosen;
+        {
+            std::unique_ptr<TestSupport::ScopedFullDisk> full;
+            if (c.fullDisk)
+                full = std::make_unique<TestSupport::ScopedFullDisk>(64 * 1024);
+            hub().savePadSoundToComputer(10);
+        }
+        behaviour.fileToSave = juce::File();
+        console->clearFaults();
+
+        EXPECT_EQ(chosen.loadFileAsString(), "the user's older sound") << chosen.getSize();
+        EXPECT_EQ(behaviour.getMessages(), juce::StringArray("Error downloading sound"));
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*kept*"), 1) << "nothing left beside it";
+        EXPECT_TRUE(owner.active);
+    }
+
+    // With room on the disk the older file is replaced by the sound.
+    behaviour.clearMessages();
+    behaviour.fileToSave = chosen;
+    hub().savePadSoundToComputer(10);
+    behaviour.fileToSave = juce::File();
+    EXPECT_EQ(chosen.getSize(), 44 + 100000);
+    EXPECT_TRUE(behaviour.getMessages().isEmpty());
 }
 
 TEST_F(SoundTransferTest, LoadSoundsIntoPadSendsTheChosenFiles)

@@ -21,8 +21,9 @@ namespace
 using TestSupport::pumpFor;
 using TestSupport::pumpUntil;
 
-constexpr int kCompThreshold = 13, kCompRelease = 16, kCompGain = 17, kGateThreshold = 1, kAllProcessing = 31;
-constexpr int kRatioRow = 1, kReleaseRow = 3;
+constexpr int kCompThreshold = 13, kCompRatio = 14, kCompRelease = 16, kCompGain = 17, kGateThreshold = 1, kAllProcessing = 31;
+constexpr int kGateRange = 5, kNoiseGateEnable = 27, kReverbEnable = 32, kReverbSend = 33;
+constexpr int kRatioRow = 1, kReleaseRow = 3, kGateRangeRow = 4;
 
 //==============================================================================
 // Mouse input through the peer of the window that shows the component.
@@ -71,6 +72,28 @@ bool answerAlert(const juce::String& buttonText)
             return pumpUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 2000);
         }
     return false;
+}
+
+// The modal component of a class, once it shows.
+template <typename Modal>
+Modal* waitForModal()
+{
+    Modal* found = nullptr;
+    pumpUntil([&] { return (found = dynamic_cast<Modal*>(juce::Component::getCurrentlyModalComponent())) != nullptr; }, 3000);
+    return found;
+}
+
+template <typename Child>
+Child* findChild(juce::Component& parent, const std::function<bool(Child&)>& matches)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* c = dynamic_cast<Child*>(child); c != nullptr && matches(*c))
+            return c;
+        if (auto* deeper = findChild<Child>(*child, matches))
+            return deeper;
+    }
+    return nullptr;
 }
 
 void saveSnapshot(juce::Component& c, const juce::String& name)
@@ -150,6 +173,30 @@ protected:
         EffectsBlock block {};
         std::copy(raw.begin(), raw.end(), block.begin());
         return getParameterValue(block, index);
+    }
+
+    static void setConsoleBlock(int channel, const EffectsBlock& block)
+    {
+        std::array<juce::uint8, 48> raw {};
+        std::copy(block.begin(), block.end(), raw.begin());
+        console->setEffectsBlock(EffectsChannels::toWire(channel), raw);
+    }
+
+    static EffectsBlock consoleBlock(int channel)
+    {
+        const auto raw = console->getEffectsBlock(EffectsChannels::toWire(channel));
+        EffectsBlock block {};
+        std::copy(raw.begin(), raw.end(), block.begin());
+        return block;
+    }
+
+    // A whole block of a channel's defaults with some values changed.
+    static EffectsBlock blockWith(int channel, const std::vector<ParameterChange>& changes)
+    {
+        auto block = hub().effects.makeInitialRecord(channel).block;
+        for (const auto& c : changes)
+            setParameterValue(block, c.index, c.value);
+        return block;
     }
 
     // Puts values on the console through the hub and lets the edit hold pass.
@@ -476,6 +523,15 @@ TEST_F(DSPEditorWindowTest, MetersMoveWhileTheConsolePlays)
     EXPECT_GT(comp.getLevelMeter().peak, -90.0f);
     EXPECT_GT(comp.getGraph().getCurve().getLength(), (float) comp.getGraph().getWidth()) << "the curve is one line across the graph";
     EXPECT_LE(comp.getGraph().getHistory().size(), (size_t) comp.getGraph().getWidth());
+    // What the compressor takes away can only bring the level down.
+    bool reduced = false;
+    for (const auto& entry : comp.getGraph().getHistory())
+    {
+        EXPECT_LE(entry.output, entry.input + 0.001f) << "the trace after reduction lies under the input";
+        EXPECT_LE(entry.reduction, 0.0f);
+        reduced = reduced || entry.output < entry.input - 0.5f;
+    }
+    EXPECT_TRUE(reduced);
     saveSnapshot(window(), "effects-meters-light");
 
     console->setAudioPlaying(false);
@@ -546,6 +602,152 @@ TEST_F(DSPEditorWindowTest, ScreenshotsOfEveryEditorLightAndDark)
         pumpFor(100);
         saveSnapshot(window(), "effects-notice-" + mode);
         console->setEffectsEditModeFromPanel(true);
+        console->setAudioPlaying(false);
+        main.reset();
+        console->unplug();
+        pumpFor(200);
+    }
+}
+
+TEST_F(DSPEditorWindowTest, PresetLoadedThroughTheMenuKeepsWhatThePresetDoesNotCarry)
+{
+    openWindow();
+    click(content().getChannelButton(1));
+    ASSERT_EQ(hub().selectedChannel.load(), 1);
+    // The reverb was switched on at the console; the application has not read channel 2.
+    const auto onConsole = blockWith(2, { { kReverbEnable, 1 }, { kReverbSend, 64 }, { kCompThreshold, -111 } });
+    setConsoleBlock(2, onConsole);
+
+    EffectsPresetFile::ChannelBlocks blocks {};
+    for (int c = 0; c < 4; ++c)
+        blocks[(size_t) c] = blockWith(c, { { kCompThreshold, -333 }, { kReverbSend, 12 } });
+    const auto folder = TestSupport::makeTempFolder("dsp-menu-preset");
+    ASSERT_TRUE(EffectsPresetFile::writeFile(folder.getChildFile("voice.mvxFX"), hub().effects, blocks));
+    Settings::getInstance()->setLastLoadPosition(folder);
+
+    // The window's menu, then "Load Effects Preset...", by keyboard.
+    ASSERT_NE(window().getMaximiseButton(), nullptr);
+    click(*window().getMaximiseButton());
+    auto* menu = waitForModal<juce::Component>();
+    ASSERT_NE(menu, nullptr) << "the preset menu opens";
+    for (auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
+    {
+        menu->getPeer()->handleKeyPress(juce::KeyPress(key));
+        pumpFor(30);
+    }
+
+    auto* dialog = waitForModal<juce::FileChooserDialogBox>();
+    ASSERT_NE(dialog, nullptr) << "the load dialog opens";
+    // The dialog opens in the preset's folder: pick the file in its list, then "Open".
+    auto* list = findChild<juce::FileListComponent>(*dialog, [](juce::FileListComponent&) { return true; });
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return list->getNumRowsOnScreen() > 0 && list->getComponentForRowNumber(0) != nullptr
+                                       && list->getModel()->getNumRows() == 1; }, 3000));
+    click(*list->getComponentForRowNumber(0));
+    auto* open = findChild<juce::TextButton>(*dialog, [](juce::TextButton& b) { return b.getButtonText() == "Open"; });
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return open->isEnabled(); }, 2000)) << "a file is chosen";
+    click(*open);
+
+    ASSERT_TRUE(pumpUntil([] { return consoleValue(2, kCompThreshold) == -333; }, 4000)) << "the preset reached channel 2";
+    EXPECT_EQ(consoleValue(2, kReverbEnable), 1) << "the reverb the preset does not carry stays on";
+    EXPECT_EQ(consoleValue(2, kReverbSend), 12);
+    EXPECT_EQ(consoleValue(1, kCompThreshold), -333);
+    EXPECT_TRUE(pumpUntil([&] { return main->isDevicePollingActive(); }, 3000));
+}
+
+TEST_F(DSPEditorWindowTest, ChannelSwitchedRightAfterAnEditShowsAndSendsThatChannelsOwnValues)
+{
+    openWindow();
+    auto& comp = content().getCompressorEditor();
+    const auto onConsole = blockWith(3, { { kCompThreshold, -444 }, { kCompRatio, 55 }, { kCompGain, 33 },
+                                          { kReverbEnable, 1 }, { kReverbSend, 71 } });
+    setConsoleBlock(3, onConsole);
+    click(content().getChannelButton(1));
+    pumpFor(100);
+
+    click(*comp.getDownButton(0)); // an edit on channel 1
+    const auto edited = juce::Time::getMillisecondCounter();
+    click(content().getChannelButton(3));
+    ASSERT_LT(juce::Time::getMillisecondCounter() - edited, 200u);
+
+    EXPECT_NEAR(comp.getSlider(0)->getValue(), hub().effects.deviceToNormalised(3, kCompThreshold, -444), 1e-9)
+        << "channel 3 shows what the console holds";
+    EXPECT_NEAR(comp.getSlider(kRatioRow)->getValue(), hub().effects.deviceToNormalised(3, kCompRatio, 55), 1e-9);
+    EXPECT_EQ(comp.getRevertPoint(), onConsole);
+
+    console->clearRequests();
+    click(*comp.getDownButton(0));
+    auto expected = onConsole;
+    setParameterValue(expected, kCompThreshold, -445);
+    ASSERT_TRUE(pumpUntil([&] { return consoleBlock(3) == expected; }, 2000)) << "only the clicked value changed";
+    for (const auto& r : console->getRequests())
+    {
+        if (r.direction == 0 && r.parameters[0] == 23 && r.parameters[1] == 3)
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), r.data.begin()))
+                << "no block but the console's own, with the click, went to channel 3";
+    }
+
+    // Clicking the channel already selected takes no new revert point.
+    click(content().getChannelButton(3));
+    EXPECT_EQ(comp.getRevertPoint(), onConsole);
+}
+
+TEST_F(DSPEditorWindowTest, RangeArrowsStepTheValueShownAtBothEnds)
+{
+    openWindow();
+    click(content().getTabButton(1));
+    auto& gate = content().getEditor(1);
+    ASSERT_EQ(gate.parameterOfRow(kGateRangeRow), kGateRange);
+    struct Case
+    {
+        int value;
+        bool upEnabled, downEnabled;
+        bool clickUp;
+        int after;
+    };
+    const Case cases[] = {
+        { 0, true, false, true, 1 },        // 0.0dB: only up, to 0.1dB
+        { 1000, false, true, false, 999 },  // 100.0dB: only down, to 99.9dB
+        { 500, true, true, true, 501 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        setOnConsole(0, { { kGateRange, c.value }, { kNoiseGateEnable, 1 }, { kAllProcessing, 1 } });
+        gate.effectsChanged(false);
+        auto* slider = gate.getSlider(kGateRangeRow);
+        ASSERT_TRUE(pumpUntil([&] { return std::abs(slider->getValue() - hub().effects.deviceToNormalised(0, kGateRange, c.value)) < 1e-9; }, 2000));
+        EXPECT_EQ(gate.getUpButton(kGateRangeRow)->isEnabled(), c.upEnabled);
+        EXPECT_EQ(gate.getDownButton(kGateRangeRow)->isEnabled(), c.downEnabled);
+
+        click(c.clickUp ? *gate.getUpButton(kGateRangeRow) : *gate.getDownButton(kGateRangeRow));
+        EXPECT_EQ(getParameterValue(hub().effects.getChannelEffects(0), kGateRange), c.after);
+        EXPECT_EQ(slider->getTextFromValue(slider->getValue()), juce::String(c.after / 10.0, 1) + "dB");
+        EXPECT_TRUE(pumpUntil([&] { return consoleValue(0, kGateRange) == c.after; }, 2000));
+        pumpFor(PodcastComms::kEditHoldMs + 100);
+    }
+}
+
+TEST_F(DSPEditorWindowTest, CompressorWithMakeUpGainAndMovingMetersLightAndDark)
+{
+    for (bool dark : { false, true })
+    {
+        setAppearance(dark);
+        openWindow();
+        main->applyTheme();
+        auto& comp = content().getCompressorEditor();
+        setOnConsole(0, { { kCompThreshold, -300 }, { kCompRatio, 40 }, { 15, 10 }, { kCompRelease, 220 }, { kCompGain, 45 },
+                          { 25, 1 }, { kAllProcessing, 1 } });
+        comp.effectsChanged(false);
+        ASSERT_TRUE(comp.getGraph().isEnabled());
+        EXPECT_FLOAT_EQ(comp.getGraph().makeUp, 4.5f) << "CompGain 45 is 4.5 dB of make-up gain";
+
+        console->setAudioPlaying(true);
+        ASSERT_TRUE(pumpUntil([&] { return comp.getGraph().getHistory().size() > 150 && comp.getGainMeter().reduction > 0.5f; }, 6000));
+        const juce::String mode = dark ? "dark" : "light";
+        saveSnapshot(window(), "effects-compressor-makeup-" + mode);
+        saveSnapshot(comp, "effects-compressor-makeup-editor-" + mode);
         console->setAudioPlaying(false);
         main.reset();
         console->unplug();

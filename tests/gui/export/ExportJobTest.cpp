@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <unistd.h>
 
 namespace
@@ -95,5 +97,40 @@ TEST(ExportJob, ARecordingCutShortIsExportedAndTheJobSaysSo)
     EXPECT_EQ(job.getResult().framesExported, recording.totalFrames);
     EXPECT_EQ(exported(out).size(), 9);
     TestSupport::pumpFor(200);
+    ProgressComponent::deleteSharedInstance();
+}
+
+TEST(ExportJob, CancellingAReExportKeepsTheEarlierExportByteForByte)
+{
+    const auto card = TestSupport::makeTempFolder("card");
+    const auto out = TestSupport::makeTempFolder("out");
+    const auto shortRecording = writeAndFind(card, 48000);
+    {
+        AudioUtils::DeinterleavePodcastThread job(out, shortRecording, "Episode 8");
+        ASSERT_TRUE(job.runThread());
+        ASSERT_TRUE(job.succeeded());
+    }
+    TestSupport::pumpFor(200);
+    std::map<juce::String, juce::MemoryBlock> before;
+    for (const auto& file : exported(out))
+        file.loadFileAsData(before[file.getFileName()]);
+    ASSERT_EQ(before.size(), 9u);
+
+    const auto longRecording = writeAndFind(TestSupport::makeTempFolder("card-long"), 48000 * 20);
+    AudioUtils::DeinterleavePodcastThread job(out, longRecording, "Episode 8");
+    job.launchThread();
+    // The new files appear beside the earlier ones while the export runs.
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return exported(out).size() > 9 || ! job.isThreadRunning(); }, 20000));
+    ASSERT_TRUE(job.isThreadRunning()) << "the export should still be running";
+    auto* panel = ProgressComponent::getSharedInstance();
+    ASSERT_NE(panel, nullptr);
+    panel->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return ! job.isThreadRunning() && job.wasCancelled(); }, 10000));
+    TestSupport::pumpFor(200);
+
+    std::map<juce::String, juce::MemoryBlock> after;
+    for (const auto& file : exported(out))
+        file.loadFileAsData(after[file.getFileName()]);
+    EXPECT_TRUE(after == before) << "the earlier export is as it was, and nothing else is left";
     ProgressComponent::deleteSharedInstance();
 }

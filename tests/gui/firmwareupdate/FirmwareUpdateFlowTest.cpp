@@ -5,6 +5,8 @@
 #include "VirtualConsole.h"
 
 #include "appearance/Palette.h"
+#include "localisation/Localisation.h"
+#include "tarvik_modules/fonts/tarvikfonts.h"
 #include "firmwareupdate/UpdateFirmwareThread.h"
 #include "maincomponent/MainComponent.h"
 #include "podcastercomms/PodcastComms.h"
@@ -102,6 +104,8 @@ protected:
 
     void TearDown() override
     {
+        applyLanguage("en");
+        setFontLanguage({});
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         if (console->isPluggedIn())
             console->unplug();
@@ -336,7 +340,8 @@ TEST_F(FirmwareUpdateFlow, RefusedEraseEndsWithAMessageAndTheBootloaderIsOffered
     ASSERT_TRUE(TestSupport::pumpUntil([] { return openAlert() != nullptr; }, 5000)) << "the failure is told";
     auto* alert = openAlert();
     EXPECT_EQ(alert->getName(), "Moravox");
-    EXPECT_TRUE(MainComponent::updateFailedMessage().startsWith("The firmware update did not complete."));
+    EXPECT_EQ(MainComponent::updateFailedMessage(false),
+              "The firmware update did not complete. It is offered again as soon as your Moravox is connected.");
     ASSERT_TRUE(promptShown()) << "the console waits in its bootloader and is offered the update again";
     EXPECT_TRUE(pageText(page()).startsWith("The last firmware update did not complete.\r\nWould you like to update it now?"));
     EXPECT_EQ(page().laterButton.getButtonText(), "Later");
@@ -391,6 +396,146 @@ TEST_F(FirmwareUpdateFlow, UnplugMidPageEndsWithAMessageAndTheNextStartUpdatesFr
     EXPECT_EQ(console->getFirmwareRelease(), 0xC212);
     EXPECT_TRUE(console->fontsValid());
     EXPECT_FALSE(window().isShowing());
+}
+
+TEST_F(FirmwareUpdateFlow, UnpluggedAsUpdateIsPressedNoFlashStarts)
+{
+    console->plugIn(VirtualConsole::Identity::firstProduct);
+    ASSERT_TRUE(promptShown());
+    std::atomic<int> erases { 0 };
+    console->setWriteObserver([&](const juce::uint8* report, size_t)
+                              {
+                                  if (report[0] == ConsoleProtocol::reportBootCommand && report[1] == 'E')
+                                      ++erases;
+                              });
+
+    // The monitor has seen the console go and its report waits in the message
+    // queue when the click lands: the report ends the panel first.
+    auto& protocol = *DeviceManager::getInstance()->protocol;
+    console->unplug();
+    const auto until = juce::Time::getMillisecondCounter() + 2000;
+    while (protocol.isConnected() && juce::Time::getMillisecondCounter() < until)
+        juce::Thread::sleep(5);
+    ASSERT_FALSE(protocol.isConnected());
+    juce::Thread::sleep(50);
+    click(page().updateButton);
+
+    // Back on the cable within the update's patience.
+    console->plugIn(VirtualConsole::Identity::firstProduct);
+    TestSupport::pumpFor(4000);
+    console->setWriteObserver({});
+    EXPECT_EQ(erases.load(), 0) << "no flash without its panel";
+    EXPECT_EQ(DeviceManager::getInstance()->mode.load(), int(HidDeviceThread::monitoring));
+    EXPECT_EQ(console->getFirmwareRelease(), 0x0211);
+    EXPECT_TRUE(window().isShowing()) << "the returning console is offered the update again";
+}
+
+TEST_F(FirmwareUpdateFlow, ConsoleLeftWithoutItsFontsIsOfferedToFinishAndUpdateSendsOnlyThem)
+{
+    for (const auto identity : { VirtualConsole::Identity::firstProduct, VirtualConsole::Identity::secondProduct })
+    {
+        DeviceManager::setUnfinishedUpdate({ 2, 1, 2, 12 });
+        console->setFirmwareRelease(0xC212); // current: nothing else would offer anything
+        console->clearRequests();
+        console->plugIn(identity);
+        ASSERT_TRUE(promptShown());
+        EXPECT_EQ(pageText(page()), "Your Moravox has its new firmware, but its fonts were not sent.\r\n"
+                                    "Would you like to finish the update now?\r\n" + kWarning);
+        EXPECT_EQ(page().laterButton.getButtonText(), "Later");
+        EXPECT_FALSE(main->isEnabled());
+        EXPECT_TRUE(console->getRequests().empty()) << "held back until its fonts are in: the hub reads nothing";
+        EXPECT_FALSE(main->isDevicePollingActive());
+        if (identity == VirtualConsole::Identity::firstProduct)
+            EXPECT_TRUE(savePng(window().createComponentSnapshot(window().getLocalBounds()), "firmware-update-finish-light.png"));
+
+        const int chunksBefore = console->getChunksReceived();
+        PanelWatcher watcher;
+        watcher.escapeSent = true;
+        click(page().updateButton);
+        EXPECT_EQ(watcher.titles, juce::StringArray({ "Updating Fonts" }));
+        ASSERT_TRUE(TestSupport::pumpUntil([this] { return main->isDevicePollingActive(); }, 10000));
+        EXPECT_TRUE(console->fontsValid());
+        EXPECT_EQ(console->getChunksReceived(), chunksBefore) << "nothing flashed";
+        EXPECT_TRUE(DeviceManager::getUnfinishedUpdate().isUnknown());
+        EXPECT_FALSE(window().isShowing());
+        EXPECT_EQ(openAlert(), nullptr);
+        console->unplug();
+        ASSERT_TRUE(TestSupport::pumpUntil([this] { return ! main->isDevicePollingActive(); }, 3000));
+    }
+}
+
+TEST_F(FirmwareUpdateFlow, EveryOfferFitsItsTextAreaInEveryLanguageAtBothWindowSizes)
+{
+    struct Offer
+    {
+        const char* name;
+        VersionRecord console, reference;
+        bool interrupted, finishFonts;
+    };
+    const VersionRecord image { 2, 1, 2, 12 };
+    const Offer offers[] = {
+        { "outdated", { 2, 1, 1, 0 }, image, false, false },
+        { "reinstall", { 2, 1, 2, 12 }, { 0, 0, 0, 0 }, false, false },
+        { "interrupted", VersionRecord::unknown(), image, true, false },
+        { "finish", image, image, false, true },
+    };
+    for (const auto& language : languageTable())
+    {
+        applyLanguage(language.code);
+        setFontLanguage(language.code);
+        for (const bool small : { false, true })
+        {
+            Settings::getInstance()->setSmallWindowMode(small);
+            main->applyWindowSizeMode();
+            for (const auto& offer : offers)
+            {
+                const auto where = language.code + " " + (small ? "small " : "large ") + offer.name;
+                SCOPED_TRACE(where.toStdString());
+                page().consoleVersion = offer.console;
+                page().referenceVersion = offer.reference;
+                page().interruptedUpdate = offer.interrupted;
+                page().finishFonts = offer.finishFonts;
+                main->showFirmwareUpdateWindow(true);
+                TestSupport::pumpFor(30);
+
+                const auto area = page().textArea();
+                EXPECT_TRUE(page().getLocalBounds().toFloat().contains(area));
+                juce::TextLayout layout;
+                page().createTextLayout(layout);
+                ASSERT_GE(layout.getNumLines(), 3);
+                EXPECT_LE(layout.getHeight(), area.getHeight()) << "all lines inside the area's height";
+                for (int i = 0; i < layout.getNumLines(); ++i)
+                {
+                    const auto bounds = layout.getLine(i).getLineBoundsX();
+                    EXPECT_GE(bounds.getStart(), -0.5f) << "line " << i;
+                    EXPECT_LE(bounds.getEnd(), area.getWidth() + 0.5f) << "line " << i;
+                }
+                const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(window().getScreenBounds());
+                ASSERT_NE(display, nullptr);
+                EXPECT_TRUE(display->userArea.contains(window().getScreenBounds()));
+                if (juce::String(offer.name) == "outdated" || juce::String(offer.name) == "finish")
+                    EXPECT_TRUE(savePng(window().createComponentSnapshot(window().getLocalBounds()),
+                                        "firmware-update-prompt-" + where.replace(" ", "-") + ".png"));
+                main->showFirmwareUpdateWindow(false);
+            }
+        }
+    }
+    Settings::getInstance()->setSmallWindowMode(false);
+    main->applyWindowSizeMode();
+}
+
+TEST_F(FirmwareUpdateFlow, WordmarkIsPlacedByTheApplicationsImageButton)
+{
+    // Image on button background: at least an eighth of the width and a sixth
+    // of the height in from the edges, the 1275 x 292 picture fitted inside.
+    auto& logo = window().getLogoButton();
+    ASSERT_EQ(logo.getBounds(), juce::Rectangle<int>(16, 16, 418, 48));
+    EXPECT_EQ(logo.getImageBounds(), juce::Rectangle<float>(52.0f, 8.0f, 314.0f, 32.0f));
+    auto* image = logo.getCurrentImage();
+    ASSERT_NE(image, nullptr);
+    const auto drawn = image->getDrawableBounds().transformedBy(image->getTransform());
+    EXPECT_NEAR(drawn.getHeight(), 32.0f, 0.6f) << "fills the image area's height (JUCE's own placement leaves 24)";
+    EXPECT_TRUE(logo.getImageBounds().expanded(0.5f).contains(drawn));
 }
 
 TEST_F(FirmwareUpdateFlow, Screenshots)

@@ -62,7 +62,9 @@ juce::StringArray textsOf(const juce::String& code)
     juce::StringArray texts;
     const auto translation = translationText(code);
     const juce::LocalisedStrings strings(translation, false);
-    for (const auto& key : InterfaceTexts::translatedKeys())
+    auto keys = InterfaceTexts::translatedKeys();
+    keys.addArray(strings.getMappings().getAllKeys()); // and every text added since
+    for (const auto& key : keys)
         texts.add(translation.isEmpty() ? key : strings.translate(key));
     for (const auto& language : languageTable())
         texts.add(language.displayText);
@@ -104,7 +106,8 @@ TEST_F(GlyphCoverage, EveryTextInEveryLanguageIsInTheTypefacesCharacterMap)
                 for (auto p = text.getCharPointer(); ! p.isEmpty();)
                 {
                     const auto c = p.getAndAdvance();
-                    if (! map.contains(c))
+                    // Line breaks are layout, not glyphs.
+                    if (c != '\n' && c != '\r' && ! map.contains(c))
                         missing.insert(c);
                 }
             for (auto c : missing)

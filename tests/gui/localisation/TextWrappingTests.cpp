@@ -1,4 +1,6 @@
+#include "firmwareupdate/FirmwareUpdateWindow.h"
 #include "localisation/Localisation.h"
+#include "lookandfeel/TarvikLookAndFeel.h"
 #include "tarvik_modules/fonts/TextWrapping.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 
@@ -18,9 +20,7 @@ juce::AttributedString firmwarePrompt()
     text.append(TRANS("Your firmware version ") + "2.1.1" + TRANS(" is out of date.") + "\r\n", font,
                 juce::Colours::black);
     text.append(TRANS("Would you like to update it now?"), font, juce::Colours::blue);
-    text.append("\r\n" + TRANS("Please ensure your ") + "Moravox"
-                    + TRANS(" is not Recording and do not unplug while the firmware is updating!"),
-                font, juce::Colours::blue);
+    text.append("\r\n" + FWPage1::warningText(), font, juce::Colours::blue);
     return text;
 }
 
@@ -112,6 +112,56 @@ TEST(TextWrappingFault, JucesOwnLayoutOverflowsWithJapanese)
     for (int i = 0; i < juces.getNumLines(); ++i)
         widest = juce::jmax(widest, juces.getLine(i).getLineBoundsX().getLength());
     EXPECT_GT(widest, kPromptWidth);
+    applyLanguage("en");
+    setFontLanguage({});
+}
+
+TEST(FirmwareWarning, ReadsAsOneSentenceAndAnOlderTranslationStillGetsItsPieces)
+{
+    applyLanguage("en");
+    EXPECT_EQ(FWPage1::warningText(),
+              "Please ensure your Moravox is not Recording and do not unplug while the firmware is updating!");
+
+    const juce::String pieces = "\"Please ensure your \" = \"[A] \"\n"
+                                "\" is not Recording and do not unplug while the firmware is updating!\" = \" [B]\"\n";
+    const juce::String sentence = "\"Please ensure your {product} is not Recording and do not unplug while the firmware "
+                                  "is updating!\" = \"[{product} first, then the rest]\"\n";
+    // The whole sentence wins where a translation has it, so the name goes where the language puts it.
+    juce::LocalisedStrings::setCurrentMappings(new juce::LocalisedStrings("language: X\ncountries: xx\n\n" + pieces + sentence, false));
+    EXPECT_EQ(FWPage1::warningText(), "[Moravox first, then the rest]");
+    // A translation made before the whole sentence existed still gets its pieces.
+    juce::LocalisedStrings::setCurrentMappings(new juce::LocalisedStrings("language: X\ncountries: xx\n\n" + pieces, false));
+    EXPECT_EQ(FWPage1::warningText(), "[A] Moravox [B]");
+    applyLanguage("en");
+}
+
+TEST(AlertWrapping, JapaneseMessageIsBrokenBetweenCharactersToFitTheAlert)
+{
+    applyLanguage("jp");
+    setFontLanguage("jp");
+    TarvikLookAndFeel lookAndFeel;
+    const auto message = TRANS("Your {product} has its new firmware, but its fonts were not sent. Finishing the update is "
+                               "offered as soon as your {product} is connected.")
+                             .replace("{product}", "Moravox");
+    std::unique_ptr<juce::AlertWindow> alert(lookAndFeel.createAlertWindow(
+        "Moravox", message, "OK", {}, {}, juce::MessageBoxIconType::NoIcon, 1, nullptr));
+    alert->setLookAndFeel(&lookAndFeel);
+
+    // Its lines end inside the box: the text's widest line at the message font is narrower than the alert.
+    const auto font = lookAndFeel.getAlertWindowMessageFont();
+    const auto wrapped = withLineBreaksForWidth(message, font, float(alert->getWidth() - 40));
+    for (const auto& line : juce::StringArray::fromLines(wrapped))
+        EXPECT_LE(font.getStringWidthFloat(line), float(alert->getWidth() - 20)) << line;
+    EXPECT_GT(juce::StringArray::fromLines(wrapped).size(), 1);
+
+    juce::File folder(MORAVOX_SCREENSHOT_DIR);
+    folder.createDirectory();
+    auto file = folder.getChildFile("alert-message-jp.png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(alert->createComponentSnapshot(alert->getLocalBounds()), out));
+    alert->setLookAndFeel(nullptr);
     applyLanguage("en");
     setFontLanguage({});
 }

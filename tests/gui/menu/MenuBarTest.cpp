@@ -446,6 +446,8 @@ TEST_F(MenuBarTest, AboutBoxNamesVersionBuildAndFirmware)
         EXPECT_EQ(box->getBounds().getWidth(), 260);
         EXPECT_EQ(box->getBounds().getHeight(), 230);
         EXPECT_EQ(box->getLogoButton().getBounds(), juce::Rectangle<int>(16, 32, 228, 60));
+        // The wordmark placed as the application's image buttons place images, not at JUCE's 114 x 30.
+        EXPECT_EQ(box->getLogoButton().getImageBounds(), juce::Rectangle<float>(28.0f, 10.0f, 172.0f, 40.0f));
         EXPECT_EQ(box->getFirmwareVersion(), (VersionRecord { 2, 1, 2, 13 }));
 
         const auto text = box->buildText().getText();

@@ -54,10 +54,11 @@ protected:
 };
 
 RecordingInfo withDuration(std::uint32_t seconds, int channels, std::vector<std::vector<std::uint32_t>> markers,
-                           bool cutShort = false)
+                           bool cutShort = false, int partIndex = 0)
 {
     RecordingInfo r;
     r.cutShort = cutShort;
+    r.partIndex = partIndex;
     r.durationSeconds = seconds;
     r.channels = channels;
     r.markersPerFile = std::move(markers);
@@ -79,6 +80,7 @@ TEST(RecordingRow, InfoTextGivesLayoutDurationAndMarkers)
         { withDuration(61, 14, { { 10 } }), "Multi-channel,  1m 1s , 1 Marker " },
         { withDuration(7260, 2, { { 1 }, { 2 } }), "Stereo,  2h 1m 0s , 2 Markers " },
         { withDuration(42, 14, { {} }, true), "Multi-channel,  42s , cut short" },
+        { withDuration(4, 2, { {} }, false, 1), "Stereo,  4s , part B onwards" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(RecordingsList::RowComponent::makeInfoText(c.recording), juce::String(c.expected));
@@ -219,7 +221,7 @@ TEST_F(RecordingsPageTest, MenuRenamesColoursAndDeletesByRealClicks)
     click(menu->deleteButton);
     ASSERT_TRUE(TestSupport::pumpUntil([&] { return list.getOpenMenu() == nullptr; }, 2000)) << "the menu closes after a delete";
     ASSERT_EQ(dialogs->questions.size(), 1u);
-    EXPECT_EQ(dialogs->questions[0].message, "Are you sure you want to delete Interview with Ana ?");
+    EXPECT_EQ(dialogs->questions[0].message, "Are you sure you want to delete Interview with Ana?");
     EXPECT_EQ(dialogs->questions[0].okText, "Delete");
     EXPECT_FALSE(file.exists());
     EXPECT_EQ(list.getRecordings().size(), 1u);
@@ -277,6 +279,43 @@ TEST_F(RecordingsPageTest, ExportThroughThePageWritesTheFilesAndClosingTheDialog
     EXPECT_TRUE(dialogs->messages.isEmpty());
     EXPECT_TRUE(list.getRow(0)->getLoudnessText().endsWith("-14.0 LUFS")) << list.getRow(0)->getLoudnessText();
     EXPECT_TRUE(list.getRow(0)->getTooltip().contains("True peak"));
+}
+
+// A second Export while the save dialog is still open leaves that dialog alone.
+TEST_F(RecordingsPageTest, ASecondExportWhileTheSaveDialogIsOpenDoesNothing)
+{
+    writeToCard(card, "E0001A.WAV", recordingOn(1, 8, 48000, 2));
+    writeToCard(card, "E0002A.WAV", recordingOn(2, 8, 48000, 2));
+    show();
+    page->startRescanning();
+    ASSERT_TRUE(listsWithin(2, 2000));
+    auto& list = page->getList();
+    dialogs->holdSaveDialog = true;
+
+    ASSERT_NE(openMenu(list, 0), nullptr);
+    click(list.getOpenMenu()->exportButton);
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return dialogs->saveDialogs == 1; }, 2000));
+    const auto firstStart = dialogs->lastStart;
+    TestSupport::pumpFor(100);
+    ASSERT_NE(openMenu(list, 1), nullptr);
+    click(list.getOpenMenu()->exportButton);
+    TestSupport::pumpFor(300);
+    EXPECT_EQ(dialogs->saveDialogs, 1) << "no second dialog over the open one";
+    EXPECT_EQ(dialogs->lastStart, firstStart);
+
+    // Closed without a file: the next Export opens its dialog again.
+    ASSERT_TRUE(dialogs->heldSaveDialog != nullptr);
+    auto answer = std::move(dialogs->heldSaveDialog);
+    answer(juce::File());
+    TestSupport::pumpFor(100);
+    ASSERT_NE(openMenu(list, 1), nullptr);
+    click(list.getOpenMenu()->exportButton);
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return dialogs->saveDialogs == 2; }, 2000));
+    EXPECT_NE(dialogs->lastStart, firstStart);
+    dialogs->holdSaveDialog = false;
+    answer = std::move(dialogs->heldSaveDialog);
+    answer(juce::File());
+    TestSupport::pumpFor(100);
 }
 
 TEST_F(RecordingsPageTest, CancellingAnExportDeletesItsFilesAndAFailedOneSaysSo)
@@ -350,41 +389,144 @@ TEST_F(RecordingsPageTest, CancellingAnExportDeletesItsFilesAndAFailedOneSaysSo)
 
 namespace
 {
-// The main component's side of device polling, as the drive-change check reads it.
+// The main component's side of device polling, as the drive-change check read it.
 class PollingOwner : public DevicePollingOwner
 {
 public:
     void setDevicePolling(bool on) override { polling = on; }
     bool isDevicePollingActive() const override { return polling; }
-    bool polling = true;
+    bool polling = false; // no console: nothing to poll
+};
+
+// Swaps what sits at the card's folder for another card's contents.
+class CardSlot
+{
+public:
+    explicit CardSlot(const juce::File& slotToUse) : slot(slotToUse) {}
+    void swapIn(const juce::File& card, const juce::File& parkAt)
+    {
+        parkAt.deleteRecursively();
+        ASSERT_TRUE(slot.moveFileTo(parkAt));
+        ASSERT_TRUE(card.moveFileTo(slot));
+    }
+    const juce::File slot;
 };
 } // namespace
 
-TEST_F(RecordingsPageTest, ADriveChangeRescansAndClosesTheMenuOnlyWhilePolling)
+TEST_F(RecordingsPageTest, TheMenuFollowsItsRecordingAndADriveChangeRescansWithoutAConsole)
 {
     writeToCard(card, "E0001A.WAV", recordingOn(1, 8));
     show();
     page->startRescanning();
     ASSERT_TRUE(listsWithin(1, 2000));
-    page->stopRescanning(); // only the drive change may rescan here
     auto& list = page->getList();
 
-    PollingOwner owner;
-    auto* hub = PodcastComms::getInstance();
-    auto* previousOwner = hub->mainComponent.exchange(&owner);
-
-    owner.polling = false;
-    ASSERT_NE(openMenu(list, 0), nullptr);
+    auto* menu = openMenu(list, 0);
+    ASSERT_NE(menu, nullptr);
+    const auto first = list.getRecordings()[0];
+    // A newer recording turns up: the 1-second check puts it in row 0 and the
+    // menu's recording moves to row 1 while the menu is open.
     writeToCard(card, "E0002A.WAV", recordingOn(2, 8));
-    list.mountedVolumeListChanged();
-    TestSupport::pumpFor(300);
-    EXPECT_NE(list.getOpenMenu(), nullptr) << "ignored while polling is paused, as during an export";
-    EXPECT_EQ(list.getRecordings().size(), 1u);
+    ASSERT_TRUE(listsWithin(2, 2500));
+    ASSERT_EQ(list.getOpenMenu(), menu) << "the menu stays while its recording does";
+    EXPECT_EQ(list.getRecordings()[1].files, first.files);
+    EXPECT_FALSE(list.getRow(0)->isHighlighted());
+    EXPECT_TRUE(list.getRow(1)->isHighlighted()) << "the highlight follows the recording, not the row";
 
-    owner.polling = true;
-    list.mountedVolumeListChanged();
-    EXPECT_TRUE(TestSupport::pumpUntil([&] { return list.getOpenMenu() == nullptr; }, 1000)) << "the open menu closes";
-    EXPECT_TRUE(listsWithin(2, 2000));
+    // Rename, colour and Export act on the menu's recording, wherever its row went.
+    menu->nameEditor.showEditor();
+    auto* editor = menu->nameEditor.getCurrentTextEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    editor->insertTextAtCaret("The first one");
+    menu->nameEditor.hideEditor(false);
+    click(menu->swatches, menu->swatches.getSwatchCentre(2));
+    EXPECT_EQ(list.getRecordings()[1].name, "The first one");
+    EXPECT_EQ(list.getRecordings()[1].colour, menu->swatches.getColour(2));
+    EXPECT_EQ(list.getRecordings()[0].name, "Podcast 2");
+    EXPECT_EQ(list.getRecordings()[0].colour, RecordingInfo::kNoColour);
+    dialogs->saveAs = juce::File();
+    click(menu->exportButton);
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return dialogs->saveDialogs == 1; }, 2000));
+    EXPECT_EQ(dialogs->lastStart.getFileName(), "The first one");
+    TestSupport::pumpFor(100);
 
+    // No console, so no device polling: a drive change still rescans, and a
+    // menu whose recording went with it closes.
+    page->stopRescanning();
+    PollingOwner noConsole;
+    auto* hub = PodcastComms::getInstance();
+    auto* previousOwner = hub->mainComponent.exchange(&noConsole);
+    menu = openMenu(list, 1);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(juce::File(first.files[0]).deleteFile());
+    list.mountedVolumeListChanged();
+    EXPECT_TRUE(listsWithin(1, 2000)) << "a drive change rescans with no console connected";
+    EXPECT_TRUE(TestSupport::pumpUntil([&] { return list.getOpenMenu() == nullptr; }, 1000)) << "the menu closes with its recording";
     hub->mainComponent = previousOwner;
+}
+
+TEST_F(RecordingsPageTest, ASwappedCardIsNeitherExportedNorDeletedForTheOneListedAndTheListShowsIt)
+{
+    // Two cards whose files have the same names: A's 1 s and 2 s stereo
+    // recordings, B's 3 s 14-channel and 4 s stereo ones.
+    const auto cardA = card;
+    const auto cardB = TestSupport::makeTempFolder("card-b");
+    writeToCard(cardA, "REC0001A.WAV", recordingOn(1, 8, 48000));
+    writeToCard(cardA, "REC0002A.WAV", recordingOn(2, 8, 96000));
+    writeToCard(cardB, "REC0001A.WAV", recordingOn(3, 8, 144000, 14));
+    writeToCard(cardB, "REC0002A.WAV", recordingOn(4, 8, 192000));
+    const auto slotFolder = card.getSiblingFile("card-slot");
+    slotFolder.deleteRecursively();
+    ASSERT_TRUE(cardA.moveFileTo(slotFolder));
+    CardSlot slot(slotFolder);
+    page->setVolumeSource(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { slotFolder }));
+
+    show();
+    page->startRescanning();
+    ASSERT_TRUE(listsWithin(2, 2000));
+    page->stopRescanning(); // the swap lands between two checks
+    auto& list = page->getList();
+    const auto out = TestSupport::makeTempFolder("swap-export");
+    dialogs->saveAs = out.getChildFile("Podcast 2.wav");
+    const juce::String changed = "This recording is no longer on the card as listed, perhaps the card was changed. "
+                                 "Nothing was done; the list is being read again.";
+
+    // Export "Podcast 2" (A's 2 s) after B went in.
+    auto* menu = openMenu(list, 0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getRecording().totalFrames, 96000u);
+    slot.swapIn(cardB, card.getSiblingFile("card-a-out"));
+    click(menu->exportButton);
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return ! dialogs->messages.isEmpty(); }, 2000));
+    EXPECT_EQ(dialogs->messages, juce::StringArray { changed });
+    EXPECT_EQ(dialogs->saveDialogs, 0) << "refused before the save dialog";
+    EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFiles), 0);
+
+    // The list now shows card B.
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return ! list.isScanPending() && list.getRecordings().size() == 2
+                                                      && list.getRecordings()[1].channels == 14; }, 3000));
+    EXPECT_EQ(list.getRecordings()[0].totalFrames, 192000u);
+    EXPECT_EQ(list.getRecordings()[1].totalFrames, 144000u);
+    const auto listB = list.getRecordings();
+    savePng(window->createComponentSnapshot(window->getLocalBounds()), "recordings-card-b-after-swap.png");
+
+    // Delete "Podcast 1" (B's 3 s 14-channel) after A came back.
+    menu = openMenu(list, 1);
+    ASSERT_NE(menu, nullptr);
+    const auto slotA = card.getSiblingFile("card-a-out");
+    slot.swapIn(slotA, card.getSiblingFile("card-b-out"));
+    const auto aFile = CardFixture::podcastFolder(slotFolder).getChildFile("REC0001A.WAV");
+    const auto aBytes = aFile.getSize();
+    dialogs->messages.clear();
+    click(menu->deleteButton);
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return ! dialogs->messages.isEmpty(); }, 2000));
+    EXPECT_EQ(dialogs->messages, juce::StringArray { changed });
+    EXPECT_TRUE(aFile.existsAsFile()) << "card A's recording of the same name is not deleted";
+    EXPECT_EQ(aFile.getSize(), aBytes);
+    EXPECT_TRUE(CardFixture::podcastFolder(card.getSiblingFile("card-b-out")).getChildFile("REC0001A.WAV").existsAsFile());
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return ! list.isScanPending() && list.getRecordings().size() == 2
+                                                      && list.getRecordings()[1].totalFrames == 48000u; }, 3000))
+        << "the list shows the card in the slot";
+    EXPECT_NE(list.getRecordings()[1].identityPerFile, listB[1].identityPerFile);
 }

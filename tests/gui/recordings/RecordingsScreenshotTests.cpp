@@ -3,6 +3,8 @@
 
 #include "RecordingsTestSupport.h"
 
+#include "appearance/DesktopCompositing.h"
+#include "appearance/Palette.h"
 #include "recordingspage/PodcastExportLauncher.h"
 
 using namespace RecordingsTest;
@@ -61,6 +63,22 @@ protected:
         auto* box = menu.findParentComponentOfClass<juce::CallOutBox>();
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(savePng(box->createComponentSnapshot(box->getLocalBounds()), name(what)));
+        expectNoBlackMargin(*box, name(what + "-screen"));
+    }
+
+    // On the screen, not in a snapshot: with no compositing manager (Xvfb) the
+    // margin around the bubble is the panel's own colour, never the black the
+    // server draws for transparent pixels.
+    static void expectNoBlackMargin(juce::CallOutBox& box, const juce::String& file)
+    {
+        const auto shot = TestSupport::grabScreen(box.getScreenBounds(), file);
+        if (! shot.isValid())
+            return; // no x11grab here: the snapshot above has to do
+        if (DesktopCompositing::isActive())
+            return;
+        for (const auto corner : { juce::Point<int>(4, 4), juce::Point<int>(shot.getWidth() - 5, shot.getHeight() - 5) })
+            EXPECT_EQ(shot.getPixelAt(corner.x, corner.y).getARGB(), Palette::colour(3).getARGB())
+                << file << " at " << corner.toString();
     }
 
     std::unique_ptr<AppearanceScope> appearance;

@@ -45,6 +45,11 @@ public:
         ++saveDialogs;
         lastStart = start;
         lastPattern = pattern;
+        if (holdSaveDialog)
+        {
+            heldSaveDialog = std::move(done); // open until the test answers it
+            return;
+        }
         const auto file = saveAs;
         juce::MessageManager::callAsync([done, file] { done(file); });
     }
@@ -53,6 +58,8 @@ public:
     std::vector<Question> questions;
     juce::StringArray messages;
     juce::File saveAs;
+    bool holdSaveDialog = false;
+    std::function<void(const juce::File&)> heldSaveDialog;
     int saveDialogs = 0;
     juce::File lastStart;
     juce::String lastPattern;

@@ -396,6 +396,68 @@ TEST_P(Screenshots, SampleWindowAndProgressPanel)
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
 
+// JUCE's own save and load dialogs, what users without a desktop chooser get:
+// the list, path box and name box readable on the dialog's own background,
+// which follows the palette up to the top edge.
+TEST_P(Screenshots, JuceFileDialogsFollowThePalette)
+{
+    const bool dark = GetParam();
+    const AppearanceGuard appearance(dark);
+    const juce::String mode = dark ? "dark" : "light";
+    TarvikLookAndFeel lf;
+    juce::LookAndFeel::setDefaultLookAndFeel(&lf);
+
+    const auto folder = TestSupport::makeTempFolder("dialog-files");
+    for (const auto* name : { "Episode 1.wav", "Episode 2.wav", "Interview.wav", "notes.txt" })
+        ASSERT_TRUE(folder.getChildFile(name).replaceWithText("x"));
+    ASSERT_TRUE(folder.getChildFile("Jingles").createDirectory());
+
+    struct Kind
+    {
+        const char* name;
+        int flags;
+    };
+    for (const auto& kind : { Kind { "save", juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles },
+                              Kind { "load", juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles } })
+    {
+        SCOPED_TRACE(kind.name);
+        juce::FileChooser chooser("Export", folder.getChildFile("Episode 3.wav"), "*.wav", false);
+        chooser.launchAsync(kind.flags, [](const juce::FileChooser&) {});
+        juce::FileChooserDialogBox* dialog = nullptr;
+        ASSERT_TRUE(TestSupport::pumpUntil([&] {
+            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+                if (auto* d = dynamic_cast<juce::FileChooserDialogBox*>(juce::Desktop::getInstance().getComponent(i)))
+                    dialog = d;
+            return dialog != nullptr && dialog->isShowing();
+        }, 3000));
+        TestSupport::pumpFor(300); // the folder's list is read on a thread of its own
+
+        const auto shot = dialog->createComponentSnapshot(dialog->getLocalBounds());
+        EXPECT_TRUE(savePng(shot, screenshotFile("shell-file-dialog-" + juce::String(kind.name) + "-" + mode + ".png")));
+        EXPECT_EQ(shot.getPixelAt(shot.getWidth() / 2, 2).getARGB(), Palette::colour(3).getARGB())
+            << "the band behind the title is the dialog's background";
+
+        auto* browser = dynamic_cast<juce::FileBrowserComponent*>(dialog->getContentComponent()->getChildComponent(0));
+        ASSERT_NE(browser, nullptr);
+        // Text against what it is drawn on: the rows on the list, the two boxes on their own backgrounds.
+        const std::pair<int, int> pairs[] = {
+            { juce::DirectoryContentsDisplayComponent::textColourId, juce::ListBox::backgroundColourId },
+            { juce::FileBrowserComponent::currentPathBoxTextColourId, juce::FileBrowserComponent::currentPathBoxBackgroundColourId },
+            { juce::FileBrowserComponent::filenameBoxTextColourId, juce::FileBrowserComponent::filenameBoxBackgroundColourId },
+            { juce::FileChooserDialogBox::titleTextColourId, juce::ResizableWindow::backgroundColourId },
+        };
+        for (const auto& [text, background] : pairs)
+        {
+            const auto back = background == juce::ResizableWindow::backgroundColourId ? Palette::colour(3) : browser->findColour(background);
+            EXPECT_GT(std::abs(browser->findColour(text).getPerceivedBrightness() - back.getPerceivedBrightness()), 0.5f)
+                << juce::String::toHexString(text) << " on " << juce::String::toHexString(background);
+        }
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        TestSupport::pumpFor(100);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearance, Screenshots, ::testing::Values(false, true),
                          [](const auto& paramInfo) { return paramInfo.param ? std::string("Dark") : std::string("Light"); });
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "VirtualConsole.h"
 
+#include "appearance/DesktopCompositing.h"
 #include "appearance/Palette.h"
 #include "files/ShowFile.h"
 #include "maincomponent/MainComponent.h"
@@ -217,7 +218,7 @@ protected:
         console->setPad(18, makePad(0x800021, PlayModes::play, "Harp", true));
         console->setBankName(0, "Morning show");
         console->setBankName(1, "bank notes");
-        console->setBankName(2, "Banking news");
+        console->setBankName(2, "Bank");
         console->setBankIndicator(2);
     }
 
@@ -308,6 +309,21 @@ protected:
         file.deleteFile();
         juce::FileOutputStream out(file);
         juce::PNGImageFormat().writeImageToStream(image, out);
+        if (box != nullptr)
+            expectNoBlackMargin(*box, "soundboard-" + name + "-screen.png");
+    }
+
+    // As the X server shows the call-out: with no compositing manager (Xvfb)
+    // its margin is the panel's colour, not the black of transparent pixels.
+    static void expectNoBlackMargin(juce::CallOutBox& box, const juce::String& file)
+    {
+        pumpFor(80);
+        const auto shot = TestSupport::grabScreen(box.getScreenBounds(), file);
+        if (! shot.isValid() || DesktopCompositing::isActive())
+            return;
+        for (const auto corner : { juce::Point<int>(4, 4), juce::Point<int>(shot.getWidth() - 5, shot.getHeight() - 5) })
+            EXPECT_EQ(shot.getPixelAt(corner.x, corner.y).getARGB(), Palette::colour(3).getARGB())
+                << file << " at " << corner.toString();
     }
 
     static std::shared_ptr<VirtualConsole> console;
@@ -407,6 +423,36 @@ TEST_F(SoundboardPageTest, BankNameIsEditedInPlace)
     EXPECT_NEAR(editor->getBounds().getCentreX(), label.getWidth() / 2, 2) << "the editor stays centred";
     pressKey(label, juce::KeyPress::returnKey);
     EXPECT_TRUE(pumpUntil([] { return console->getBankName(0) == "Friday Night Liv"; }, 2000));
+
+    // The console keeps 16 bytes of UTF-8: five of these characters, not seven.
+    click(label);
+    editor = label.getCurrentTextEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    typeText(label, juce::CharPointer_UTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\xa3\xb0\xe3\x81\xa7\xe3\x81\x99"));
+    const juce::String fiveKept = juce::CharPointer_UTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\xa3\xb0");
+    EXPECT_EQ(editor->getText(), fiveKept);
+    pressKey(label, juce::KeyPress::returnKey);
+    EXPECT_TRUE(pumpUntil([&] { return console->getBankName(0) == fiveKept; }, 2000));
+}
+
+TEST_F(SoundboardPageTest, ANameThatBeginsWithBankIsTheUsersOwn)
+{
+    connect();
+    auto& label = page().getBankNameLabel();
+    click(label);
+    auto* editor = label.getCurrentTextEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    typeText(label, "Bankside Stories");
+    pressKey(label, juce::KeyPress::returnKey);
+    ASSERT_TRUE(pumpUntil([] { return console->getBankName(0) == "Bankside Stories"; }, 2000));
+
+    // The next soundboard read brings the name back, and it stays.
+    hub().pollStatus(true);
+    pumpFor(1600);
+    EXPECT_EQ(label.getText(), "Bankside Stories");
+    EXPECT_EQ(console->getBankName(0), "Bankside Stories");
 }
 
 TEST_F(SoundboardPageTest, ClickingAPadOpensItsEditorAtOnce)
@@ -442,6 +488,18 @@ TEST_F(SoundboardPageTest, EditsInThePadEditorReachTheConsole)
     EXPECT_EQ(text->getText(), "Big Applause");
     pressKey(field, juce::KeyPress::returnKey);
     EXPECT_TRUE(pumpUntil([] { return console->getPad(0).name == "Big Applause"; }, 2000));
+
+    // Eight Greek letters fill the console's 16 bytes; a ninth character is refused.
+    click(field);
+    text = field.getCurrentTextEditor();
+    ASSERT_NE(text, nullptr);
+    text->selectAll();
+    const juce::String greek = juce::CharPointer_UTF8("\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac");
+    typeText(field, greek + "!");
+    EXPECT_EQ(text->getText(), greek);
+    pressKey(field, juce::KeyPress::returnKey);
+    EXPECT_TRUE(pumpUntil([&] { return console->getPadNameBytes(0) == greek.toStdString(); }, 2000)) << "sent as UTF-8";
+    EXPECT_TRUE(pumpUntil([&, this] { return page().getPad(0).getPadName() == greek; }, 2000));
 
     // Colour: the third swatch.
     auto& picker = editor->getColourPicker();

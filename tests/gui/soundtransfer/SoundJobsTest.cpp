@@ -9,6 +9,7 @@
 #include "transferjobs/TransferJingleToMVXThread.h"
 
 #include "support/SoundboardFixture.h"
+#include "support/WindowInput.h"
 
 #include <gtest/gtest.h>
 
@@ -182,4 +183,32 @@ TEST_F(SoundJobsTest, UnreadableFileShowsCorruptAudioFileInAnAlert)
     EXPECT_EQ(alert->getName(), "Moravox");
     savePng(*alert, "upload-corrupt-alert");
     alert->exitModalState(0);
+}
+
+TEST_F(SoundJobsTest, ANewJobLeavesAnUnansweredAlertForTheUserToAnswer)
+{
+    const auto broken = folder.getChildFile("broken.wav");
+    broken.replaceWithText("RIFF but not really");
+    EXPECT_TRUE(hub().transferSoundFiles({ broken.getFullPathName() }, 2, 8));
+    ASSERT_TRUE(TestSupport::pumpUntil([] { return findAlert() != nullptr; }, 2000));
+    auto* alert = findAlert();
+
+    // The next file's job runs behind its panel while the alert waits.
+    const auto good = TestSupport::writeWav(folder.getChildFile("good.wav"), 48000.0, 1, 48000,
+                                            [](int, juce::int64 f) { return TestSupport::sine(440.0, 48000.0, f); });
+    EXPECT_TRUE(hub().transferSoundFiles({ good.getFullPathName() }, 3, 8));
+    TestSupport::pumpFor(300);
+    ASSERT_EQ(findAlert(), alert) << "the alert is still there to be read";
+    EXPECT_TRUE(alert->isShowing());
+    EXPECT_EQ(console->getPad(3).frames, 48000u);
+    savePng(*alert, "upload-alert-kept-after-next-job");
+
+    // The user answers it with a real click on its button.
+    juce::Button* ok = nullptr;
+    for (auto* child : alert->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*>(child))
+            ok = button;
+    ASSERT_NE(ok, nullptr);
+    TestSupport::click(*ok);
+    EXPECT_TRUE(TestSupport::pumpUntil([] { return findAlert() == nullptr; }, 2000));
 }

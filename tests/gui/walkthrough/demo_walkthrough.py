@@ -209,6 +209,13 @@ def ffprobe(path):
     return json.loads(out)
 
 
+def ffmpeg_loudness(path):
+    err = subprocess.run(["ffmpeg", "-hide_banner", "-nostats", "-i", path, "-filter_complex", "ebur128", "-f", "null", "-"],
+                         capture_output=True, text=True).stderr
+    summary = err.rsplit("Summary:", 1)[1]
+    return float(summary.split("I:", 1)[1].split("LUFS", 1)[0].strip())
+
+
 def first_run(demo):
     # A fresh settings folder is a first run: the language selector comes first.
     ok = demo.wait_for(type="juce::TextButton", text="OK", timeout=30, what="the language selector")
@@ -235,7 +242,7 @@ def show_podcasts(demo):
     demo.click_until(page_selector(demo), lambda: demo.find_all(type="RecordingsList::RowComponent"),
                      "the Podcasts page", fx=0.75)
     for name, info in (("Podcast 1", "Stereo,  12s , 2 Markers "), ("Podcast 2", "Stereo,  50s , 1 Marker "),
-                       ("Podcast 3", "Multi-channel,  18s , 3 Markers "), ("Podcast 4", "Stereo,  1m 35s")):
+                       ("Podcast 3", "Multi-channel,  18s , 3 Markers "), ("Podcast 4", "Stereo,  1m 35s , 4 Markers ")):
         demo.wait_for(type="juce::Label", text=name, what="the recording " + name)
         demo.wait_for(type="juce::Label", text=info, what="the info line " + info)
 
@@ -261,7 +268,8 @@ def rename_pad_in_bank_1(demo, result):
         print("SKIPPED: the Sounds page has no pads in this build; no pad editor to open", flush=True)
         result["pad_step_skipped"] = True
         return
-    # Bank 0 shows first; the page's "next" arrow goes to bank 1, "My Show".
+    # Bank 0 shows first; the page's "next" arrow goes to bank 1, empty as the
+    # console left the factory, where the first pad gets a name.
     demo.wait_until(lambda: len(pads_in_order(demo)) == 8, what="the eight pads of the Sounds page")
     # Bank 0's name shows once the console's soundboard has been read; only
     # then does bank 1 have its name to show. A click is tried again only
@@ -270,7 +278,7 @@ def rename_pad_in_bank_1(demo, result):
     demo.wait_for(text_has="Factory", where=in_main, timeout=20, what="bank 0, Factory, read from the console")
     demo.click_until(demo.wait_for(name="next", where=in_main),
                      lambda: not demo.find_all(text_has="Factory", where=in_main), "the next bank")
-    demo.wait_for(text_has="My Show", where=in_main, timeout=15, what="bank 1, My Show")
+    demo.wait_for(text="Bank 2", where=in_main, timeout=15, what="bank 1, Bank 2")
     first = pads_in_order(demo)[0]
     demo.click_until(first, lambda: demo.find_all(name="SoundPadEditor"), "the pad editor")
     editor = demo.wait_for(name="SoundPadEditor")
@@ -278,7 +286,7 @@ def rename_pad_in_bank_1(demo, result):
     heading = demo.wait_for(type="juce::Label", text="Name", where=lambda c: c["window"] == editor["window"])
     below_heading = lambda c: (c["window"] == editor["window"] and "Label" in c["type"]
                                and 0 < c["y"] - heading["y"] < 2 * heading["h"])
-    field = demo.wait_for(text="Welcome", where=below_heading, what="the pad's name in its editor")
+    field = demo.wait_for(text="", where=below_heading, what="the empty pad's name in its editor")
     demo.screenshot("walkthrough-pad-editor")
     # A single click opens the name for typing; Return stores it.
     demo.click_until(field, lambda: demo.find_all(type="juce::TextEditor", where=lambda c: c["window"] == editor["window"]),
@@ -324,6 +332,11 @@ def open_effects_and_move_a_slider(demo, result):
     value_text = lambda: [c.get("text") for c in demo.find_all(type_has="SliderLabelComp")
                           if abs(c["y"] - slider["y"]) < 3 and c["window"] == slider["window"]]
     text_before = value_text()
+    # A console fresh from the factory: the compressor at its default threshold.
+    demo.wait_until(lambda: "-19.2dB" in [(t or "").strip() for t in value_text()], timeout=10,
+                    what="the Threshold at the factory's -19.2dB (it shows %r)" % value_text())
+    text_before = value_text()
+    demo.screenshot("walkthrough-effects-factory")
     # Drag along the bar from its right end to a third of the way.
     y = slider["y"] + slider["h"] / 2
     demo.drag(slider["x"] + slider["w"] - 3, y, slider["x"] + slider["w"] / 3, y)
@@ -407,6 +420,14 @@ def export_with_itunes_preset(demo, result):
         check(abs(float(info["format"]["duration"]) - 18.0) < 0.2, "%s lasts %s s" % (track, info["format"]["duration"]))
         check(stream["channels"] == (1 if track.startswith("Mic") else 2), "%s has %d channels" % (track, stream["channels"]))
 
+    # The row's loudness line gives the mix as written; ffmpeg's meter reads the MP3 the same.
+    line = demo.wait_for(type="juce::Label", text_has="LUFS", where=lambda c: c["window"] == 0 and "\u2192" in c.get("text", ""),
+                         what="the recording's loudness line")
+    shown = float(line["text"].split("\u2192")[1].replace("LUFS", "").strip())
+    measured = ffmpeg_loudness(os.path.join(demo.exports, "Episode 3 - Stereo Mix.mp3"))
+    check(abs(shown - measured) <= 0.5, "the page says %.1f LUFS, ffmpeg reads %.1f LUFS" % (shown, measured))
+    result["loudness_line"] = (shown, measured)
+
 
 def update_firmware_from_menu(demo, result):
     # The demo's console is current, so the menu entry offers the update anyway.
@@ -439,7 +460,7 @@ def check_console_tool(demo, tool, result):
                          check=True).stdout
     banks = json.loads(out)
     pads = {p["index"]: p for bank in banks for p in bank["pads"]}
-    check(banks[0]["name"] == "My Show", "moravox-console reads bank 1 as %r" % banks[0]["name"])
+    check(banks[0]["name"] == "Bank 2", "moravox-console reads bank 1 as %r" % banks[0]["name"])
     for index, wanted in result.get("pad_names", {}).items():
         check(pads[index]["name"] == wanted, "moravox-console reads pad %d as %r" % (index, pads[index]["name"]))
 
@@ -499,6 +520,8 @@ def main():
     demo.stop()
     print("export took %.1f s, the firmware update %.1f s; Threshold now %s"
           % (result.get("export_seconds", 0), result.get("update_seconds", 0), result.get("threshold_text")))
+    if "loudness_line" in result:
+        print("loudness line %.1f LUFS, ffmpeg %.1f LUFS" % result["loudness_line"])
     print("walkthrough passed in %.1f s" % (time.monotonic() - demo.started))
     shutil.rmtree(work, ignore_errors=True)
     return 0

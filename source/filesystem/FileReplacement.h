@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+// How every file a user keeps is written (shows, saved sounds, effects
+// presets, settings files): the new content goes to a temporary file beside
+// the target and replaces it, by a rename, only when every write, the sync to
+// disk and the close succeeded. Until then, and whenever anything fails, the
+// file the user had stays exactly as it was, and a failed replacement leaves
+// no temporary file behind.
+//
+// The temporary file has the target's own name, inside a hidden folder of its
+// own beside the target: writers that show or record a file's name (a
+// transfer's progress title, a WAV writer) see the name the user chose.
+class FileReplacement
+{
+public:
+    static constexpr int kDefaultBufferBytes = 16384;
+
+    using Writer = std::function<bool(juce::OutputStream&)>;
+
+    explicit FileReplacement(const juce::File& target);
+    // Removes the temporary file unless it has replaced the target.
+    ~FileReplacement();
+
+    const juce::File& getTarget() const { return target; }
+    // The temporary file, created empty, for writers that open a path themselves.
+    const juce::File& getFile() const { return file; }
+    // False when the temporary file could not be created beside the target.
+    bool isReady() const { return ready; }
+
+    // Writes the temporary file through a buffered stream; false when the
+    // writer says so or a write (a short one too), the sync or the close failed.
+    bool write(const Writer& writer, int bufferBytes = kDefaultBufferBytes);
+    // Renames the temporary file over the target; false leaves the target untouched.
+    bool commit();
+
+    // The whole job at once: write, then replace the target on success.
+    static bool replace(const juce::File& target, const Writer& writer, int bufferBytes = kDefaultBufferBytes);
+    static bool replaceWithData(const juce::File& target, const void* data, size_t size);
+    // UTF-8 without a byte-order mark.
+    static bool replaceWithText(const juce::File& target, const juce::String& text);
+
+private:
+    const juce::File target;
+    juce::File folder, file;
+    bool ready = false;
+    bool committed = false;
+
+    JUCE_DECLARE_NON_COPYABLE(FileReplacement)
+};

@@ -22,9 +22,11 @@ constexpr int kMaxAttributes = 256;
 
 // Plain XML as our files use it: an optional declaration, comments, one root
 // element, attributes in quotes, text, character and predefined entity
-// references, CDATA. Refused: a doctype (so no entity declarations), other
-// processing instructions, broken UTF-8, NUL, deeper nesting or more
-// attributes than above, and anything else expat rejects. Null when refused.
+// references, CDATA. Also read, as JUCE's writer makes them: references to
+// control characters, surrogates, U+FFFE and U+FFFF, which XML 1.0 lacks.
+// Refused: a doctype (so no entity declarations), other processing
+// instructions, broken UTF-8, NUL, deeper nesting or more attributes than
+// above, and anything else expat rejects. Null when refused.
 std::unique_ptr<juce::XmlElement> parse(const juce::String& text);
 
 // Raw bytes, as read from a file; an optional UTF-8 byte-order mark is allowed.

@@ -9,6 +9,8 @@ pkg_check_modules(LIBUDEV REQUIRED IMPORTED_TARGET libudev)
 pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 # Sounds sent to the console are resampled to 48 kHz with the field's reference resampler.
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
+# XML from other computers (shows, presets, stored options) is read with expat, made for hostile text.
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 # Line-break opportunities of the Unicode line-breaking algorithm, for text in
 # languages written without spaces.
 pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)

@@ -20,6 +20,8 @@ packages=(
   libjpeg-dev libpng-dev libflac-dev libvorbis-dev libogg-dev
   # audio export and the USB link
   libmp3lame-dev lame libebur128-dev libsoxr-dev libhidapi-dev libudev-dev
+  # outside XML (shows, presets, stored options)
+  libexpat1-dev
   # line breaking for the interface's languages
   libunibreak-dev
   # tests

@@ -67,7 +67,7 @@ std::optional<Parsed> parseText(const EffectsModel& model, const juce::String& t
 
 std::optional<Parsed> parseXml(const EffectsModel& model, const juce::XmlElement* xml)
 {
-    // Presets are traded between users: only text that passed the strict check gets here.
+    // Presets are traded between users: only a tree expat built from the text gets here.
     if (xml == nullptr)
         return std::nullopt;
 

@@ -293,6 +293,11 @@ bool isSafeEntryPath(const juce::String& path)
 {
     // Sub-folders are fine, as long as every step down is a plain name: no
     // "..", no root, no drive, no empty step. A trailing "/" marks a folder entry.
+    // Broken UTF-8 is refused before the path is walked: JUCE steps past the
+    // end of a name that stops inside a character.
+    const char* raw = path.toRawUTF8();
+    if (! juce::CharPointer_UTF8::isValidString(raw, int(std::strlen(raw))))
+        return false;
     const auto steps = path.endsWithChar('/') ? path.dropLastCharacters(1) : path;
     if (steps.isEmpty() || path.length() > kMaxEntryPathChars)
         return false;

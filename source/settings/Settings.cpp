@@ -167,10 +167,10 @@ juce::String Settings::readableRecordName(const juce::String& name)
 
 juce::String Settings::makeRecordNamesReadable(const juce::String& text)
 {
-    // Earlier versions named records after the locale's date text; JUCE's reader
-    // takes only plain letters in a name unless the process locale says
-    // otherwise, so Chinese, Japanese and Korean dates made the whole tree
-    // unreadable. Our own writer escapes '<' in values, so every '<' starts a tag.
+    // Earlier versions named records after the locale's date text, which may
+    // hold characters no XML name takes, and a reader refuses the whole tree
+    // for one of them. Our own writer escapes '<' in values, so every '<'
+    // starts a tag.
     juce::String result;
     auto p = text.getCharPointer();
     while (! p.isEmpty())
@@ -200,7 +200,7 @@ Settings::StoredPodcastTree Settings::readPodcastTree()
     if (text.trim().isEmpty())
         return stored;
     auto xml = UntrustedXml::parse(text);
-    if (xml == nullptr && UntrustedXml::isPlainWellFormed(text))
+    if (xml == nullptr)
         xml = UntrustedXml::parse(makeRecordNamesReadable(text));
     if (xml != nullptr && xml->hasTagName(podcastDataType.toString()))
         stored.tree = juce::ValueTree::fromXml(*xml);

@@ -484,6 +484,12 @@ TEST_F(ShowFileTest, HostileShowsAreRefusedBeforeTheConsoleIsCleared)
               const auto f = s.folder.getChildFile("m.mvxshow");
               juce::File(MORAVOX_SOURCE_DIR).getChildFile("tests/core/showfiles/data/broken-utf8-entry-name.mvxshow").copyFileTo(f);
               return f; } },
+        // Found again by it once shows could hold sub-folders: the entry's path
+        // was walked before its UTF-8 was checked.
+        { "entry path of broken UTF-8", [](HostileShow& s) {
+              const auto f = s.folder.getChildFile("n.mvxshow");
+              juce::File(MORAVOX_SOURCE_DIR).getChildFile("tests/core/showfiles/data/broken-utf8-entry-path.mvxshow").copyFileTo(f);
+              return f; } },
         { "not a zip at all", [](HostileShow& s) { const auto f = s.folder.getChildFile("k.mvxshow"); f.replaceWithText("hello"); return f; } },
         { "sounds beyond 512 MB", [](HostileShow& s) {
               // 64 pads of one 8.6 MB sound: small in the archive, 550 MB on the console.

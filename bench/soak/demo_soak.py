@@ -105,6 +105,7 @@ class Sampler(threading.Thread):
             out.writerow(["seconds", "rss_kib", "cpu_percent", "fds", "threads", "components", "action"])
             while not self.stopping.is_set():
                 t = time.monotonic() - began
+                action = self.action
                 try:
                     rss, cpu, fds, threads = read_process(self.demo.process.pid)
                 except OSError:
@@ -115,7 +116,7 @@ class Sampler(threading.Thread):
                     components = 0
                 percent = 0.0 if last_t is None else 100.0 * (cpu - last_cpu) / max(1e-6, t - last_t)
                 last_cpu, last_t = cpu, t
-                row = [round(t, 1), rss, round(percent, 2), fds, threads, components, self.action]
+                row = [round(t, 1), rss, round(percent, 2), fds, threads, components, action]
                 self.rows.append(row)
                 out.writerow(row)
                 f.flush()
@@ -329,7 +330,7 @@ def run(a, out):
             # A short action is not begun just before a sample, so most
             # samples see the demo between actions.
             if 0 < sampler.next_at - time.monotonic() < 1.5:
-                time.sleep(sampler.next_at - time.monotonic() + 0.2)
+                time.sleep(sampler.next_at - time.monotonic() + 0.5)
             name = ready[0][1]
             sampler.action = name
             try:

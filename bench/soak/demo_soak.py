@@ -8,8 +8,8 @@ figures after the warm-up are printed (and, with --check, held to bounds).
 
 usage: demo_soak.py DEMO_BINARY OUT_DIR [--minutes M] [--short] [--sample S] [--check]
 
---short scales the intervals down so that a few minutes see every action at
-least twice: once in the warm-up and once after it.
+--short scales the intervals down so that three minutes see every action
+twice in the warm-up and once after it.
 
 The demo gets a display of its own (a private Xvfb): xdotool moves the one
 pointer of a display, which must not meet another test's windows. Controls
@@ -46,9 +46,10 @@ FIRST_AT = {
     "show": (120, 25),
     "export": (240, 45),
 }
-# After the warm-up every allocation that is made once (the effects window's
-# editors, the export's encoder, the show's working folders) has been made.
-WARMUP = (960, 80)
+# After the warm-up every allocation that is made once or twice (the effects
+# window's editors, the export's encoder, a show's sounds, the allocator's
+# arenas for the job threads, the typefaces' glyphs) has been made.
+WARMUP = (960, 115)
 
 # Lines in the demo's output that are not allowed in a soak.
 WARNING = re.compile(r"warn|assert|error|fail|leak|exception|could not", re.IGNORECASE)
@@ -239,8 +240,9 @@ def figures(rows, warmup):
     check(len(after) >= 4, "too few samples after the warm-up (%d)" % len(after))
     # Between actions the memory and the descriptors are at their floor; a
     # leak raises the floor, where a sample taken mid-action only adds noise.
-    quiet = [r for r in after if r[6] == ""] or after
-    span = max(60.0, (after[-1][0] - after[0][0]) / 6)
+    # A bank switch is too light to count as an action here.
+    quiet = [r for r in after if r[6] in ("", "bank")] or after
+    span = max(30.0, (after[-1][0] - after[0][0]) / 6)
     first = [r for r in quiet if r[0] < after[0][0] + span] or after[:2]
     last = [r for r in quiet if r[0] > after[-1][0] - span] or after[-2:]
     return {
@@ -329,8 +331,11 @@ def run(a, out):
                 continue
             # A short action is not begun just before a sample, so most
             # samples see the demo between actions.
-            if 0 < sampler.next_at - time.monotonic() < 1.5:
-                time.sleep(sampler.next_at - time.monotonic() + 0.5)
+            if -1.0 < sampler.next_at - time.monotonic() < 1.5:
+                taken = len(sampler.rows)
+                until = time.monotonic() + 3.0
+                while len(sampler.rows) == taken and time.monotonic() < until:
+                    time.sleep(0.05)
             name = ready[0][1]
             sampler.action = name
             try:
@@ -375,12 +380,21 @@ def main():
     p.add_argument("--check", action="store_true", help="fail unless the bounds below hold")
     p.add_argument("--max-growth-mib", type=float, default=1.0,
                    help="with --check: most the memory's floor may grow after the warm-up")
+    p.add_argument("--from-csv", action="store_true",
+                   help="no run: the figures and the plot of OUT_DIR/soak.csv as it stands (DEMO_BINARY unused)")
     a = p.parse_args()
     os.makedirs(a.out, exist_ok=True)
 
-    rows, counts, failures, log, warmup = run(a, a.out)
+    if a.from_csv:
+        with open(os.path.join(a.out, "soak.csv")) as f:
+            rows = [[float(r[0]), int(r[1]), float(r[2]), int(r[3]), int(r[4]), int(r[5]), r[6]]
+                    for r in list(csv.reader(f))[1:]]
+        counts, failures, log, warmup = {}, [], "", WARMUP[1 if a.short else 0]
+    else:
+        rows, counts, failures, log, warmup = run(a, a.out)
     warnings = [line for line in log.splitlines() if WARNING.search(line)]
-    print("actions: " + ", ".join("%s %d" % kv for kv in counts.items()))
+    if counts:
+        print("actions: " + ", ".join("%s %d" % kv for kv in counts.items()))
     problems = list(failures)
     if rows:
         f = figures(rows, warmup)
@@ -404,7 +418,7 @@ def main():
                 problems.append("open descriptors between actions rose by %d" % f["fds_floor_growth"])
     else:
         problems.append("no samples")
-    if a.check:
+    if a.check and not a.from_csv:
         problems += ["%s never ran" % k for k, n in counts.items() if n == 0]
     if warnings:
         problems.append("the demo's log has %d warning lines, first: %s" % (len(warnings), warnings[0]))

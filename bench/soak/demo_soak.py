@@ -30,7 +30,7 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "..", "tests", "gui", "walkthrough"))
 from demo_walkthrough import (Demo, WalkthroughFailure, check, choose_menu_item,  # noqa: E402
-                              close_effects_window, console_connected, open_main_menu, show_podcasts, show_sounds)
+                              close_effects_window, console_connected, show_podcasts, show_sounds)
 
 # Seconds between actions: (the hour's schedule, the short one).
 SCHEDULES = {
@@ -126,36 +126,47 @@ class Sampler(threading.Thread):
 
 
 # -- the actions ------------------------------------------------------------------
-def on_main(c):
-    return c["window"] == 0
+def on_main(demo):
+    """A test for the main window's components. The desktop's order of windows
+    changes as they come to the front, so the main window is found by its content."""
+    window = demo.wait_for(id="MainComponent", what="the main window")["window"]
+    return lambda c: c["window"] == window
+
+
+def open_menu(demo):
+    # The main window's maximise button opens the application menu.
+    where = on_main(demo)
+    button = demo.wait_for(name="maximise", where=where, what="the main window's menu button")
+    demo.click_until(button, lambda: demo.find_all(type_has="MenuWindow"), "the application menu")
 
 
 def current_bank_name(demo):
-    labels = demo.find_all(type_has="CenteredEditableLabel", where=on_main)
+    labels = demo.find_all(type_has="CenteredEditableLabel", where=on_main(demo))
     return labels[0].get("text") if labels else None
 
 
 def page_ready(demo):
     # Eight pads, and a bank button to press: the console is connected and read.
-    pads = demo.find_all(type="SoundboardPad", where=on_main)
-    buttons = demo.find_all(type_has="Button", where=lambda c: on_main(c) and c["name"] in ("next", "prev") and c["enabled"])
+    pads = demo.find_all(type="SoundboardPad", where=on_main(demo))
+    main = on_main(demo)
+    buttons = demo.find_all(type_has="Button", where=lambda c: main(c) and c["name"] in ("next", "prev") and c["enabled"])
     return len(pads) == 8 and bool(buttons) and demo.modal_count() == 0
 
 
 def step_bank(demo, state):
     # Forwards to the last bank, then back to the first, and again.
     name = "next" if state.setdefault("forwards", True) else "prev"
-    button = demo.wait_for(name=name, type_has="Button", where=on_main, what="the %s button" % name)
+    button = demo.wait_for(name=name, type_has="Button", where=on_main(demo), what="the %s button" % name)
     if not button["enabled"]:
         state["forwards"] = not state["forwards"]
         name = "next" if state["forwards"] else "prev"
-        button = demo.wait_for(name=name, type_has="Button", where=on_main, what="the %s button" % name)
+        button = demo.wait_for(name=name, type_has="Button", where=on_main(demo), what="the %s button" % name)
     before = current_bank_name(demo)
     demo.click_until(button, lambda: current_bank_name(demo) != before, "another bank than %r" % before)
 
 
 def open_and_close_effects(demo, state):
-    open_main_menu(demo)
+    open_menu(demo)
     choose_menu_item(demo, "Open Effects Editor")
     demo.wait_for(id="DSPEditorWIndow", what="the effects window")
     demo.wait_for(id="DSPMainComponent")
@@ -184,12 +195,12 @@ def through_file_dialog(demo, path, button):
 def save_and_load_show(demo, state):
     count = state["show"] = state.get("show", 0) + 1
     path = os.path.join(demo.exports, "Soak %d.mvxshow" % count)
-    open_main_menu(demo)
+    open_menu(demo)
     choose_menu_item(demo, "Save Show...")
     through_file_dialog(demo, path, "Save")
     finish_modal_work(demo, 120, "saving the show")
     check(os.path.getsize(path) > 0, "the show was not written")
-    open_main_menu(demo)
+    open_menu(demo)
     choose_menu_item(demo, "Load Show...")
     through_file_dialog(demo, path, "Open")
     finish_modal_work(demo, 300, "loading the show")
@@ -318,7 +329,7 @@ def run(a, out):
         demo.start()
         demo.wait_for(id="MainComponent", timeout=60, what="the main window")
         demo.wait_until(lambda: console_connected(demo), timeout=30, what="the console to be connected")
-        demo.wait_for(text_has="Factory", where=on_main, timeout=30, what="bank 0 read from the console")
+        demo.wait_for(text_has="Factory", where=on_main(demo), timeout=30, what="bank 0 read from the console")
         sampler = Sampler(demo, a.sample, os.path.join(out, "soak.csv"))
         sampler.action = ""
         began = time.monotonic()
@@ -353,8 +364,13 @@ def run(a, out):
         sampler.stopping.set()
         sampler.join()
         demo.screenshot("soak-end")
-        demo.click(demo.wait_for(name="close", where=on_main))
-        demo.process.wait(timeout=30)
+        demo.click(demo.wait_for(name="close", where=on_main(demo)))
+        try:
+            demo.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            demo.process.terminate()  # the demo ends cleanly on SIGTERM too
+            demo.process.wait(timeout=30)
+            raise WalkthroughFailure("the demo did not quit from its close button")
         check(demo.process.returncode == 0, "the demo exited with %d" % demo.process.returncode)
     except (WalkthroughFailure, subprocess.TimeoutExpired) as failure:
         failures.append(str(failure))

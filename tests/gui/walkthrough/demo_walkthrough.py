@@ -127,23 +127,48 @@ class Demo:
         subprocess.run(["xdotool", *[str(a) for a in args]], check=True, stdin=subprocess.DEVNULL)
 
     def click_at(self, x, y):
+        self.recent_clicks = (getattr(self, "recent_clicks", []) + [(round(time.monotonic() - self.started, 1), int(x), int(y))])[-6:]
         self.xdotool("mousemove", "--sync", int(x), int(y))
         time.sleep(0.1)
         self.xdotool("click", 1)
         time.sleep(0.15)
 
+    def settled(self, c, timeout=3.0):
+        """The component where it has stopped: a window that is still being
+        placed or laid out can move between two dumps, and a click aimed at
+        the older place lands on a neighbour (Delete for Export)."""
+        same = lambda d: all(d.get(k) == c.get(k) for k in ("type", "window", "id", "name", "text", "title"))
+        rect = lambda d: (d["x"], d["y"], d["w"], d["h"])
+        last = rect(c)
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            time.sleep(0.35)  # more than two of the dump's periods
+            found = self.find_all(where=same)
+            if not found:
+                return c
+            nearest = min(found, key=lambda d: abs(d["x"] - last[0]) + abs(d["y"] - last[1]))
+            if rect(nearest) == last:
+                return nearest
+            last = rect(nearest)
+        return c
+
     def click(self, c, fx=0.5, fy=0.5):
+        c = self.settled(c)
         self.click_at(c["x"] + c["w"] * fx, c["y"] + c["h"] * fy)
 
-    def click_until(self, c, condition, what, fx=0.5, fy=0.5, tries=3, timeout=3.0):
+    def click_until(self, c, condition, what, fx=0.5, fy=0.5, tries=3, timeout=5.0):
         """Clicks until condition holds: a click that lands while the window
         is still settling (a fade, a grab) is sometimes lost under Xvfb."""
         for _ in range(tries):
             self.click(c, fx, fy)
             end = time.monotonic() + timeout
             while time.monotonic() < end:
+                # Held over two dumps: a window between two states (closing,
+                # being laid out) can satisfy a condition for one dump only.
                 if condition():
-                    return
+                    time.sleep(0.35)
+                    if condition():
+                        return
                 time.sleep(0.1)
         raise WalkthroughFailure("clicking did not lead to " + what)
 
@@ -276,8 +301,10 @@ def rename_pad_in_bank_1(demo, result):
     # while bank 0 is still in front (lost), never once the bank has moved on.
     in_main = lambda c: c["window"] == 0
     demo.wait_for(text_has="Factory", where=in_main, timeout=20, what="bank 0, Factory, read from the console")
+    # A loaded machine can take seconds to turn the page: a second click too
+    # early would skip bank 1.
     demo.click_until(demo.wait_for(name="next", where=in_main),
-                     lambda: not demo.find_all(text_has="Factory", where=in_main), "the next bank")
+                     lambda: not demo.find_all(text_has="Factory", where=in_main), "the next bank", timeout=10)
     demo.wait_for(text="Bank 2", where=in_main, timeout=15, what="bank 1, Bank 2")
     first = pads_in_order(demo)[0]
     demo.click_until(first, lambda: demo.find_all(name="SoundPadEditor"), "the pad editor")
@@ -439,7 +466,7 @@ def update_firmware_from_menu(demo, result):
     demo.click_until(demo.wait_for(type="juce::TextButton", text="Update", where=lambda c: c["window"] == window["window"]),
                      lambda: not demo.find_all(id="FirmwareUpdateWindow"), "the update to start")
     began = time.monotonic()
-    demo.wait_for(type="ProgressComponent", timeout=5, what="the update's progress panel")
+    demo.wait_for(type="ProgressComponent", timeout=15, what="the update's progress panel")
     demo.wait_until(lambda: not demo.find_all(type="ProgressComponent"), timeout=60, what="the update to finish")
     # Back in normal operation: the console is read again and polled.
     demo.wait_until(lambda: console_connected(demo), timeout=15, what="the console back after the update")
@@ -447,10 +474,16 @@ def update_firmware_from_menu(demo, result):
 
 
 def quit_demo(demo):
-    demo.click(demo.wait_for(name="close", where=lambda c: c["window"] == 0))
-    try:
-        demo.process.wait(timeout=20)
-    except subprocess.TimeoutExpired:
+    close = demo.settled(demo.wait_for(name="close", where=lambda c: c["window"] == 0))
+    # A click can be lost under Xvfb; a second one on a closing window is harmless.
+    for _ in range(3):
+        demo.click_at(close["x"] + close["w"] / 2, close["y"] + close["h"] / 2)
+        try:
+            demo.process.wait(timeout=10)
+            break
+        except subprocess.TimeoutExpired:
+            pass
+    if demo.running():
         raise WalkthroughFailure("the demo did not quit from its close button")
     check(demo.process.returncode == 0, "the demo exited with %d" % demo.process.returncode)
 
@@ -509,11 +542,20 @@ def main():
         if tool:
             check_console_tool(demo, tool, result)
     except WalkthroughFailure as failure:
-        try:
-            demo.screenshot("walkthrough-failure")
-        except Exception:
-            pass
         print("FAILED:", failure)
+        print("last clicks (s, x, y):", getattr(demo, "recent_clicks", []))
+        try:
+            print("screenshot:", demo.screenshot("walkthrough-failure"))
+        except Exception as e:
+            print("no failure screenshot:", e)
+        try:
+            # What was on screen, for a failure seen only on a loaded machine.
+            for c in demo.components():
+                if c.get("text") or c.get("title"):
+                    print("  window %s %s %r at %d,%d %dx%d" % (c["window"], c["type"], c.get("text") or c.get("title"),
+                                                              c["x"], c["y"], c["w"], c["h"]))
+        except Exception as e:
+            print("no component list:", e)
         print("demo log:", open(os.path.join(work, "demo.log")).read()[-3000:])
         demo.stop()
         return 1

@@ -8,7 +8,7 @@ figures after the warm-up are printed (and, with --check, held to bounds).
 
 usage: demo_soak.py DEMO_BINARY OUT_DIR [--minutes M] [--short] [--sample S] [--check]
 
---short scales the intervals down so that three minutes see every action
+--short scales the intervals down so that about three minutes see every action
 twice in the warm-up and once after it.
 
 The demo gets a display of its own (a private Xvfb): xdotool moves the one
@@ -36,20 +36,25 @@ from demo_walkthrough import (Demo, WalkthroughFailure, check, choose_menu_item,
 SCHEDULES = {
     "bank": (10, 5),
     "effects": (60, 20),
-    "show": (600, 60),
-    "export": (900, 60),
+    "show": (600, 45),
+    "export": (900, 45),
 }
 # When each action first happens, so the long ones do not coincide.
 FIRST_AT = {
     "bank": (10, 5),
     "effects": (30, 12),
     "show": (120, 25),
-    "export": (240, 45),
+    "export": (240, 40),
 }
-# After the warm-up every allocation that is made once or twice (the effects
-# window's editors, the export's encoder, a show's sounds, the allocator's
-# arenas for the job threads, the typefaces' glyphs) has been made.
-WARMUP = (960, 115)
+# The warm-up lasts until every action has been done twice: by then every
+# allocation made once or twice (the effects window's editors, the export's
+# encoder, a show's sounds, the allocator's arenas and the stacks of the job
+# threads, the typefaces' glyphs) has been made. A short run goes on past its
+# length, up to twice it, until this much of it follows the warm-up.
+WARMUP_ROUNDS = 2
+AFTER_WARMUP = (1800, 60)
+# The warm-up of a CSV read back (--from-csv), which does not say it.
+WARMUP = (1200, 115)
 
 # Lines in the demo's output that are not allowed in a soak.
 WARNING = re.compile(r"warn|assert|error|fail|leak|exception|could not", re.IGNORECASE)
@@ -320,7 +325,7 @@ def run(a, out):
     short = 1 if a.short else 0
     every = {k: v[short] for k, v in SCHEDULES.items()}
     due = {k: v[short] for k, v in FIRST_AT.items()}
-    warmup = WARMUP[short]
+    warmup = None
     length = a.minutes * 60
     state, counts, failures = {}, {k: 0 for k in ACTIONS}, []
     xvfb = start_display()
@@ -334,7 +339,13 @@ def run(a, out):
         sampler.action = ""
         began = time.monotonic()
         sampler.start()
-        while time.monotonic() - began < length:
+        def more():
+            elapsed = time.monotonic() - began
+            if elapsed < length:
+                return True
+            return elapsed < 2 * length and (warmup is None or elapsed - warmup < min(AFTER_WARMUP[short], length / 3))
+
+        while more():
             now = time.monotonic() - began
             ready = sorted((t, k) for k, t in due.items() if t <= now)
             if not ready:
@@ -361,6 +372,8 @@ def run(a, out):
             finally:
                 sampler.action = ""
             due[name] = max(due[name] + every[name], time.monotonic() - began)
+            if warmup is None and min(counts.values()) >= WARMUP_ROUNDS:
+                warmup = time.monotonic() - began
         sampler.stopping.set()
         sampler.join()
         demo.screenshot("soak-end")
@@ -383,6 +396,9 @@ def run(a, out):
     log = open(os.path.join(work, "demo.log"), errors="replace").read()
     shutil.copy(os.path.join(work, "demo.log"), os.path.join(out, "soak-demo.log"))
     shutil.rmtree(work, ignore_errors=True)
+    if warmup is None:
+        failures.append("the warm-up never ended: %s" % counts)
+        warmup = length
     return (sampler.rows if sampler else []), counts, failures, log, warmup
 
 

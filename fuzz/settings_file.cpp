@@ -22,6 +22,7 @@ struct Stack
     Stack()
     {
         HidTransport::setBackend(console);
+        console->recordRequests(true);
         console->plugIn();
         openHidDevice(ConsoleIds::kFirstProductId, protocol.device, true);
         if (! protocol.device.isOpen())

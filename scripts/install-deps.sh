@@ -38,6 +38,8 @@ packages=(
   fonts-noto-core fonts-noto-cjk python3-fonttools fontconfig
   # the walkthrough test is a Python script (standard library only)
   python3
+  # the soak's plot of memory, CPU and descriptors over time
+  python3-matplotlib
   # date texts of the Chinese, Japanese and Korean locales (recordings tests)
   locales
 )

@@ -6,6 +6,7 @@
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
 #include "utils/ConsoleSoundSource.h"
+#include "utils/FreedMemory.h"
 #include "utils/SoundCache.h"
 #include "utils/TarvikAudioFormatManager.h"
 
@@ -594,6 +595,7 @@ void saveShow()
 
     h.waitForPendingJobs();
     h.requestRefresh(true);
+    releaseFreedMemory();
 }
 
 bool chooseAndLoadShow()
@@ -618,5 +620,7 @@ bool loadShow(const juce::File& file)
     h.waitForPendingJobs();
     h.effectsChanged = 1;
     h.setDevicePolling(true);
+    // A show's sounds and archive passed through memory; none of it is kept.
+    releaseFreedMemory();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "threadwithprogress/ThreadWithProgress.h"
 
+#include "utils/FreedMemory.h"
 #include "utils/TransferFileCleanUp.h"
 
 #include <utility>
@@ -117,6 +118,8 @@ void ThreadWithProgress::timerCallback()
         TransferFileCleanUp::getInstance()->deleteAll();
     else
         TransferFileCleanUp::getInstance()->clear();
+    // The job's thread is over and its buffers are freed: the system may have them back.
+    releaseFreedMemory();
 
     if (panel != nullptr)
         panel->jobFinished();

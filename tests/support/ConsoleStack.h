@@ -10,10 +10,12 @@
 
 namespace TestSupport
 {
-// Puts a virtual console on the cable in place of hidapi.
+// Puts a virtual console on the cable in place of hidapi, keeping what the
+// host sends for the tests to read.
 inline std::shared_ptr<VirtualConsole> connectVirtualConsole()
 {
     auto console = std::make_shared<VirtualConsole>();
+    console->recordRequests(true);
     HidTransport::setBackend(console);
     return console;
 }

@@ -622,7 +622,7 @@ void VirtualConsole::handleRequestReport(const juce::uint8* payload)
     {
         receiving = Receiving::nothing;
         std::memcpy(pendingWrite.data.data(), payload, kRequestBytes);
-        requests.push_back(pendingWrite);
+        recordLocked(pendingWrite);
         handleWrite(pendingWrite);
         if (pendingWrite.category == 3 && pendingWrite.parameters[0] == 18 && clearReplyDelayMs > 0)
             lateReplyMs = clearReplyDelayMs;
@@ -651,7 +651,7 @@ void VirtualConsole::handleHeader(const juce::uint8* header)
     if (request.direction == 1)
     {
         receiving = Receiving::nothing;
-        requests.push_back(request);
+        recordLocked(request);
         if (! handleRead(request, reply))
             pushReply(reply);
         return;
@@ -1301,6 +1301,20 @@ void VirtualConsole::setWriteObserver(WriteObserver observer)
 {
     std::lock_guard<std::mutex> guard(lock);
     writeObserver = std::move(observer);
+}
+
+void VirtualConsole::recordRequests(bool on)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    recording = on;
+    if (! on)
+        std::vector<Request>().swap(requests);
+}
+
+void VirtualConsole::recordLocked(const Request& request)
+{
+    if (recording)
+        requests.push_back(request);
 }
 
 std::vector<VirtualConsole::Request> VirtualConsole::getRequests() const

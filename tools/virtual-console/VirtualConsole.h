@@ -171,7 +171,10 @@ public:
     void setWriteObserver(WriteObserver observer);
 
     //==============================================================================
-    // What the host sent.
+    // What the host sent: kept only while recording is on (off at first), as
+    // a console that answers for hours, the demo's, would otherwise keep
+    // every status and meter poll it ever got. Turning it off forgets them.
+    void recordRequests(bool on);
     std::vector<Request> getRequests() const;
     void clearRequests();
     int getHostWriteCount() const;
@@ -223,6 +226,7 @@ private:
 
     void unplugLocked();
     void applyRebootLocked();
+    void recordLocked(const Request& request);
     void traceLocked(bool fromHost, const std::uint8_t* report, std::size_t length);
     void processLocked(const std::uint8_t* report, std::size_t length);
     void handleRequestReport(const juce::uint8* payload);
@@ -318,6 +322,7 @@ private:
     std::unique_ptr<juce::FileOutputStream> trace;
     Clocktime traceStart {};
 
+    bool recording = false;
     std::vector<Request> requests;
     int hostWrites = 0;
     int badMagic = 0;

@@ -66,6 +66,7 @@ protected:
     void SetUp() override
     {
         console = std::make_shared<VirtualConsole>();
+        console->recordRequests(true);
         console->setRebootDelayMs(50);
         HidTransport::setBackend(console);
     }

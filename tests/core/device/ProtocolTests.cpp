@@ -159,6 +159,36 @@ TEST_F(DeviceTest, RequestWithABadMagicGetsNoReply)
     EXPECT_EQ(mode, console->getPad(4).playMode);
 }
 
+// The demo's console answers status and meter polls for hours: unless a test
+// asks for the record, none of them may be kept.
+TEST_F(DeviceTest, ConsoleKeepsTheRequestsOnlyWhileAskedTo)
+{
+    console = std::make_shared<VirtualConsole>();
+    HidTransport::setBackend(console);
+    connectConsole();
+    constexpr int kPolls = 500;
+    int answered = 0;
+    onWorker([&]
+             {
+                 int mode = -1;
+                 for (int i = 0; i < kPolls; ++i)
+                     answered += protocol().readPadPlayMode(i % 64, mode) ? 1 : 0;
+             });
+    EXPECT_EQ(answered, kPolls);
+    EXPECT_GE(console->getHostWriteCount(), kPolls);
+    EXPECT_TRUE(console->getRequests().empty()) << console->getRequests().size() << " requests kept";
+
+    console->recordRequests(true);
+    onWorker([&]
+             {
+                 int mode = -1;
+                 protocol().readPadPlayMode(9, mode);
+             });
+    const auto kept = console->getRequests();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].parameters[1], 9);
+}
+
 TEST_F(DeviceTest, WithTheConsoleUnpluggedEveryExchangeFailsAtOnce)
 {
     connectConsole();

@@ -8,7 +8,13 @@ mkdir -p "$out"
 export XDG_CONFIG_HOME="$(mktemp -d)"
 pid=""
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then
+    # SIGTERM is a quit: the settings are written as it ends, so the folder
+    # goes only once the application has.
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
   rm -rf "$XDG_CONFIG_HOME"
 }
 trap cleanup EXIT

@@ -8,7 +8,7 @@
 #include "FuzzSupport.h"
 
 #include "firmware/ConsoleNames.h"
-#include "utils/UntrustedXml.h"
+#include "storage/UntrustedXml.h"
 
 #include <cstdlib>
 #include <cstring>

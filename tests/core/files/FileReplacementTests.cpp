@@ -1,6 +1,6 @@
 // Files a user keeps are replaced whole or not at all.
 
-#include "filesystem/FileReplacement.h"
+#include "storage/FileReplacement.h"
 
 #include "support/FullDisk.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
-#include "files/XmlTreeFile.h"
+#include "storage/XmlTreeFile.h"
 #include "podcasts/ExportOptions.h"
-#include "utils/UntrustedXml.h"
+#include "storage/UntrustedXml.h"
 
 #include "support/TestSupport.h"
 

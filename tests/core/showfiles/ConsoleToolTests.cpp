@@ -4,7 +4,7 @@
 #include "VirtualConsoleState.h"
 
 #include "effects/EffectsModel.h"
-#include "files/XmlTreeFile.h"
+#include "storage/XmlTreeFile.h"
 #include "utils/SoundCache.h"
 
 #include "support/SoundboardFixture.h"

@@ -4,7 +4,7 @@
 
 #include "files/SettingsFile.h"
 #include "files/ShowFile.h"
-#include "files/XmlTreeFile.h"
+#include "storage/XmlTreeFile.h"
 #include "firmware/bellhaven.h"
 #include "utils/SoundCache.h"
 

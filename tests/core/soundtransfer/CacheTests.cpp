@@ -1,7 +1,7 @@
 // The sound cache: lookups, first file wins, lazy removal, and an index that
 // is never trusted beyond the cache's own folder.
 
-#include "files/XmlTreeFile.h"
+#include "storage/XmlTreeFile.h"
 #include "settings/Settings.h"
 #include "utils/SoundCache.h"
 

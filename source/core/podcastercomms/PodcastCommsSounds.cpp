@@ -2,7 +2,7 @@
 
 #include "podcastercomms/PodcastComms.h"
 
-#include "filesystem/FileReplacement.h"
+#include "storage/FileReplacement.h"
 #include "firmware/bellhaven.h"
 #include "settings/Settings.h"
 #include "soundboard/FactorySounds.h"

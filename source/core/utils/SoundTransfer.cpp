@@ -1,6 +1,6 @@
 #include "utils/SoundTransfer.h"
 
-#include "filesystem/FileReplacement.h"
+#include "storage/FileReplacement.h"
 #include "firmware/bellhaven.h"
 #include "soundboard/SoundboardState.h"
 #include "utils/ConsoleSoundSource.h"

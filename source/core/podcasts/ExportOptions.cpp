@@ -1,6 +1,6 @@
 #include "podcasts/ExportOptions.h"
 
-#include "utils/UntrustedXml.h"
+#include "storage/UntrustedXml.h"
 
 const juce::Identifier ExportOptions::formatId { "Format" };
 const juce::Identifier ExportOptions::mp3BitrateId { "mp3Bitrate" };

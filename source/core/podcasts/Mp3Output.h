@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filesystem/OutputFile.h"
+#include "storage/OutputFile.h"
 
 #include <juce_core/juce_core.h>
 

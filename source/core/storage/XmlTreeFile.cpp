@@ -1,7 +1,7 @@
-#include "files/XmlTreeFile.h"
+#include "storage/XmlTreeFile.h"
 
-#include "filesystem/FileReplacement.h"
-#include "utils/UntrustedXml.h"
+#include "storage/FileReplacement.h"
+#include "storage/UntrustedXml.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "utils/UntrustedXml.h"
+#include "storage/UntrustedXml.h"
 
 #include <expat.h>
 

@@ -1,6 +1,6 @@
 #include "utils/SoundCache.h"
 
-#include "files/XmlTreeFile.h"
+#include "storage/XmlTreeFile.h"
 #include "settings/Settings.h"
 #include "utils/TarvikAudioFormatManager.h"
 

@@ -1,6 +1,6 @@
-#include "podcasts/StagedOutputs.h"
+#include "storage/StagedOutputs.h"
 
-#include "filesystem/OutputFile.h"
+#include "storage/OutputFile.h"
 #include "utils/TransferFileCleanUp.h"
 
 #include <fcntl.h>

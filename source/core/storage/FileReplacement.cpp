@@ -1,4 +1,4 @@
-#include "filesystem/FileReplacement.h"
+#include "storage/FileReplacement.h"
 
 #include <cerrno>
 #include <cstdio>

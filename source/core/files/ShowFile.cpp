@@ -1,7 +1,7 @@
 #include "files/ShowFile.h"
 
-#include "files/XmlTreeFile.h"
-#include "filesystem/FileReplacement.h"
+#include "storage/XmlTreeFile.h"
+#include "storage/FileReplacement.h"
 #include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"

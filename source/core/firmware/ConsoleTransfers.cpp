@@ -4,7 +4,7 @@
 #include "firmware/SoundSource.h"
 #include "firmware/bellhaven.h"
 #include "filesystem/CWaveFile.h"
-#include "filesystem/FileReplacement.h"
+#include "storage/FileReplacement.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "files/EffectsPresetFile.h"
 
-#include "filesystem/FileReplacement.h"
-#include "utils/UntrustedXml.h"
+#include "storage/FileReplacement.h"
+#include "storage/UntrustedXml.h"
 
 #include "podcastercomms/PodcastComms.h"
 

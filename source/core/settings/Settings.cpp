@@ -1,6 +1,6 @@
 #include "settings/Settings.h"
 
-#include "utils/UntrustedXml.h"
+#include "storage/UntrustedXml.h"
 
 JUCE_IMPLEMENT_SINGLETON(Settings)
 

@@ -1,4 +1,4 @@
-#include "filesystem/OutputFile.h"
+#include "storage/OutputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

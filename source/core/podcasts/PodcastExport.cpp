@@ -2,13 +2,13 @@
 
 #include "common/AppInfo.h"
 #include "filesystem/CWaveFile.h"
-#include "filesystem/OutputFile.h"
+#include "storage/OutputFile.h"
 #include "podcasts/ChapterFiles.h"
 #include "podcasts/ExportOptions.h"
 #include "podcasts/Mp3Output.h"
 #include "podcasts/RecordingReader.h"
 #include "podcasts/SourceBlockReader.h"
-#include "podcasts/StagedOutputs.h"
+#include "storage/StagedOutputs.h"
 #include "settings/Settings.h"
 #include "utils/TransferFileCleanUp.h"
 

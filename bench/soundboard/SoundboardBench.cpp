@@ -15,6 +15,7 @@
 #include "files/ShowFile.h"
 #include "firmware/HidTransport.h"
 #include "podcastercomms/PodcastComms.h"
+#include "podcastercomms/SoundboardCommands.h"
 #include "utils/SoundCache.h"
 
 #include <juce_events/juce_events.h>
@@ -25,6 +26,7 @@
 namespace
 {
 PodcastComms& hub() { return *PodcastComms::getInstance(); }
+SoundboardCommands& commands() { return *SoundboardCommands::getInstance(); }
 
 double processCpuSeconds()
 {
@@ -105,7 +107,7 @@ int upload(VirtualConsole& console, const juce::File& file)
 {
     const double before = residentMiB();
     const Stopwatch watch(console);
-    const bool sent = hub().transferSoundFiles({ file.getFullPathName() }, 0, 8);
+    const bool sent = commands().transferSoundFiles({ file.getFullPathName() }, 0, 8);
     watch.report("upload (decode+resample+send)");
     // Taken before anything copies the console's sound out of it.
     const double peak = peakResidentMiB();

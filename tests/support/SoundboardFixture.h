@@ -8,6 +8,7 @@
 
 #include "devicemanager/DeviceManager.h"
 #include "podcastercomms/PodcastComms.h"
+#include "podcastercomms/SoundboardCommands.h"
 #include "utils/TarvikAudioFormatManager.h"
 
 #include "support/ConsoleStack.h"
@@ -117,8 +118,8 @@ protected:
         for (int b = 0; b < VirtualConsole::kBanks; ++b)
             console->setBankName(b, {});
         ASSERT_TRUE(pumpUntil([] { return hub().isConnected(); }));
-        hub().mainComponent = &owner;
-        hub().setBehaviour(&behaviour);
+        hub().setPollingOwner(&owner);
+        commands().setBehaviour(&behaviour);
         hub().setConnected(true);
         ASSERT_TRUE(hub().waitForPendingJobs());
         pumpFor(20);
@@ -130,11 +131,12 @@ protected:
     {
         hub().waitForPendingJobs();
         pumpFor(20);
-        hub().setBehaviour(nullptr);
-        hub().mainComponent = nullptr;
+        commands().setBehaviour(nullptr);
+        hub().setPollingOwner(nullptr);
     }
 
     static PodcastComms& hub() { return *PodcastComms::getInstance(); }
+    static SoundboardCommands& commands() { return *SoundboardCommands::getInstance(); }
 
     // Reads the whole soundboard into the model and waits for it.
     static void refreshModel()

@@ -25,6 +25,7 @@
 #include "firmware/HidTransport.h"
 #include "firmware/bellhaven.h"
 #include "podcastercomms/PodcastComms.h"
+#include "podcastercomms/SoundboardCommands.h"
 #include "versions/BuildTag.h"
 #include "versions/FirmwareVersion.h"
 
@@ -96,6 +97,7 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
 }
 
 PodcastComms& hub() { return *PodcastComms::getInstance(); }
+SoundboardCommands& commands() { return *SoundboardCommands::getInstance(); }
 
 juce::String colourText(juce::uint32 argb) { return "#" + juce::String::toHexString(juce::int64(argb & 0xFFFFFF)).paddedLeft('0', 6); }
 
@@ -429,13 +431,13 @@ int main(int argc, char** argv)
         }
         else
         {
-            hub().setBehaviour(&behaviour);
+            commands().setBehaviour(&behaviour);
             hub().setConnected(true);
             hub().waitForPendingJobs();
             pumpUntil([] { return false; }, 20);
             result = runCommand(command, args, behaviour.progressSink != nullptr);
             hub().waitForPendingJobs();
-            hub().setBehaviour(nullptr);
+            commands().setBehaviour(nullptr);
         }
         if (behaviour.progressSink)
             std::cerr << std::endl;

@@ -18,7 +18,7 @@
 #include "VirtualConsoleState.h"
 
 #include "application/BellhavenApp.h"
-#include "application/MainWindow.h"
+#include "maincomponent/MainComponent.h"
 #include "devicemanager/DeviceManager.h"
 #include "firmware/HidTransport.h"
 #include "podcasts/MountedVolumes.h"

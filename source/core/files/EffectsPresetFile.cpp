@@ -4,6 +4,7 @@
 #include "storage/UntrustedXml.h"
 
 #include "podcastercomms/PodcastComms.h"
+#include "podcastercomms/PollingPause.h"
 
 
 namespace EffectsPresetFile
@@ -118,8 +119,8 @@ LoadResult load(PodcastComms& hub, const juce::File& file)
     if (! parsed.has_value())
         return LoadResult::notRead;
 
-    if (auto* owner = hub.mainComponent.load())
-        owner->setDevicePolling(false);
+    // Polling resumes, and the editors refresh, once the queued work is done.
+    PollingPause pause(PollingPause::Resume::afterQueuedJobs);
 
     if (parsed->rightRoot)
     {
@@ -134,8 +135,6 @@ LoadResult load(PodcastComms& hub, const juce::File& file)
         hub.presetApplied = 1;
     }
 
-    // Polling resumes, and the editors refresh, once the queued work is done.
-    hub.requestRefresh(false);
     return parsed->rightRoot ? LoadResult::applied : LoadResult::otherRoot;
 }
 } // namespace EffectsPresetFile

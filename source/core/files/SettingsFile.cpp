@@ -2,6 +2,8 @@
 
 #include "firmware/bellhaven.h"
 #include "podcastercomms/PodcastComms.h"
+#include "podcastercomms/PollingPause.h"
+#include "podcastercomms/SoundboardCommands.h"
 #include "settings/Settings.h"
 
 #include <juce_events/juce_events.h>
@@ -52,34 +54,30 @@ bool load(const juce::File& file)
 
 void saveSettingsFile()
 {
-    auto& h = hub();
-    h.setDevicePolling(false);
+    PollingPause pause;
+    auto& behaviour = SoundboardCommands::getInstance()->getBehaviour();
     auto* settings = Settings::getInstance();
-    const auto target = h.getBehaviour().chooseFileToSave(settings->getLastSavePosition().getChildFile("Untitled.mvxsettings"),
+    const auto target = behaviour.chooseFileToSave(settings->getLastSavePosition().getChildFile("Untitled.mvxsettings"),
                                                           "*.mvxsettings");
     if (target != juce::File())
     {
         settings->setLastSavePosition(target.getParentDirectory());
         SettingsFile::save(target);
     }
-    h.effectsChanged = 1;
-    h.setDevicePolling(true);
 }
 
 void loadSettingsFile()
 {
-    auto& h = hub();
-    h.setDevicePolling(false);
+    PollingPause pause;
+    auto& behaviour = SoundboardCommands::getInstance()->getBehaviour();
     auto* settings = Settings::getInstance();
-    const auto files = h.getBehaviour().chooseFilesToOpen(settings->getLastLoadPosition(), "*.mvxsettings", false);
+    const auto files = behaviour.chooseFilesToOpen(settings->getLastLoadPosition(), "*.mvxsettings", false);
     if (! files.isEmpty())
     {
         settings->setLastLoadPosition(files.getFirst().getParentDirectory());
         if (SettingsFile::isConsoleSettingsFile(files.getFirst()))
             SettingsFile::load(files.getFirst());
         else
-            h.getBehaviour().showMessage(SettingsFile::kNotASettingsFile);
+            behaviour.showMessage(SettingsFile::kNotASettingsFile);
     }
-    h.effectsChanged = 1;
-    h.setDevicePolling(true);
 }

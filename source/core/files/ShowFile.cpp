@@ -1,9 +1,12 @@
 #include "files/ShowFile.h"
 
 #include "storage/XmlTreeFile.h"
+#include "storage/FileNames.h"
 #include "storage/FileReplacement.h"
 #include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
+#include "podcastercomms/PollingPause.h"
+#include "podcastercomms/SoundboardCommands.h"
 #include "settings/Settings.h"
 #include "utils/ConsoleSoundSource.h"
 #include "utils/FreedMemory.h"
@@ -35,6 +38,7 @@ constexpr int kCompressionLevel = 9;
 constexpr int kCopyChunkBytes = 65536;
 
 PodcastComms& hub() { return *PodcastComms::getInstance(); }
+SoundboardCommands& commands() { return *SoundboardCommands::getInstance(); }
 
 juce::File makeWorkingFolder()
 {
@@ -50,7 +54,7 @@ juce::File makeWorkingFolder()
 juce::String soundFileNameFor(const juce::String& padName)
 {
     juce::String clean;
-    for (auto c : PodcastComms::fileNameForPad(padName))
+    for (auto c : FileNames::sanitise(padName))
         if (c >= 0x20 && c != 0x7f)
             clean << juce::String::charToString(c);
     if (clean.trim().isEmpty())
@@ -185,7 +189,7 @@ namespace
 // What a load could not put on the console.
 struct LoadReport
 {
-    std::vector<PodcastComms::TransferFailure> failures;
+    std::vector<SoundboardCommands::TransferFailure> failures;
     std::set<int> incompleteBanks;
     juce::StringArray padsWithoutSound; // pads whose sound the show does not hold
 };
@@ -218,7 +222,7 @@ bool applyBank(const juce::ValueTree& bankTree, int bankNumber, const juce::Valu
             const auto file = ShowFile::soundFileFor(key, map, folder);
             if (file.existsAsFile())
             {
-                const auto sent = h.sendSoundFiles({ file.getFullPathName() }, index, SoundboardState::padsPerBank);
+                const auto sent = commands().sendSoundFiles({ file.getFullPathName() }, index, SoundboardState::padsPerBank);
                 if (sent.cancelled)
                 {
                     report.incompleteBanks.insert(bank);
@@ -270,7 +274,7 @@ bool applyBankTree(const juce::ValueTree& bankTree, int bankNumber, const juce::
     LoadReport report;
     const bool applied = applyBank(bankTree, bankNumber, map, folder, report);
     if (! report.failures.empty())
-        hub().getBehaviour().showMessage(PodcastComms::describeFailures(report.failures, false));
+        commands().getBehaviour().showMessage(SoundboardCommands::describeFailures(report.failures, false));
     if (padsWithoutSound != nullptr)
         padsWithoutSound->addArray(report.padsWithoutSound);
     return applied;
@@ -465,7 +469,7 @@ Outcome save(const juce::File& target)
                 SoundCache::getSoundsFolder().createDirectory();
                 recorded = nonexistentSibling(folder.getChildFile(soundFileNameFor(pad.name)));
                 recorded.create();
-                if (! h.downloadPadSound(index, recorded))
+                if (! commands().downloadPadSound(index, recorded))
                 {
                     folder.deleteRecursively();
                     return Outcome::cancelled;
@@ -521,7 +525,7 @@ Outcome load(const juce::File& file)
     if (problem.isNotEmpty())
     {
         folder.deleteRecursively();
-        h.getBehaviour().showMessage(problem);
+        commands().getBehaviour().showMessage(problem);
         return Outcome::refused;
     }
 
@@ -529,7 +533,7 @@ Outcome load(const juce::File& file)
     if (! h.clearAllBanksAndWait())
     {
         folder.deleteRecursively();
-        h.getBehaviour().showMessage(PodcastComms::kClearsUnfinished);
+        commands().getBehaviour().showMessage(PodcastComms::kClearsUnfinished);
         h.refreshSoundboard();
         h.waitForPendingJobs();
         h.soundboard.setCurrentBank(0);
@@ -558,13 +562,13 @@ Outcome load(const juce::File& file)
         ++bank;
     }
     if (! report.padsWithoutSound.isEmpty())
-        h.getBehaviour().showMessage(TRANS(kSoundsMissing) + "\n\n" + report.padsWithoutSound.joinIntoString("\n"));
+        commands().getBehaviour().showMessage(TRANS(kSoundsMissing) + "\n\n" + report.padsWithoutSound.joinIntoString("\n"));
 
     // Read back what the console holds, so the model shows what was loaded.
     if (! report.incompleteBanks.empty())
     {
         h.refreshSoundboard();
-        h.getBehaviour().showMessage(describeIncompleteLoad(report));
+        commands().getBehaviour().showMessage(describeIncompleteLoad(report));
         if (outcome == Outcome::done)
             outcome = Outcome::failed;
     }
@@ -579,29 +583,28 @@ Outcome load(const juce::File& file)
 void saveShow()
 {
     auto& h = hub();
-    h.setDevicePolling(false);
+    PollingPause pause;
     ShowFile::queueFullRead();
 
     const auto proposed = Settings::getInstance()->getLastSavePosition().getChildFile("Untitled.mvxshow");
-    const auto target = h.getBehaviour().chooseFileToSave(proposed, "*.mvxshow");
+    const auto target = commands().getBehaviour().chooseFileToSave(proposed, "*.mvxshow");
     if (target != juce::File())
     {
         const auto outcome = ShowFile::save(target);
         if (outcome == ShowFile::Outcome::cancelled)
-            h.getBehaviour().showMessage(ShowFile::kShowNotSaved);
+            commands().getBehaviour().showMessage(ShowFile::kShowNotSaved);
         else if (outcome != ShowFile::Outcome::done)
-            h.getBehaviour().showMessage(ShowFile::kShowSaveFailed);
+            commands().getBehaviour().showMessage(ShowFile::kShowSaveFailed);
     }
 
     h.waitForPendingJobs();
-    h.requestRefresh(true);
     releaseFreedMemory();
 }
 
 bool chooseAndLoadShow()
 {
     auto& h = hub();
-    const auto files = h.getBehaviour().chooseFilesToOpen(Settings::getInstance()->getLastLoadPosition(), "*.mvxshow", false);
+    const auto files = commands().getBehaviour().chooseFilesToOpen(Settings::getInstance()->getLastLoadPosition(), "*.mvxshow", false);
     if (files.isEmpty())
         return false;
     Settings::getInstance()->setLastLoadPosition(files.getFirst().getParentDirectory());
@@ -611,15 +614,15 @@ bool chooseAndLoadShow()
 bool loadShow(const juce::File& file)
 {
     auto& h = hub();
-    h.setDevicePolling(false);
-    ShowFile::queueFullRead();
-    h.waitForPendingJobs();
+    {
+        PollingPause pause;
+        ShowFile::queueFullRead();
+        h.waitForPendingJobs();
 
-    ShowFile::load(file);
+        ShowFile::load(file);
 
-    h.waitForPendingJobs();
-    h.effectsChanged = 1;
-    h.setDevicePolling(true);
+        h.waitForPendingJobs();
+    }
     // A show's sounds and archive passed through memory; none of it is kept.
     releaseFreedMemory();
     return true;

@@ -108,9 +108,26 @@ void PodcastComms::flag(int flags)
     triggerAsyncUpdate();
 }
 
+DevicePollingOwner* PodcastComms::setPollingOwner(DevicePollingOwner* owner)
+{
+    return pollingOwner.exchange(owner);
+}
+
+bool PodcastComms::isPollingActive() const
+{
+    auto* owner = pollingOwner.load();
+    return owner != nullptr && owner->isDevicePollingActive();
+}
+
+void PodcastComms::pausePolling()
+{
+    if (auto* owner = pollingOwner.load())
+        owner->setDevicePolling(false);
+}
+
 void PodcastComms::resumePolling()
 {
-    if (auto* owner = mainComponent.load())
+    if (auto* owner = pollingOwner.load())
         owner->setDevicePolling(true);
 }
 
@@ -451,8 +468,7 @@ void PodcastComms::timerCallback(int timerId)
 
 void PodcastComms::pollEffects()
 {
-    auto* owner = mainComponent.load();
-    jassert(owner == nullptr || owner->isDevicePollingActive()); // the status poll should be running
+    jassert(pollingOwner.load() == nullptr || isPollingActive()); // the status poll should be running
 
     const int channel = selectedChannel.load();
     if (channel < EffectsChannels::numChannels)
@@ -505,6 +521,54 @@ void PodcastComms::requestRefresh(bool markEffects)
                 hub->resumePolling();
         });
     });
+}
+
+void PodcastComms::clearPadSound(int pad)
+{
+    queueWrite(describePadWrite(pad, TRANS("Sound")), [this, pad](ConsoleProtocol& c) {
+        if (c.declarePadSound(pad, 0, 0, {}))
+            soundboard.setPadSound(pad, 0, 0);
+    });
+}
+
+bool PodcastComms::clearAllBanksAndWait(int timeoutMs)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto cleared = std::make_shared<std::atomic<int>>(0);
+    auto failed = std::make_shared<std::atomic<int>>(0);
+    for (int bank = SoundboardState::numBanks - 1; bank >= 0; --bank)
+        queueWrite(describeBankWrite(bank, TRANS("Clear sounds")), [bank, cleared, failed](ConsoleProtocol& c) {
+            ++*(c.clearBank(bank) ? cleared : failed);
+        });
+    soundboard.resetToDefaults();
+    flag(soundboardFlag);
+
+    // A clear still queued when the first sound goes would wipe it, so there is no giving up half way.
+    constexpr int kSliceMs = 50;
+    const auto start = juce::Time::getMillisecondCounter();
+    while (cleared->load() < SoundboardState::numBanks && failed->load() == 0
+           && juce::Time::getMillisecondCounter() - start < juce::uint32(timeoutMs))
+        if (deviceQueue.waitUntilIdle(kSliceMs))
+            break;
+
+    if (cleared->load() == SoundboardState::numBanks)
+        return true;
+    deviceQueue.removeWaiting();
+    return false;
+}
+
+void PodcastComms::stopSoundReadout()
+{
+    queueDevice([](ConsoleProtocol& c) { c.endSoundReadout(); });
+}
+
+void PodcastComms::notifySoundFileTransferred(const juce::File& file, int pad)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // Last registered first; a listener may remove itself while being called.
+    for (int i = listeners.size(); --i >= 0;)
+        if (auto* l = listeners[juce::jmin(i, listeners.size() - 1)])
+            l->soundFileTransferred(file, pad);
 }
 
 bool PodcastComms::waitForPendingJobs()

@@ -4,7 +4,6 @@
 #include "effects/EffectsModel.h"
 #include "podcastercomms/DevicePollingOwner.h"
 #include "podcastercomms/SerialJobQueue.h"
-#include "podcastercomms/SoundboardBehaviour.h"
 #include "soundboard/SoundboardState.h"
 
 #include <juce_events/juce_events.h>
@@ -74,8 +73,16 @@ public:
     void addMeterListener(MeterListener* listener);
     void removeMeterListener(MeterListener* listener);
 
-    // The component that owns the device polling; set by the main component.
-    std::atomic<DevicePollingOwner*> mainComponent { nullptr };
+    // The component that runs the status and effects polls (the main
+    // component); none in the tools and most tests. Returns the previous one.
+    DevicePollingOwner* setPollingOwner(DevicePollingOwner* owner);
+    // Whether the polls run; false without an owner.
+    bool isPollingActive() const;
+    // Stops or restarts the polls, when there is an owner. A pause that ends
+    // in the same scope is a PollingPause; these are for a pause another
+    // event ends (a reconnection, the effects window opening).
+    void pausePolling();
+    void resumePolling();
 
     //==============================================================================
     void setConnected(bool connected);
@@ -114,52 +121,20 @@ public:
     void loadDeviceSettings(const juce::File& file, std::function<void(bool)> done = {});
 
     //==============================================================================
-    // Sounds between files and pads, and the whole-soundboard commands. Message
-    // thread; each transfer runs as a job through the behaviour below.
-    // false only when the user cancelled a transfer. What failed is told in one
-    // message at the end.
-    bool transferSoundFiles(const juce::StringArray& paths, int firstPad, int slotLimit);
-
-    struct TransferFailure
-    {
-        juce::String fileName;
-        int pad = 0;
-        juce::String reason; // untranslated
-    };
-    struct TransferReport
-    {
-        bool cancelled = false;
-        std::vector<TransferFailure> failures;
-    };
-    // The transfers of transferSoundFiles, telling the user nothing. A pad whose
-    // sound stopped part way is cleared, so it never plays a cut sound.
-    TransferReport sendSoundFiles(const juce::StringArray& paths, int firstPad, int slotLimit);
-    // One message for what failed: the reason alone for a single file, else
-    // each file with its reason (translated).
-    static juce::String describeFailures(const std::vector<TransferFailure>& failures, bool singleFile);
+    // What the soundboard's transfers and commands use besides the operations above.
     // Queues the clear of every bank and waits for all of them (at most
     // kClearWaitMs): false when one failed or they did not finish, and no
     // sound may then be sent.
     bool clearAllBanksAndWait(int timeoutMs = kClearWaitMs);
     static constexpr int kClearWaitMs = 60000;
     static constexpr const char* kClearsUnfinished = "The console did not finish clearing its sounds, so no sounds were sent";
-    bool downloadPadSound(int pad, const juce::File& target);
-    void loadSoundsIntoPad(int pad);
-    void savePadSoundToComputer(int pad);
-    void restoreFactorySounds();
-    void clearCurrentBank(int bank);
+    // A pad whose sound stopped part way is emptied, so it never plays a cut sound.
+    void clearPadSound(int pad);
+    // Tells a console still streaming a sound out to stop.
+    void stopSoundReadout();
+    void notifySoundFileTransferred(const juce::File& file, int pad);
 
-    // The name proposed for a pad's sound: the characters no file name may
-    // hold become underscores.
-    static juce::String fileNameForPad(const juce::String& padName);
-
-    // The front end of the operations above; a headless one until one is set.
-    void setBehaviour(SoundboardBehaviour* behaviour);
-    SoundboardBehaviour& getBehaviour();
     ConsoleProtocol* getProtocol() const { return protocol(); }
-
-    // Pauses or resumes the main component's device polling, when there is one.
-    void setDevicePolling(bool on);
 
     void requestRefresh(bool markEffects);
     // Waits (at most 5 s) for every job queued on the device queue to finish.
@@ -198,10 +173,9 @@ public:
     // The protocol in use; by default the presence monitor's. Tests may set their own.
     void setProtocol(ConsoleProtocol* protocol);
 
+private:
     void handleAsyncUpdate() override;
     void timerCallback(int timerId) override;
-
-private:
     void protocolClosing() override;
 
     ConsoleProtocol* protocol() const;
@@ -213,11 +187,9 @@ private:
     static juce::String describeBankWrite(int bank, const juce::String& what);
     void queueEffects(std::function<void(ConsoleProtocol&)> job);
     void flag(int flags);
-    void resumePolling();
     void statusJob(ConsoleProtocol& console, bool forceRefresh);
     void readPadJobs(int pad);
     void queueSoundboardReadComplete();
-    void clearPartialSound(int pad);
 
     template <typename Call>
     void callListeners(Call&& call);
@@ -225,12 +197,11 @@ private:
     // The write job of the console's block: never before the channel has been read.
     void writeChannelJob(ConsoleProtocol& console, int channel);
 
+    std::atomic<DevicePollingOwner*> pollingOwner { nullptr };
     std::atomic<ConsoleProtocol*> protocolOverride { nullptr };
     // Bit c: a write of channel c was held back because its read failed; the
     // next read sends it.
     std::atomic<juce::uint8> writesAwaitingRead { 0 };
-    HeadlessSoundboardBehaviour headlessBehaviour;
-    SoundboardBehaviour* behaviour = nullptr; // message thread only
 
     juce::Array<Listener*> listeners;           // message thread only
     juce::Array<MeterListener*> meterListeners; // message thread only

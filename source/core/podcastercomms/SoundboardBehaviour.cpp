@@ -1,7 +1,6 @@
 #include "podcastercomms/SoundboardBehaviour.h"
 
 #include "common/SystemThreadName.h"
-#include "podcastercomms/PodcastComms.h"
 #include "utils/SoundTransfer.h"
 
 namespace
@@ -51,9 +50,10 @@ SoundboardBehaviour::JobOutcome HeadlessSoundboardBehaviour::runJob(const juce::
     return outcome;
 }
 
-SoundboardBehaviour::JobOutcome HeadlessSoundboardBehaviour::runUpload(ConsoleProtocol& console, const juce::String& sourcePath, int pad)
+SoundboardBehaviour::JobOutcome HeadlessSoundboardBehaviour::runUpload(ConsoleProtocol& console, SoundboardState& soundboard,
+                                                                        const juce::String& sourcePath, int pad)
 {
-    auto* model = &PodcastComms::getInstance()->soundboard;
+    auto* model = &soundboard;
     auto outcome = runJob("Sound upload", [this, &console, sourcePath, pad, model] {
         return SoundTransfer::uploadSound(console, sourcePath, pad, model, progressSink);
     });

@@ -6,6 +6,7 @@
 #include <functional>
 
 class ConsoleProtocol;
+class SoundboardState;
 
 // What the hub's soundboard operations need of a front end: running one
 // sound transfer job, telling the user something, and the file dialogs. The
@@ -24,7 +25,7 @@ public:
     };
 
     // Each runs one job to its end, keeping the message loop going. Message thread.
-    virtual JobOutcome runUpload(ConsoleProtocol& console, const juce::String& sourcePath, int pad) = 0;
+    virtual JobOutcome runUpload(ConsoleProtocol& console, SoundboardState& model, const juce::String& sourcePath, int pad) = 0;
     virtual JobOutcome runDownload(ConsoleProtocol& console, int pad, const juce::File& target) = 0;
 
     // An asynchronous message box titled "Moravox"; the text is untranslated.
@@ -42,7 +43,7 @@ public:
 class HeadlessSoundboardBehaviour : public SoundboardBehaviour
 {
 public:
-    JobOutcome runUpload(ConsoleProtocol& console, const juce::String& sourcePath, int pad) override;
+    JobOutcome runUpload(ConsoleProtocol& console, SoundboardState& model, const juce::String& sourcePath, int pad) override;
     JobOutcome runDownload(ConsoleProtocol& console, int pad, const juce::File& target) override;
     void showMessage(const juce::String& text) override;
     juce::Array<juce::File> chooseFilesToOpen(const juce::File& startFolder, const juce::String& patterns,

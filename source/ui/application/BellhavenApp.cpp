@@ -1,6 +1,7 @@
 #include "application/BellhavenApp.h"
 
-#include "application/MainWindow.h"
+#include "application/WindowPlacement.h"
+#include "maincomponent/MainComponent.h"
 #include "appearance/AppearanceMode.h"
 #include "common/AppInfo.h"
 #include "devicemanager/DeviceManager.h"
@@ -72,8 +73,7 @@ void BellhavenApp::finishConsoleWrites()
     auto* hub = PodcastComms::getInstanceWithoutCreating();
     if (hub == nullptr)
         return;
-    if (mainWindow != nullptr)
-        mainWindow->getMainComponent().setDevicePolling(false);
+    hub->pausePolling();
     // The user's last edits may still wait behind a read; the console is only
     // closed once they are written, or the user knows which were not.
     const auto unwritten = hub->finishWrites(PodcastComms::kQuitWaitMs);
@@ -147,4 +147,71 @@ void BellhavenApp::timerCallback()
 
     stopTimer();
     quit();
+}
+
+//==============================================================================
+namespace
+{
+juce::Colour windowBackground()
+{
+    return juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
+}
+} // namespace
+
+BellhavenApp::MainWindow::MainWindow(const juce::String&, LifeCycleCallbacks* lifeCycleCallbacks)
+    : DocumentWindow(" ", windowBackground(), DocumentWindow::allButtons, true)
+{
+    auto content = std::make_unique<MainComponent>(lifeCycleCallbacks);
+    mainComponent = content.get();
+
+    setUsingNativeTitleBar(false);
+    // A window's name is its title here, and the title stays blank so the
+    // title bar shows the wordmark; others find this window by its ID.
+    setComponentID("MainWindow");
+    setContentOwned(content.release(), true);
+    placeWindow();
+    setVisible(true);
+}
+
+BellhavenApp::MainWindow::~MainWindow()
+{
+    Settings::getInstance()->getUserSettings()->setValue(SettingsKeys::winPos, getWindowStateAsString());
+    clearContentComponent();
+}
+
+void BellhavenApp::MainWindow::placeWindow()
+{
+    const juce::String saved = Settings::getInstance()->getUserSettings()->getValue(SettingsKeys::winPos);
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const int usableHeight = display != nullptr ? display->userArea.getHeight() : getHeight();
+
+    // The saved state includes the title bar, so it is compared with the
+    // window's height rather than the content's.
+    auto& settings = *Settings::getInstance();
+    switch (decideWindowPlacement(saved, getHeight(), usableHeight, settings.getSmallWindowMode()))
+    {
+        case WindowPlacement::restoreSaved:
+            restoreWindowStateFromString(saved);
+            return;
+        case WindowPlacement::smallTopLeft:
+            settings.setSmallWindowMode(true);
+            mainComponent->applyWindowSizeMode();
+            break;
+        case WindowPlacement::topLeft:
+            break;
+    }
+    setBounds(0, 0, getWidth(), getHeight());
+}
+
+void BellhavenApp::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+void BellhavenApp::MainWindow::maximiseButtonPressed()
+{
+    auto& model = mainComponent->getMenuModel();
+    const int chosen = model.getMenuForIndex(0, {}).showAt({juce::Desktop::getMousePosition(), juce::Desktop::getMousePosition()});
+    model.menuItemSelected(chosen, 0);
+    repaint();
 }

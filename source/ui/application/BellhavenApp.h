@@ -1,7 +1,9 @@
 #pragma once
 
-#include "application/ApplicationWithLifeCycleSupport.h"
+#include "shell/ApplicationWithLifeCycleSupport.h"
 #include "common/TerminationSignals.h"
+
+class MainComponent;
 
 // The application object: checks the typefaces, opens the settings, settles
 // the appearance and language, and owns the single main window.
@@ -44,6 +46,27 @@ private:
 
     std::unique_ptr<TerminationSignals> terminationSignals;
     std::unique_ptr<MainWindow> mainWindow;
+};
+
+// The single window of the application. Its maximise button opens the
+// application menu instead of maximising.
+class BellhavenApp::MainWindow : public juce::DocumentWindow
+{
+public:
+    MainWindow(const juce::String& name, LifeCycleCallbacks* lifeCycleCallbacks);
+    ~MainWindow() override;
+
+    void closeButtonPressed() override;
+    void maximiseButtonPressed() override;
+
+    MainComponent& getMainComponent() { return *mainComponent; }
+
+private:
+    void placeWindow();
+
+    MainComponent* mainComponent = nullptr; // owned as the window's content
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
 };
 
 // What the user is told at quit about edits that never reached the console.

@@ -1,13 +1,12 @@
 #include "dspeditor/DSPEditorWIndow.h"
 
 #include "appearance/Palette.h"
-#include "maincomponent/MainComponent.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
 
-DSPEditorWIndow::DSPEditorWIndow(MainComponent& owner)
+DSPEditorWIndow::DSPEditorWIndow(WindowHost& owner)
     : juce::DocumentWindow({}, Palette::panelBackground(), juce::DocumentWindow::allButtons, true),
-      mainComponent(owner)
+      host(owner)
 {
     setComponentID("DSPEditorWIndow");
     setUsingNativeTitleBar(false);
@@ -16,7 +15,7 @@ DSPEditorWIndow::DSPEditorWIndow(MainComponent& owner)
     windowLookAndFeel = std::make_unique<TarvikLookAndFeel>();
     juce::Desktop::getInstance().setDefaultLookAndFeel(windowLookAndFeel.get());
 
-    content = std::make_unique<DSPMainComponent>();
+    content = std::make_unique<DSPMainComponent>(owner);
     content->setSize(DSPMainComponent::kWidth, DSPMainComponent::kHeight);
     setContentNonOwned(content.get(), true);
 
@@ -82,27 +81,26 @@ void DSPEditorWIndow::applyShown(bool show)
     auto* hub = PodcastComms::getInstance();
     // The next effects poll refreshes every editor and takes a new revert point.
     hub->presetApplied = 1;
-    if (auto* owner = hub->mainComponent.load())
-        owner->setDevicePolling(true);
+    hub->resumePolling();
 }
 
 void DSPEditorWIndow::closeButtonPressed()
 {
-    mainComponent.showEffectsWindow(false, true);
+    host.showEffectsWindow(false, true);
 }
 
 void DSPEditorWIndow::maximiseButtonPressed()
 {
     // The maximise button opens the effects preset menu; the window never maximises.
     const auto bounds = getBounds();
-    auto menu = mainComponent.getMenuModel().getMenuForIndex(1, {});
+    auto menu = host.getMenuModel().getMenuForIndex(1, {});
     juce::Component::SafePointer<DSPEditorWIndow> safe(this);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(getMaximiseButton()),
                        [safe, bounds](int result) {
                            if (safe == nullptr)
                                return;
                            if (result != 0)
-                               safe->mainComponent.getMenuModel().menuItemSelected(result, 1);
+                               safe->host.getMenuModel().menuItemSelected(result, 1);
                            safe->setBounds(bounds);
                        });
 }

@@ -2,10 +2,9 @@
 
 #include "dspeditor/DSPMainComponent.h"
 #include "lookandfeel/TarvikLookAndFeel.h"
+#include "shell/WindowHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-class MainComponent;
 
 // The effects editor window: one per application, shown and hidden, never
 // destroyed while the main component lives.
@@ -16,7 +15,7 @@ public:
     // for any other height belongs to another layout and is ignored.
     static constexpr int kWindowHeight = 418;
 
-    explicit DSPEditorWIndow(MainComponent& owner);
+    explicit DSPEditorWIndow(WindowHost& host);
     ~DSPEditorWIndow() override;
 
     void lookAndFeelChanged() override;
@@ -24,12 +23,12 @@ public:
     void maximiseButtonPressed() override;
 
     // Puts the window on the desktop and in front, or takes it off; what
-    // MainComponent::showEffectsWindow does to the window itself.
+    // the host's showEffectsWindow does to the window itself.
     void applyShown(bool show);
     bool isOnDesktopAndVisible() const { return isOnDesktop() && isVisible(); }
 
     DSPMainComponent& getContent() { return *content; }
-    MainComponent& getMainComponent() { return mainComponent; }
+    WindowHost& getHost() { return host; }
 
     // The height a "DSPWinPos" text gives, or -1 when it holds no rectangle.
     static int storedHeight(const juce::String& windowState);
@@ -37,7 +36,7 @@ public:
 private:
     std::unique_ptr<TarvikLookAndFeel> windowLookAndFeel;
     std::unique_ptr<DSPMainComponent> content;
-    MainComponent& mainComponent;
+    WindowHost& host;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DSPEditorWIndow)
 };

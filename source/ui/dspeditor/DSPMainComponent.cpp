@@ -1,9 +1,7 @@
 #include "dspeditor/DSPMainComponent.h"
 
 #include "appearance/Palette.h"
-#include "dspeditor/DSPEditorWIndow.h"
 #include "dspeditor/EffectsIcons.h"
-#include "maincomponent/MainComponent.h"
 #include "settings/Settings.h"
 #include "tarvik_modules/fonts/TextWrapping.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
@@ -49,8 +47,8 @@ void DSPMainComponent::NotPresentNotice::paint(juce::Graphics& g)
 }
 
 //==============================================================================
-DSPMainComponent::DSPMainComponent()
-    : hub(*PodcastComms::getInstance())
+DSPMainComponent::DSPMainComponent(WindowHost& owner)
+    : hub(*PodcastComms::getInstance()), host(owner)
 {
     setComponentID("DSPMainComponent");
     setOpaque(true);
@@ -262,7 +260,7 @@ void DSPMainComponent::refreshDeviceState(bool connected, bool editMode)
     editModeToggle.setToggleState(editMode, juce::dontSendNotification);
     effectsChanged(false);
 
-    if (auto* window = findParentComponentOfClass<DSPEditorWIndow>())
+    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
     {
         auto* manager = DeviceManager::getInstanceWithoutCreating();
         auto* protocol = manager != nullptr ? manager->protocol.get() : nullptr;
@@ -270,8 +268,8 @@ void DSPMainComponent::refreshDeviceState(bool connected, bool editMode)
                              && protocol->isFirstProduct.load() == 0;
         const bool show = (window->isVisible() || Settings::getInstance()->getDspWindowOpen()) && allowed;
         // Showing again would take a new revert point and steal the focus for nothing.
-        if (show != window->isOnDesktopAndVisible())
-            window->getMainComponent().showEffectsWindow(show, false);
+        if (show != host.isEffectsWindowShown())
+            host.showEffectsWindow(show, false);
     }
 
     resized();
@@ -318,8 +316,7 @@ void DSPMainComponent::selectChannel(int channel)
     for (auto* editor : editors)
         editor->setChannel(channel);
     hub.presetApplied = 1;
-    if (auto* owner = hub.mainComponent.load())
-        owner->setDevicePolling(true);
+    hub.resumePolling();
     selectedChannel = channel;
     rebuildTabImages();
 }

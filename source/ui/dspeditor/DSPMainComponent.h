@@ -2,6 +2,7 @@
 
 #include "devicemanager/DeviceManager.h"
 #include "dspeditor/DSPEditor.h"
+#include "shell/WindowHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,7 +26,7 @@ public:
         void paint(juce::Graphics& g) override;
     };
 
-    DSPMainComponent();
+    explicit DSPMainComponent(WindowHost& host);
     ~DSPMainComponent() override;
 
     // Re-applies the console's state: edit mode, and whether the window may show.
@@ -77,6 +78,8 @@ private:
     int currentTab = kCompressorTab;
     int lastChannelTab = kCompressorTab;
     int selectedChannel = 0;
+
+    WindowHost& host;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DSPMainComponent)
 };

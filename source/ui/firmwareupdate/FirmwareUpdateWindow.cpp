@@ -5,7 +5,7 @@
 #include "common/AppInfo.h"
 #include "localisation/Localisation.h"
 #include "firmwareupdate/UpdateFirmwareThread.h"
-#include "maincomponent/MainComponent.h"
+#include "podcastercomms/PodcastComms.h"
 #include "tarvik_modules/fonts/TextWrapping.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 #include "versions/FirmwareVersion.h"
@@ -22,7 +22,7 @@ juce::Colour windowBackground() { return juce::Colour(Palette::isDarkMode() ? kD
 } // namespace
 
 //==============================================================================
-FWPage1::FWPage1(MainComponent& owner) : mainComponent(owner)
+FWPage1::FWPage1(WindowHost& owner) : host(owner)
 {
     updateButton.setButtonText(TRANS("Update"));
     laterButton.setButtonText(TRANS("Later"));
@@ -129,11 +129,9 @@ void FWPage1::buttonClicked(juce::Button* button)
 {
     if (button == &updateButton)
     {
-        auto& effectsWindow = mainComponent.getEffectsWindow();
-        effectsWindow.removeFromDesktop();
-        effectsWindow.setVisible(false);
-        mainComponent.showFirmwareUpdateWindow(false);
-        mainComponent.setDevicePolling(false);
+        host.showEffectsWindow(false, false);
+        host.showFirmwareUpdateWindow(false);
+        PodcastComms::getInstance()->pausePolling();
 
         AudioUtils::UpdateFirmwareThread job(finishFonts);
         job.runThread();
@@ -142,14 +140,14 @@ void FWPage1::buttonClicked(juce::Button* button)
     }
 
     if (button == &laterButton)
-        mainComponent.showFirmwareUpdateWindow(false);
+        host.showFirmwareUpdateWindow(false);
 }
 
 //==============================================================================
-FirmwareUpdateWindow::FirmwareUpdateWindow(const juce::String& title, MainComponent& owner)
+FirmwareUpdateWindow::FirmwareUpdateWindow(const juce::String& title, WindowHost& owner)
     : juce::DocumentWindow(title, windowBackground(),
                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false),
-      page(owner), mainComponent(owner)
+      page(owner), host(owner)
 {
     setComponentID("FirmwareUpdateWindow");
     // Put on the desktop only when an update is offered: a window added now

@@ -1,18 +1,17 @@
 #pragma once
 
 #include "firmware/bellhaven.h"
+#include "shell/WindowHost.h"
 #include "soundboardpage/MoravoxDrawableButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-class MainComponent;
 
 // The page of the update window: what the console runs, whether it is out of
 // date, and the two ways out ("Update" and "Later" / "No thanks").
 class FWPage1 : public juce::Component, public juce::Button::Listener
 {
 public:
-    explicit FWPage1(MainComponent& owner);
+    explicit FWPage1(WindowHost& host);
     ~FWPage1() override;
 
     void paint(juce::Graphics& g) override;
@@ -43,7 +42,7 @@ public:
     static constexpr int kTextHeight = 100;
 
 private:
-    MainComponent& mainComponent;
+    WindowHost& host;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FWPage1)
 };
@@ -54,7 +53,7 @@ private:
 class FirmwareUpdateWindow : public juce::DocumentWindow
 {
 public:
-    FirmwareUpdateWindow(const juce::String& title, MainComponent& owner);
+    FirmwareUpdateWindow(const juce::String& title, WindowHost& host);
     ~FirmwareUpdateWindow() override;
 
     void lookAndFeelChanged() override;
@@ -83,7 +82,7 @@ private:
     juce::Component contentHolder;
     MoravoxDrawableButton logoButton { {}, juce::DrawableButton::ImageOnButtonBackground };
     FWPage1 page;
-    MainComponent& mainComponent;
+    WindowHost& host;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FirmwareUpdateWindow)
 };

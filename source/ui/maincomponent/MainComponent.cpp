@@ -5,6 +5,7 @@
 #include "common/AppInfo.h"
 #include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
+#include "podcastercomms/SoundboardCommands.h"
 #include "settings/Settings.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 #include "versions/FirmwareVersion.h"
@@ -48,8 +49,8 @@ MainComponent::MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks
 
     auto* deviceManager = DeviceManager::getInstance();
     deviceManager->addListener(this);
-    PodcastComms::getInstance()->mainComponent = this;
-    PodcastComms::getInstance()->setBehaviour(&soundboardBehaviour);
+    PodcastComms::getInstance()->setPollingOwner(this);
+    SoundboardCommands::getInstance()->setBehaviour(&soundboardBehaviour);
     deviceManager->startMonitoring();
 
     setTooltipsEnabled(Settings::getInstance()->getUseTooltips());
@@ -64,10 +65,9 @@ MainComponent::~MainComponent()
     if (auto* deviceManager = DeviceManager::getInstanceWithoutCreating())
         deviceManager->removeListener(this);
     if (auto* hub = PodcastComms::getInstanceWithoutCreating())
-    {
-        hub->mainComponent = nullptr;
-        hub->setBehaviour(nullptr);
-    }
+        hub->setPollingOwner(nullptr);
+    if (auto* commands = SoundboardCommands::getInstanceWithoutCreating())
+        commands->setBehaviour(nullptr);
     TarvikLookAndFeel::setConsoleBusyProvider({});
     tooltipWindow.reset();
     for (int id : { statusTimer, appearanceTimer, effectsTimer, bootloaderTimer })
@@ -312,6 +312,12 @@ void MainComponent::showEffectsWindow(bool show, bool remember)
     effectsWindow.applyShown(show);
     if (remember)
         Settings::getInstance()->setDspWindowOpen(show); // also writes the pad modes
+}
+
+void MainComponent::openEffectsEditor()
+{
+    showEffectsWindow(true, true);
+    effectsWindow.getContent().effectsEditModeChanged();
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/ApplicationWithLifeCycleSupport.h"
+#include "shell/ApplicationWithLifeCycleSupport.h"
 #include "appearance/AppearanceMode.h"
 #include "common/AppInfo.h"
 #include "devicemanager/DeviceManager.h"
@@ -11,6 +11,7 @@
 #include "podcastercomms/DevicePollingOwner.h"
 #include "recordingspage/RecordingsPage.h"
 #include "segmentedcontrol/SegmentedControl.h"
+#include "shell/WindowHost.h"
 #include "soundboardpage/SoundboardPage.h"
 #include "transferjobs/GuiSoundboardBehaviour.h"
 
@@ -23,7 +24,8 @@ class MainComponent : public juce::Component,
                       public DeviceManagerListener,
                       public juce::MultiTimer,
                       public juce::Button::Listener,
-                      public DevicePollingOwner
+                      public DevicePollingOwner,
+                      public WindowHost
 {
 public:
     static constexpr int kLargeWidth = 320, kLargeHeight = 790;
@@ -52,12 +54,18 @@ public:
     void setDevicePolling(bool on) override;
     bool isDevicePollingActive() const override { return isTimerRunning(statusTimer); }
 
-    void applyWindowSizeMode();
+    // WindowHost
+    void showEffectsWindow(bool show, bool remember) override;
+    bool isEffectsWindowShown() const override { return effectsWindow.isOnDesktopAndVisible(); }
+    void openEffectsEditor() override;
+    void showFirmwareUpdateWindow(bool show) override;
+    void offerFirmwareReinstall() override;
+    MenuBar& getMenuModel() override { return menuModel; }
+    void applyWindowSizeMode() override;
+
     void applyTheme();
     void setTooltipsEnabled(bool on);
-    void showEffectsWindow(bool show, bool remember);
 
-    MenuBar& getMenuModel() { return menuModel; }
     SegmentedControl& getPageSelector() { return pageSelector; }
     SoundboardPage& getSoundboardPage() { return soundboardPage; }
     RecordingsPage& getRecordingsPage() { return recordingsPage; }
@@ -66,10 +74,6 @@ public:
     bool hasTooltipWindow() const { return tooltipWindow != nullptr; }
     FirmwareUpdateWindow& getFirmwareUpdateWindow() { return firmwareUpdateWindow; }
 
-    // Firmware update: the window blocks this component and the effects window while it shows.
-    void showFirmwareUpdateWindow(bool show);
-    // The menu's "Update Firmware...": offers the carried firmware again.
-    void offerFirmwareReinstall();
     // Told to the user once monitoring is back after an update that did not
     // finish, saying what happens next: a console that got its firmware is
     // offered its fonts at its next connection, any other the update again.

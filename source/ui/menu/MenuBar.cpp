@@ -5,12 +5,11 @@
 #include "common/AppInfo.h"
 #include "localisation/Localisation.h"
 #include "devicemanager/DeviceManager.h"
-#include "dspeditor/DSPEditorWIndow.h"
 #include "dspeditor/EffectsPresetDialogs.h"
 #include "files/SettingsFile.h"
 #include "files/ShowFile.h"
-#include "maincomponent/MainComponent.h"
 #include "podcastercomms/PodcastComms.h"
+#include "podcastercomms/SoundboardCommands.h"
 #include "settings/Settings.h"
 #include "utils/SoundCache.h"
 #include "versions/FirmwareVersion.h"
@@ -29,7 +28,7 @@ void writeBool(const char* key, bool value)
 } // namespace
 
 //==============================================================================
-MenuConditions MenuConditions::current(MainComponent* mainComponent)
+MenuConditions MenuConditions::current(const WindowHost* host)
 {
     MenuConditions c;
     if (auto* manager = DeviceManager::getInstanceWithoutCreating(); manager != nullptr && manager->protocol != nullptr)
@@ -46,11 +45,8 @@ MenuConditions MenuConditions::current(MainComponent* mainComponent)
         c.busy = hub->consoleBusy.load() != 0;
         c.bankZeroBusy = c.busy && hub->soundboard.getCurrentBank() == 0;
     }
-    if (mainComponent != nullptr)
-    {
-        auto& effectsWindow = mainComponent->getEffectsWindow();
-        c.effectsWindowShown = effectsWindow.isOnDesktop() && effectsWindow.isVisible();
-    }
+    if (host != nullptr)
+        c.effectsWindowShown = host->isEffectsWindowShown();
     return c;
 }
 
@@ -61,17 +57,13 @@ MenuConditions MenuConditions::current(MainComponent* mainComponent)
 class MenuBar::ApplicationCommands : public MenuCommandTarget
 {
 public:
-    explicit ApplicationCommands(MainComponent& owner) : mainComponent(owner) {}
+    explicit ApplicationCommands(WindowHost& owner) : host(owner) {}
 
-    void openEffectsEditor() override
-    {
-        mainComponent.showEffectsWindow(true, true);
-        mainComponent.getEffectsWindow().getContent().effectsEditModeChanged();
-    }
-    void clearCurrentBank(int bank) override { PodcastComms::getInstance()->clearCurrentBank(bank); }
+    void openEffectsEditor() override { host.openEffectsEditor(); }
+    void clearCurrentBank(int bank) override { SoundboardCommands::getInstance()->clearCurrentBank(bank); }
     void saveShow() override { ::saveShow(); }
     void chooseAndLoadShow() override { ::chooseAndLoadShow(); }
-    void restoreFactorySounds() override { PodcastComms::getInstance()->restoreFactorySounds(); }
+    void restoreFactorySounds() override { SoundboardCommands::getInstance()->restoreFactorySounds(); }
     void saveSettingsFile() override { ::saveSettingsFile(); }
     void loadSettingsFile() override { ::loadSettingsFile(); }
     void deleteSoundsCache() override { ::deleteSoundsCache(); }
@@ -79,12 +71,12 @@ public:
     void loadEffectsPreset() override { ::loadEffectsPreset(); }
 
 private:
-    MainComponent& mainComponent;
+    WindowHost& host;
 };
 
 //==============================================================================
-MenuBar::MenuBar(MainComponent& owner, ApplicationWithLifeCycleSupport::LifeCycleCallbacks* callbacks)
-    : mainComponent(owner), lifeCycleCallbacks(callbacks),
+MenuBar::MenuBar(WindowHost& owner, ApplicationWithLifeCycleSupport::LifeCycleCallbacks* callbacks)
+    : host(owner), lifeCycleCallbacks(callbacks),
       applicationCommands(std::make_unique<ApplicationCommands>(owner))
 {
 }
@@ -99,7 +91,7 @@ juce::StringArray MenuBar::getMenuBarNames() { return { TRANS("File"), TRANS("Ab
 
 juce::PopupMenu MenuBar::getMenuForIndex(int topLevelMenuIndex, const juce::String&)
 {
-    return createMenu(topLevelMenuIndex, MenuConditions::current(&mainComponent));
+    return createMenu(topLevelMenuIndex, MenuConditions::current(&host));
 }
 
 juce::PopupMenu MenuBar::createMenu(int topLevelMenuIndex, const MenuConditions& c)
@@ -206,10 +198,10 @@ void MenuBar::menuItemSelected(int menuItemID, int topLevelMenuIndex)
         case saveShowId: commands().saveShow(); break;
         case loadShowId: commands().chooseAndLoadShow(); break;
         case restoreFactorySoundsId: confirmThen(menuItemID, [this] { commands().restoreFactorySounds(); }); break;
-        case updateFirmwareId: mainComponent.offerFirmwareReinstall(); break;
+        case updateFirmwareId: host.offerFirmwareReinstall(); break;
         case smallWindowId:
             settings.setSmallWindowMode(! settings.getSmallWindowMode());
-            mainComponent.applyWindowSizeMode();
+            host.applyWindowSizeMode();
             break;
         case saveSettingsId: commands().saveSettingsFile(); break;
         case loadSettingsId: commands().loadSettingsFile(); break;

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "application/ApplicationWithLifeCycleSupport.h"
+#include "shell/ApplicationWithLifeCycleSupport.h"
+#include "shell/WindowHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-class MainComponent;
 
 // What decides the menus' enabling, read fresh each time a menu is built.
 struct MenuConditions
@@ -17,7 +16,7 @@ struct MenuConditions
     bool effectsFirmware = false; // known firmware that has the effects (2.1.0 beta 1 on)
     bool effectsWindowShown = false;
 
-    static MenuConditions current(MainComponent* mainComponent);
+    static MenuConditions current(const WindowHost* host);
 };
 
 // Where the commands whose work lives in other parts of the application go.
@@ -68,7 +67,7 @@ public:
         aboutId = 22
     };
 
-    MenuBar(MainComponent& owner, ApplicationWithLifeCycleSupport::LifeCycleCallbacks* callbacks);
+    MenuBar(WindowHost& host, ApplicationWithLifeCycleSupport::LifeCycleCallbacks* callbacks);
     ~MenuBar() override;
 
     juce::StringArray getMenuBarNames() override;
@@ -95,7 +94,7 @@ private:
     void restartToChangeLanguage();
     void showAboutBox();
 
-    MainComponent& mainComponent;
+    WindowHost& host;
     ApplicationWithLifeCycleSupport::LifeCycleCallbacks* lifeCycleCallbacks;
     std::unique_ptr<MenuCommandTarget> applicationCommands;
     MenuCommandTarget* commandTarget = nullptr;

@@ -1,23 +1,16 @@
 #include "recordingspage/PodcastExportLauncher.h"
 
-#include "podcastercomms/PodcastComms.h"
+#include "podcastercomms/PollingPause.h"
 #include "podcasts/PodcastExport.h"
 #include "settings/Settings.h"
+
+#include <memory>
 
 namespace
 {
 // One save dialog at a time: a second Export while it is open would pull the
 // dialog away from under the user. Message thread only.
 bool saveDialogOpen = false;
-
-void setDevicePolling(bool on)
-{
-    auto* hub = PodcastComms::getInstanceWithoutCreating();
-    if (hub == nullptr)
-        return;
-    if (auto* owner = hub->mainComponent.load())
-        owner->setDevicePolling(on);
-}
 } // namespace
 
 namespace PodcastExportLauncher
@@ -35,17 +28,19 @@ juce::File startFolder()
 
 namespace
 {
-void finish(const Outcome& outcome, const std::function<void(const Outcome&)>& done)
+// The polls stay paused from the save dialog to the end of the export, or
+// until the user has said no.
+using SharedPause = std::shared_ptr<PollingPause>;
+
+void finish(const Outcome& outcome, const std::function<void(const Outcome&)>& done, const SharedPause& pause)
 {
-    if (auto* hub = PodcastComms::getInstanceWithoutCreating())
-        hub->effectsChanged = 1;
-    setDevicePolling(true);
+    pause->end();
     if (done)
         done(outcome);
 }
 
 void runJob(const RecordingInfo& recording, RecordingsDialogs& dialogs, Outcome outcome,
-            const std::function<void(const Outcome&)>& done)
+            const std::function<void(const Outcome&)>& done, const SharedPause& pause)
 {
     outcome.started = true;
     auto job = std::make_unique<AudioUtils::DeinterleavePodcastThread>(outcome.folder, recording, outcome.baseName);
@@ -56,7 +51,7 @@ void runJob(const RecordingInfo& recording, RecordingsDialogs& dialogs, Outcome 
         dialogs.showMessage(TRANS("Error downloading podcast"));
     else if (outcome.succeeded && job->getResult().cutShort)
         dialogs.showMessage(TRANS("This recording was cut short, perhaps by a power cut: everything it holds was exported."));
-    finish(outcome, done);
+    finish(outcome, done, pause);
 }
 } // namespace
 
@@ -74,18 +69,18 @@ void exportPodcast(const RecordingInfo& recording, RecordingsDialogs& dialogs, s
     if (saveDialogOpen)
         return;
     saveDialogOpen = true;
-    setDevicePolling(false);
+    auto pause = std::make_shared<PollingPause>();
     // A user's name may hold a slash or be "..": it names a file, never a path.
     auto fileName = PodcastExport::sanitiseName(recording.name);
     if (fileName.containsOnly("."))
         fileName = "Podcast";
     const auto start = startFolder().getChildFile(fileName);
-    dialogs.chooseFileToSave(start, filePattern(), [recording, &dialogs, done](const juce::File& chosen) {
+    dialogs.chooseFileToSave(start, filePattern(), [recording, &dialogs, done, pause](const juce::File& chosen) {
         saveDialogOpen = false;
         Outcome outcome;
         if (chosen == juce::File())
         {
-            finish(outcome, done);
+            finish(outcome, done, pause);
             return;
         }
         outcome.folder = chosen.getParentDirectory();
@@ -98,7 +93,7 @@ void exportPodcast(const RecordingInfo& recording, RecordingsDialogs& dialogs, s
         {
             juce::Logger::writeToLog(check.message);
             dialogs.showMessage(TRANS("The name is too long"));
-            finish(outcome, done);
+            finish(outcome, done, pause);
             return;
         }
         // The save dialog asked about the file it names; the other outputs of
@@ -106,15 +101,15 @@ void exportPodcast(const RecordingInfo& recording, RecordingsDialogs& dialogs, s
         const auto replaced = filesToConfirm(check.existing, chosen);
         if (check.problem != TargetCheck::Problem::none || replaced.isEmpty())
         {
-            runJob(recording, dialogs, outcome, done);
+            runJob(recording, dialogs, outcome, done, pause);
             return;
         }
         dialogs.askOkCancel(TRANS("These files already exist. Replace them?") + "\n\n" + replaced.joinIntoString("\n"),
-                            TRANS("OK"), TRANS("Cancel"), [recording, &dialogs, outcome, done](bool replace) {
+                            TRANS("OK"), TRANS("Cancel"), [recording, &dialogs, outcome, done, pause](bool replace) {
                                 if (replace)
-                                    runJob(recording, dialogs, outcome, done);
+                                    runJob(recording, dialogs, outcome, done, pause);
                                 else
-                                    finish(outcome, done);
+                                    finish(outcome, done, pause);
                             });
     });
 }

@@ -23,7 +23,7 @@ std::unique_ptr<juce::Drawable> wasteBin(juce::Colour colour)
 }
 } // namespace
 
-PodcastMenuCallout::PodcastMenuCallout(RecordingsList& owner, const RecordingInfo& listed)
+PodcastMenuCallout::PodcastMenuCallout(RecordingCalloutHost& owner, const RecordingInfo& listed)
     : list(&owner), recording(listed)
 {
     setComponentID("PodcastMenuCallout");

@@ -2,7 +2,7 @@
 
 #include "colourswatchpicker/ColourSwatchPicker.h"
 #include "recordingspage/NewExportOptionsPanel.h"
-#include "recordingspage/RecordingsList.h"
+#include "recordingspage/RecordingCalloutHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,7 +20,7 @@ public:
     static constexpr int kHeight = 340;
     static constexpr int kExpandedHeight = 460;
 
-    PodcastMenuCallout(RecordingsList& list, const RecordingInfo& recording);
+    PodcastMenuCallout(RecordingCalloutHost& list, const RecordingInfo& recording);
     ~PodcastMenuCallout() override;
 
     void resized() override;
@@ -46,7 +46,7 @@ private:
     void handleAsyncUpdate() override;
     void applyColours();
 
-    juce::Component::SafePointer<RecordingsList> list;
+    juce::WeakReference<RecordingCalloutHost> list;
     RecordingInfo recording; // as it was when the menu opened; found again by identity
     juce::Label nameHeading, colourHeading, optionsHeading;
     bool exportRequested = false;

@@ -3,6 +3,7 @@
 #include "exportjob/DeinterleavePodcastThread.h"
 #include "podcasts/MountedVolumes.h"
 #include "podcasts/RecordingsCatalogue.h"
+#include "recordingspage/RecordingCalloutHost.h"
 #include "recordingspage/RecordingsDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,6 +21,7 @@ class RecordingsList : public juce::ListBox,
                        private juce::ListBoxModel,
                        public juce::ChangeBroadcaster,
                        public juce::Timer,
+                       public RecordingCalloutHost,
                        private juce::AsyncUpdater
 {
 public:
@@ -32,7 +34,7 @@ public:
     // Cards come from here from now on (tests give their own folders).
     void setVolumeSource(std::shared_ptr<MountedVolumeSource> volumes);
     void setDialogs(RecordingsDialogs& newDialogs) { dialogs = &newDialogs; }
-    RecordingsDialogs& getDialogs() { return *dialogs; }
+    RecordingsDialogs& getDialogs() override { return *dialogs; }
 
     // Showing the page: a check at once, the stored names again, then the 1-second check.
     void startRescanning();
@@ -53,20 +55,20 @@ public:
 
     // Deletes a recording's files; shows the write-protect message when they
     // cannot go, and refuses when they are no longer the files listed.
-    void deleteRecording(const RecordingInfo& recording);
+    void deleteRecording(const RecordingInfo& recording) override;
     // Says that a recording is not the one listed any more and reads the cards again.
-    void recordingChanged();
+    void recordingChanged() override;
     // Name and colour of the recording with these files (by identity), saved
     // with the user data. A colour chosen again with toggle removes it; the
     // colour now in force is returned.
-    void setRecordingName(const RecordingInfo& which, const juce::String& name);
-    juce::uint32 setRecordingColour(const RecordingInfo& which, juce::uint32 colour, bool toggle);
+    void setRecordingName(const RecordingInfo& which, const juce::String& name) override;
+    juce::uint32 setRecordingColour(const RecordingInfo& which, juce::uint32 colour, bool toggle) override;
     void saveUserData();
     // The listed recording with the same files, by identity; null when gone.
-    RecordingInfo* findRecording(const RecordingInfo& recording);
+    RecordingInfo* findRecording(const RecordingInfo& recording) override;
 
     // What the last normalised export of a recording did to its mix.
-    void setLoudness(const juce::StringArray& files, const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary);
+    void setLoudness(const juce::StringArray& files, const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary) override;
     const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* findLoudness(const juce::StringArray& files) const;
 
     RecordingsCatalogue& getCatalogue() { return catalogue; }
@@ -77,7 +79,7 @@ public:
     // The open recording menu, if any.
     PodcastMenuCallout* getOpenMenu() const;
     void menuOpened(PodcastMenuCallout* menu);
-    void menuClosed(PodcastMenuCallout* menu);
+    void menuClosed(PodcastMenuCallout* menu) override;
     bool isMenuOpenFor(const RecordingInfo& recording) const;
 
     void paint(juce::Graphics& g) override;

@@ -130,8 +130,7 @@ void RecordingsPage::buttonClicked(juce::Button* button)
         if (! ok || self == nullptr)
             return;
         auto* hub = PodcastComms::getInstance();
-        if (auto* owner = hub->mainComponent.load())
-            owner->setDevicePolling(false);
+        hub->pausePolling();
         if (enter)
             hub->enterPodcastTransferMode();
         else

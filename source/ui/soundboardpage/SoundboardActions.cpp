@@ -1,7 +1,7 @@
 #include "soundboardpage/SoundboardActions.h"
 
 #include "files/ShowFile.h"
-#include "podcastercomms/PodcastComms.h"
+#include "podcastercomms/SoundboardCommands.h"
 #include "utils/TarvikAudioFormatManager.h"
 
 namespace
@@ -17,12 +17,12 @@ public:
 
     void transferSoundFiles(const juce::StringArray& paths, int firstPad, int slotLimit) override
     {
-        PodcastComms::getInstance()->transferSoundFiles(paths, firstPad, slotLimit);
+        SoundboardCommands::getInstance()->transferSoundFiles(paths, firstPad, slotLimit);
     }
 
     void loadShow(const juce::File& file) override { ::loadShow(file); }
-    void loadSoundsIntoPad(int pad) override { PodcastComms::getInstance()->loadSoundsIntoPad(pad); }
-    void savePadSoundToComputer(int pad) override { PodcastComms::getInstance()->savePadSoundToComputer(pad); }
+    void loadSoundsIntoPad(int pad) override { SoundboardCommands::getInstance()->loadSoundsIntoPad(pad); }
+    void savePadSoundToComputer(int pad) override { SoundboardCommands::getInstance()->savePadSoundToComputer(pad); }
 };
 
 SoundboardActions* replacementActions = nullptr; // message thread only

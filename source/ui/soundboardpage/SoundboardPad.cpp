@@ -4,7 +4,6 @@
 #include "podcastercomms/PodcastComms.h"
 #include "soundboard/SoundboardViewRules.h"
 #include "soundboardpage/SoundboardActions.h"
-#include "soundboardpage/SoundboardPadEditor.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 
 namespace
@@ -122,13 +121,7 @@ void SoundboardPad::mouseDown(const juce::MouseEvent&)
         return;
     if (! isEnabled())
         return;
-    openEditor();
-}
-
-void SoundboardPad::openEditor()
-{
-    auto editor = std::make_unique<SoundboardPadEditor>(*this);
-    juce::CallOutBox::launchAsynchronously(std::move(editor), getScreenBounds(), nullptr);
+    listeners.call([this](Listener& l) { l.editRequested(this); });
 }
 
 //==============================================================================

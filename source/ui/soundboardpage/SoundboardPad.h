@@ -15,6 +15,8 @@ public:
         virtual void filesDraggedOverPad(SoundboardPad* pad, const juce::StringArray& files) = 0;
         virtual void fileDragExitedPad(SoundboardPad* pad, const juce::StringArray& files) = 0;
         virtual void filesDroppedOnPad(SoundboardPad* pad, const juce::StringArray& files) = 0;
+        // The user clicked the pad to edit it.
+        virtual void editRequested(SoundboardPad* pad) = 0;
     };
 
     static constexpr juce::uint32 kUnlitColour = 0xFF7F7F7F;
@@ -63,8 +65,6 @@ public:
     static bool dragsAreWelcome();
 
 private:
-    void openEditor();
-
     const int padNumber;
     juce::uint32 colour;
     juce::String name, previewName;

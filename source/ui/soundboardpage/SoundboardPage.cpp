@@ -1,6 +1,7 @@
 #include "soundboardpage/SoundboardPage.h"
 
 #include "appearance/Palette.h"
+#include "podcastercomms/PollingPause.h"
 #include "soundboard/SoundboardViewRules.h"
 #include "soundboardpage/SoundboardActions.h"
 #include "soundboardpage/SoundboardIcons.h"
@@ -184,6 +185,12 @@ void SoundboardPage::fileDragExitedPad(SoundboardPad*, const juce::StringArray&)
         p->setPreviewName({});
 }
 
+void SoundboardPage::editRequested(SoundboardPad* pad)
+{
+    auto editor = std::make_unique<SoundboardPadEditor>(*pad);
+    juce::CallOutBox::launchAsynchronously(std::move(editor), pad->getScreenBounds(), nullptr);
+}
+
 void SoundboardPage::filesDroppedOnPad(SoundboardPad* pad, const juce::StringArray& files)
 {
     // A drop ends the drag without an exit, so the names to come go here.
@@ -218,11 +225,9 @@ void SoundboardPage::loadShowFile(const juce::File& file)
 void SoundboardPage::runWithPollingPaused(const std::function<void()>& work)
 {
     auto* hub = PodcastComms::getInstance();
-    hub->setDevicePolling(false);
+    PollingPause pause;
     hub->waitForPendingJobs();
     work();
-    hub->effectsChanged = 1;
-    hub->setDevicePolling(true);
 }
 
 //==============================================================================

@@ -43,6 +43,7 @@ public:
     void filesDraggedOverPad(SoundboardPad* pad, const juce::StringArray& files) override;
     void fileDragExitedPad(SoundboardPad* pad, const juce::StringArray& files) override;
     void filesDroppedOnPad(SoundboardPad* pad, const juce::StringArray& files) override;
+    void editRequested(SoundboardPad* pad) override;
 
     // The page itself takes one show file.
     bool isInterestedInFileDrag(const juce::StringArray& files) override;

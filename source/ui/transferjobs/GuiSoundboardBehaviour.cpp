@@ -3,7 +3,7 @@
 #include "transferjobs/TransferJingleToComputerThread.h"
 #include "transferjobs/TransferJingleToMVXThread.h"
 
-SoundboardBehaviour::JobOutcome GuiSoundboardBehaviour::runUpload(ConsoleProtocol&, const juce::String& sourcePath, int pad)
+SoundboardBehaviour::JobOutcome GuiSoundboardBehaviour::runUpload(ConsoleProtocol&, SoundboardState&, const juce::String& sourcePath, int pad)
 {
     AudioUtils::TransferJingleToMVXThread job(sourcePath, pad);
     const bool completed = job.runThread();

@@ -8,7 +8,7 @@
 class GuiSoundboardBehaviour : public SoundboardBehaviour
 {
 public:
-    JobOutcome runUpload(ConsoleProtocol& console, const juce::String& sourcePath, int pad) override;
+    JobOutcome runUpload(ConsoleProtocol& console, SoundboardState& model, const juce::String& sourcePath, int pad) override;
     JobOutcome runDownload(ConsoleProtocol& console, int pad, const juce::File& target) override;
     void showMessage(const juce::String& text) override;
     juce::Array<juce::File> chooseFilesToOpen(const juce::File& startFolder, const juce::String& patterns,

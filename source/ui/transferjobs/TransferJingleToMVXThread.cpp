@@ -43,9 +43,7 @@ void TransferJingleToMVXThread::run()
     setStatusMessage({});
 
     auto* hub = PodcastComms::getInstance();
-    auto* owner = hub->mainComponent.load();
-    jassert(owner == nullptr || ! owner->isDevicePollingActive()); // the caller pauses the polling
-    juce::ignoreUnused(owner);
+    jassert(! hub->isPollingActive()); // the caller pauses the polling
 
     auto* console = hub->getProtocol();
     if (console == nullptr)

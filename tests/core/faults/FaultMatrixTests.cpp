@@ -202,11 +202,11 @@ protected:
                 hub().refreshSoundboard();
                 break;
             case Operation::soundUpload:
-                hub().transferSoundFiles({ upload.getFullPathName() }, 9, 8);
+                commands().transferSoundFiles({ upload.getFullPathName() }, 9, 8);
                 break;
             case Operation::soundDownload:
                 behaviour.fileToSave = target.withFileExtension("wav");
-                hub().savePadSoundToComputer(20);
+                commands().savePadSoundToComputer(20);
                 break;
             case Operation::showSave:
                 behaviour.fileToSave = target.withFileExtension("mvxshow");

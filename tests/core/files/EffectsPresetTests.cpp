@@ -257,7 +257,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(TestSupport::pumpUntil([] { return hub().isConnected(); }));
-        hub().mainComponent = &owner;
+        hub().setPollingOwner(&owner);
         hub().setConnected(true);
         ASSERT_TRUE(TestSupport::pumpUntil([] { return hub().getPendingDeviceJobs() == 0; }, 10000));
     }
@@ -266,7 +266,7 @@ protected:
     {
         hub().waitForPendingJobs();
         hub().waitForEffectsJobs();
-        hub().mainComponent = nullptr;
+        hub().setPollingOwner(nullptr);
     }
 
     static PodcastComms& hub() { return *PodcastComms::getInstance(); }

@@ -106,7 +106,7 @@ protected:
         if (! console->isPluggedIn())
             console->plugIn(VirtualConsole::Identity::firstProduct);
         ASSERT_TRUE(TestSupport::pumpUntil([] { return hub().isConnected(); }));
-        hub().mainComponent = &owner;
+        hub().setPollingOwner(&owner);
         hub().addListener(&listener);
         hub().setConnected(true);
         ASSERT_TRUE(TestSupport::pumpUntil([this] { return ! listener.soundboard.empty() && hub().getPendingDeviceJobs() == 0; }, 10000));
@@ -119,7 +119,7 @@ protected:
         hub().removeListener(&listener);
         hub().waitForPendingJobs();
         TestSupport::pumpFor(30);
-        hub().mainComponent = nullptr;
+        hub().setPollingOwner(nullptr);
     }
 
     static PodcastComms& hub() { return *PodcastComms::getInstance(); }

@@ -1,6 +1,7 @@
 // Sounds to and from the pads through the hub, the real device stack and the
 // virtual console.
 
+#include "storage/FileNames.h"
 #include "firmware/bellhaven.h"
 #include "utils/ConsoleSoundSource.h"
 #include "utils/SoundTransfer.h"
@@ -32,7 +33,7 @@ protected:
 
     bool send(const juce::File& file, int pad)
     {
-        return hub().transferSoundFiles({ file.getFullPathName() }, pad, 8);
+        return commands().transferSoundFiles({ file.getFullPathName() }, pad, 8);
     }
 
     // Runs an external program; true when it exits with 0.
@@ -125,7 +126,7 @@ TEST_F(SoundTransferTest, NoMemoryStopsTheRestOfAMultiFileTransfer)
     const auto small = tone("small.wav", 48000.0, 1, 100);
     const auto used = VirtualConsole::kStoreBytes - console->getFreeMemory();
     console->setStoreCapacity(used + 1000);
-    ASSERT_TRUE(hub().transferSoundFiles({ big.getFullPathName(), small.getFullPathName() }, 0, 8));
+    ASSERT_TRUE(commands().transferSoundFiles({ big.getFullPathName(), small.getFullPathName() }, 0, 8));
     EXPECT_EQ(behaviour.getMessages().size(), 1);
     EXPECT_EQ(console->getPad(1).channels, 0) << "the small file would have fitted but is not sent";
 }
@@ -137,7 +138,7 @@ TEST_F(SoundTransferTest, FilesGoToConsecutivePadsOfOneBankUpToTheSlotLimit)
     juce::StringArray paths;
     for (int i = 0; i < 3; ++i)
         paths.add(tone("drop" + juce::String(i) + ".wav", 48000.0, 1, 200 + i).getFullPathName());
-    ASSERT_TRUE(hub().transferSoundFiles(paths, 6, 8));
+    ASSERT_TRUE(commands().transferSoundFiles(paths, 6, 8));
     hub().removeListener(&listener);
 
     EXPECT_EQ(console->getPad(6).frames, 200u);
@@ -147,7 +148,7 @@ TEST_F(SoundTransferTest, FilesGoToConsecutivePadsOfOneBankUpToTheSlotLimit)
     EXPECT_EQ(listener.transferred, expected);
 
     // "Not Found" and a vanished file use up their slot; a relative path is never opened.
-    ASSERT_TRUE(hub().transferSoundFiles({ "Not Found", folder.getChildFile("gone.wav").getFullPathName(), "drop2.wav", paths[2] },
+    ASSERT_TRUE(commands().transferSoundFiles({ "Not Found", folder.getChildFile("gone.wav").getFullPathName(), "drop2.wav", paths[2] },
                                          16, 8));
     EXPECT_EQ(console->getPad(16).channels, 0);
     EXPECT_EQ(console->getPad(17).channels, 0);
@@ -187,7 +188,7 @@ TEST_F(SoundTransferTest, AMultiFileTransferTellsEveryFailureInOneMessageAtTheEn
     bad2.replaceWithText("nor is this");
     const auto good = tone("good.wav", 48000.0, 1, 300);
 
-    ASSERT_TRUE(hub().transferSoundFiles({ bad1.getFullPathName(), good.getFullPathName(), bad2.getFullPathName() }, 40, 8));
+    ASSERT_TRUE(commands().transferSoundFiles({ bad1.getFullPathName(), good.getFullPathName(), bad2.getFullPathName() }, 40, 8));
     EXPECT_EQ(behaviour.getMessages(),
               juce::StringArray("These files could not be sent to the console:\nfirst noise.wav: Corrupt audio file"
                                 "\nsecond noise.wav: Corrupt audio file"));
@@ -236,7 +237,7 @@ TEST_F(SoundTransferTest, DownloadWritesTheConsoleSoundAsA48kWav)
     ASSERT_TRUE(send(tone("down.wav", 44100.0, 2, 10000), 12));
     const auto target = folder.getChildFile("received.wav");
     ASSERT_TRUE(target.create());
-    ASSERT_TRUE(hub().downloadPadSound(12, target));
+    ASSERT_TRUE(commands().downloadPadSound(12, target));
     EXPECT_TRUE(behaviour.getMessages().isEmpty()) << behaviour.getMessages().joinIntoString(" | ");
 
     auto reader = TarvikAudioFormatManager::getInstance()->createReaderFor(target);
@@ -282,8 +283,8 @@ TEST_F(SoundTransferTest, FlaggedSoundIsNormalisedAndASilentOneKeptAsItCame)
     const auto loud = folder.getChildFile("loud.wav");
     const auto quiet = folder.getChildFile("quiet.wav");
     ASSERT_TRUE(loud.create() && quiet.create());
-    ASSERT_TRUE(hub().downloadPadSound(20, loud));
-    ASSERT_TRUE(hub().downloadPadSound(21, quiet));
+    ASSERT_TRUE(commands().downloadPadSound(20, loud));
+    ASSERT_TRUE(commands().downloadPadSound(21, quiet));
     EXPECT_TRUE(behaviour.getMessages().isEmpty());
 
     auto reader = TarvikAudioFormatManager::getInstance()->createReaderFor(loud);
@@ -308,7 +309,7 @@ TEST_F(SoundTransferTest, FailedDownloadsSayErrorDownloadingSound)
 
     const auto target = folder.getChildFile("zero.wav");
     ASSERT_TRUE(target.create());
-    ASSERT_TRUE(hub().downloadPadSound(30, target));
+    ASSERT_TRUE(commands().downloadPadSound(30, target));
     EXPECT_EQ(behaviour.getMessages(), juce::StringArray("Error downloading sound"));
 
     // A missing block.
@@ -316,14 +317,14 @@ TEST_F(SoundTransferTest, FailedDownloadsSayErrorDownloadingSound)
     ASSERT_TRUE(send(tone("blocks.wav", 48000.0, 2, 4000), 31));
     ASSERT_TRUE(target.create());
     console->dropReports(ConsoleProtocol::reportConsoleBlock, 1, 2);
-    ASSERT_TRUE(hub().downloadPadSound(31, target));
+    ASSERT_TRUE(commands().downloadPadSound(31, target));
     EXPECT_EQ(behaviour.getMessages(), juce::StringArray("Error downloading sound"));
     console->clearFaults();
 
     // No target file: nothing happens.
     behaviour.clearMessages();
     console->clearRequests();
-    EXPECT_TRUE(hub().downloadPadSound(31, folder.getChildFile("never.wav")));
+    EXPECT_TRUE(commands().downloadPadSound(31, folder.getChildFile("never.wav")));
     EXPECT_TRUE(console->getRequests().empty());
 }
 
@@ -338,7 +339,7 @@ TEST_F(SoundTransferTest, CancelledDownloadDeletesTheFileAndEndsTheReadout)
     const auto target = folder.getChildFile("cancelled.wav");
     ASSERT_TRUE(target.create());
     console->clearRequests();
-    EXPECT_FALSE(hub().downloadPadSound(40, target));
+    EXPECT_FALSE(commands().downloadPadSound(40, target));
     behaviour.shouldCancel = nullptr;
     behaviour.progressSink = nullptr;
     console->setLatencyMicroseconds(0);
@@ -356,7 +357,7 @@ TEST_F(SoundTransferTest, CancelledUploadStopsTheMultiFileTransfer)
     std::atomic<double> progress { 0.0 };
     behaviour.progressSink = [&progress](double value) { progress = value; };
     behaviour.shouldCancel = [&progress] { return progress.load() > 0.2; };
-    EXPECT_FALSE(hub().transferSoundFiles({ first.getFullPathName(), second.getFullPathName() }, 48, 8));
+    EXPECT_FALSE(commands().transferSoundFiles({ first.getFullPathName(), second.getFullPathName() }, 48, 8));
     behaviour.shouldCancel = nullptr;
     behaviour.progressSink = nullptr;
     console->setLatencyMicroseconds(0);
@@ -375,7 +376,7 @@ TEST_F(SoundTransferTest, SavePadSoundProposesASafeNameAndDownloads)
     const auto chosen = folder.getChildFile("chosen.wav");
     chosen.replaceWithText("old contents");
     behaviour.fileToSave = chosen;
-    hub().savePadSoundToComputer(10);
+    commands().savePadSoundToComputer(10);
     behaviour.fileToSave = juce::File();
 
     ASSERT_EQ(behaviour.proposedFiles.size(), 1);
@@ -383,7 +384,7 @@ TEST_F(SoundTransferTest, SavePadSoundProposesASafeNameAndDownloads)
     EXPECT_EQ(behaviour.patterns[0], "*.wav");
     EXPECT_EQ(chosen.getSize(), 44 + 1000);
     EXPECT_TRUE(owner.active) << "polling resumes";
-    EXPECT_EQ(PodcastComms::fileNameForPad("\\/:*?|<>\"x"), "_________x");
+    EXPECT_EQ(FileNames::sanitise("\\/:*?|<>\"x"), "_________x");
 }
 
 TEST_F(SoundTransferTest, SavingASoundOverAnOlderFileKeepsItUntilTheWholeSoundIsOnDisk)
@@ -413,7 +414,7 @@ TEST_F(SoundTransferTest, SavingASoundOverAnOlderFileKeepsItUntilTheWholeSoundIs
             std::unique_ptr<TestSupport::ScopedFullDisk> full;
             if (c.fullDisk)
                 full = std::make_unique<TestSupport::ScopedFullDisk>(64 * 1024);
-            hub().savePadSoundToComputer(10);
+            commands().savePadSoundToComputer(10);
         }
         behaviour.fileToSave = juce::File();
         console->clearFaults();
@@ -427,7 +428,7 @@ TEST_F(SoundTransferTest, SavingASoundOverAnOlderFileKeepsItUntilTheWholeSoundIs
     // With room on the disk the older file is replaced by the sound.
     behaviour.clearMessages();
     behaviour.fileToSave = chosen;
-    hub().savePadSoundToComputer(10);
+    commands().savePadSoundToComputer(10);
     behaviour.fileToSave = juce::File();
     EXPECT_EQ(chosen.getSize(), 44 + 100000);
     EXPECT_TRUE(behaviour.getMessages().isEmpty());
@@ -436,7 +437,7 @@ TEST_F(SoundTransferTest, SavingASoundOverAnOlderFileKeepsItUntilTheWholeSoundIs
 TEST_F(SoundTransferTest, LoadSoundsIntoPadSendsTheChosenFiles)
 {
     behaviour.filesToOpen = { tone("one.wav", 48000.0, 1, 300), tone("two.wav", 48000.0, 1, 301) };
-    hub().loadSoundsIntoPad(33);
+    commands().loadSoundsIntoPad(33);
     behaviour.filesToOpen.clear();
     EXPECT_EQ(console->getPad(33).frames, 300u);
     EXPECT_EQ(console->getPad(34).frames, 301u);
@@ -446,7 +447,7 @@ TEST_F(SoundTransferTest, LoadSoundsIntoPadSendsTheChosenFiles)
 TEST_F(SoundTransferTest, FactorySoundsFillBankZeroAndClearingTakesOnlyOneBank)
 {
     ASSERT_TRUE(send(tone("keep.wav", 48000.0, 1, 400), 20));
-    hub().restoreFactorySounds();
+    commands().restoreFactorySounds();
     hub().waitForPendingJobs();
 
     const char* names[] = { "Intro Outro", "Laughter", "Applause", "Sad Trombone", "Rim Shot", "Scary", "Crickets", "Harp" };
@@ -462,7 +463,7 @@ TEST_F(SoundTransferTest, FactorySoundsFillBankZeroAndClearingTakesOnlyOneBank)
     EXPECT_TRUE(behaviour.getMessages().isEmpty());
 
     ASSERT_TRUE(send(tone("bank3.wav", 48000.0, 1, 400), 27));
-    hub().clearCurrentBank(3);
+    commands().clearCurrentBank(3);
     hub().waitForPendingJobs();
     EXPECT_EQ(console->getPad(27).channels, 0);
     EXPECT_EQ(console->getPad(0).name, "Intro Outro");

@@ -1,4 +1,5 @@
-#include "application/MainWindow.h"
+#include "application/BellhavenApp.h"
+#include "maincomponent/MainComponent.h"
 #include "appearance/Palette.h"
 #include "languageselector/LanguageSelector.h"
 #include "localisation/Localisation.h"

@@ -5,9 +5,9 @@
 #include "VirtualConsole.h"
 
 #include "aboutbox/AboutBox.h"
-#include "application/MainWindow.h"
 #include "appearance/AppearanceMode.h"
 #include "appearance/Palette.h"
+#include "application/BellhavenApp.h"
 #include "maincomponent/MainComponent.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"

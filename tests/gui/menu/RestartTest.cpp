@@ -4,7 +4,7 @@
 #include "VirtualConsole.h"
 
 #include "application/BellhavenApp.h"
-#include "application/MainWindow.h"
+#include "maincomponent/MainComponent.h"
 #include "languageselector/LanguageSelector.h"
 #include "settings/Settings.h"
 

@@ -456,14 +456,14 @@ TEST_F(RecordingsPageTest, TheMenuFollowsItsRecordingAndADriveChangeRescansWitho
     page->stopRescanning();
     PollingOwner noConsole;
     auto* hub = PodcastComms::getInstance();
-    auto* previousOwner = hub->mainComponent.exchange(&noConsole);
+    auto* previousOwner = hub->setPollingOwner(&noConsole);
     menu = openMenu(list, 1);
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(juce::File(first.files[0]).deleteFile());
     list.mountedVolumeListChanged();
     EXPECT_TRUE(listsWithin(1, 2000)) << "a drive change rescans with no console connected";
     EXPECT_TRUE(TestSupport::pumpUntil([&] { return list.getOpenMenu() == nullptr; }, 1000)) << "the menu closes with its recording";
-    hub->mainComponent = previousOwner;
+    hub->setPollingOwner(previousOwner);
 }
 
 TEST_F(RecordingsPageTest, ASwappedCardIsNeitherExportedNorDeletedForTheOneListedAndTheListShowsIt)

@@ -104,7 +104,7 @@ public:
     void transferSoundFiles(const juce::StringArray& paths, int firstPad, int slotLimit) override
     {
         transfers.push_back({ paths, firstPad, slotLimit });
-        pollingWasPaused = ! PodcastComms::getInstance()->mainComponent.load()->isDevicePollingActive();
+        pollingWasPaused = ! PodcastComms::getInstance()->isPollingActive();
     }
     void loadShow(const juce::File& file) override { shows.add(file.getFullPathName()); }
     void loadSoundsIntoPad(int pad) override { loads.push_back(pad); }

@@ -73,7 +73,7 @@ protected:
     void SetUp() override
     {
         TestSupport::SoundboardTest::SetUp();
-        hub().setBehaviour(&gui);
+        commands().setBehaviour(&gui);
         window = std::make_unique<juce::DocumentWindow>("Main", juce::Colours::black, juce::DocumentWindow::allButtons);
         window->setUsingNativeTitleBar(false);
         window->setComponentID("MainWindow");
@@ -123,7 +123,7 @@ TEST_F(SoundJobsTest, UploadRunsBehindThePanelWithTheFilesTagAsTitle)
                 shot = true;
             }
         });
-        EXPECT_TRUE(hub().transferSoundFiles({ file.getFullPathName() }, 11, 8));
+        EXPECT_TRUE(commands().transferSoundFiles({ file.getFullPathName() }, 11, 8));
         EXPECT_TRUE(shot) << "the upload ended before the picture";
     }
     EXPECT_EQ(seenTitle, "A rather lon");
@@ -133,7 +133,7 @@ TEST_F(SoundJobsTest, UploadRunsBehindThePanelWithTheFilesTagAsTitle)
 
 TEST_F(SoundJobsTest, EscapeCancelsADownloadWhichLeavesNoFile)
 {
-    ASSERT_TRUE(hub().transferSoundFiles({ longTone("down.wav", 60).getFullPathName() }, 5, 8));
+    ASSERT_TRUE(commands().transferSoundFiles({ longTone("down.wav", 60).getFullPathName() }, 5, 8));
     // The console streams a sound faster than a person can press a key: a
     // slow cable gives the key press time to land while the job runs.
     console->setWriteObserver([](const juce::uint8*, size_t) { juce::Thread::sleep(60); });
@@ -147,7 +147,7 @@ TEST_F(SoundJobsTest, EscapeCancelsADownloadWhichLeavesNoFile)
             peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
     }, false);
     ASSERT_EQ(console->getPad(5).frames, juce::uint32(48000 * 60));
-    EXPECT_FALSE(hub().downloadPadSound(5, target));
+    EXPECT_FALSE(commands().downloadPadSound(5, target));
     console->setWriteObserver({});
     EXPECT_TRUE(escape.done);
     EXPECT_FALSE(target.exists());
@@ -163,7 +163,7 @@ TEST_F(SoundJobsTest, UploadCancelledWhileAReplyIsLateEndsCleanlyAndFreesTheCons
         if (auto* peer = window->getPeer())
             peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
     }, false);
-    EXPECT_FALSE(hub().transferSoundFiles({ file.getFullPathName() }, 6, 8));
+    EXPECT_FALSE(commands().transferSoundFiles({ file.getFullPathName() }, 6, 8));
     EXPECT_TRUE(escape.done);
     console->clearFaults();
 
@@ -198,7 +198,7 @@ TEST_F(SoundJobsTest, CancelDuringAHeldReplyStopsWithinHalfASecondAndTheNextUplo
     };
     cancelWhenHeld.startTimer(5);
 
-    EXPECT_FALSE(hub().transferSoundFiles({ held.getFullPathName() }, 6, 8));
+    EXPECT_FALSE(commands().transferSoundFiles({ held.getFullPathName() }, 6, 8));
     const double stoppedAfterMs = juce::Time::getMillisecondCounterHiRes() - clickedAt;
     ASSERT_GT(clickedAt, 0.0) << "the console never held a reply";
     EXPECT_LT(stoppedAfterMs, 500.0) << "the job ended " << stoppedAfterMs << " ms after Cancel";
@@ -209,7 +209,7 @@ TEST_F(SoundJobsTest, CancelDuringAHeldReplyStopsWithinHalfASecondAndTheNextUplo
     ASSERT_TRUE(hub().waitForPendingJobs());
     EXPECT_EQ(console->getPad(6).frames, juce::uint32(0)) << "the cancelled sound was left half sent";
 
-    EXPECT_TRUE(hub().transferSoundFiles({ next.getFullPathName() }, 7, 8));
+    EXPECT_TRUE(commands().transferSoundFiles({ next.getFullPathName() }, 7, 8));
     ASSERT_TRUE(hub().waitForPendingJobs());
     EXPECT_EQ(console->getPad(7).frames, juce::uint32(48000));
     EXPECT_EQ(hub().soundboard.getPad(7).soundKey, makeSoundKey(console->soundCrc(7), juce::uint32(48000 * 4)));
@@ -220,7 +220,7 @@ TEST_F(SoundJobsTest, UnreadableFileShowsCorruptAudioFileInAnAlert)
 {
     const auto file = folder.getChildFile("broken.wav");
     file.replaceWithText("RIFF but not really");
-    EXPECT_TRUE(hub().transferSoundFiles({ file.getFullPathName() }, 2, 8));
+    EXPECT_TRUE(commands().transferSoundFiles({ file.getFullPathName() }, 2, 8));
     ASSERT_TRUE(TestSupport::pumpUntil([] { return findAlert() != nullptr; }, 2000));
     auto* alert = findAlert();
     EXPECT_EQ(alert->getName(), "Moravox");
@@ -232,14 +232,14 @@ TEST_F(SoundJobsTest, ANewJobLeavesAnUnansweredAlertForTheUserToAnswer)
 {
     const auto broken = folder.getChildFile("broken.wav");
     broken.replaceWithText("RIFF but not really");
-    EXPECT_TRUE(hub().transferSoundFiles({ broken.getFullPathName() }, 2, 8));
+    EXPECT_TRUE(commands().transferSoundFiles({ broken.getFullPathName() }, 2, 8));
     ASSERT_TRUE(TestSupport::pumpUntil([] { return findAlert() != nullptr; }, 2000));
     auto* alert = findAlert();
 
     // The next file's job runs behind its panel while the alert waits.
     const auto good = TestSupport::writeWav(folder.getChildFile("good.wav"), 48000.0, 1, 48000,
                                             [](int, juce::int64 f) { return TestSupport::sine(440.0, 48000.0, f); });
-    EXPECT_TRUE(hub().transferSoundFiles({ good.getFullPathName() }, 3, 8));
+    EXPECT_TRUE(commands().transferSoundFiles({ good.getFullPathName() }, 3, 8));
     TestSupport::pumpFor(300);
     ASSERT_EQ(findAlert(), alert) << "the alert is still there to be read";
     EXPECT_TRUE(alert->isShowing());

@@ -1,11 +1,12 @@
-// The hub's sound transfers and whole-soundboard commands.
+#include "podcastercomms/SoundboardCommands.h"
 
-#include "podcastercomms/PodcastComms.h"
-
-#include "storage/FileReplacement.h"
 #include "firmware/bellhaven.h"
+#include "podcastercomms/PodcastComms.h"
+#include "podcastercomms/PollingPause.h"
 #include "settings/Settings.h"
 #include "soundboard/FactorySounds.h"
+#include "storage/FileNames.h"
+#include "storage/FileReplacement.h"
 #include "utils/SoundTransfer.h"
 #include "utils/TarvikAudioFormatManager.h"
 
@@ -14,28 +15,26 @@ namespace
 constexpr const char* kNotFound = "Not Found";
 } // namespace
 
-void PodcastComms::setBehaviour(SoundboardBehaviour* newBehaviour)
+JUCE_IMPLEMENT_SINGLETON(SoundboardCommands)
+
+SoundboardCommands::SoundboardCommands() : hub(*PodcastComms::getInstance()) {}
+
+SoundboardCommands::~SoundboardCommands()
+{
+    clearSingletonInstance();
+}
+
+void SoundboardCommands::setBehaviour(SoundboardBehaviour* newBehaviour)
 {
     behaviour = newBehaviour;
 }
 
-SoundboardBehaviour& PodcastComms::getBehaviour()
+SoundboardBehaviour& SoundboardCommands::getBehaviour()
 {
     return behaviour != nullptr ? *behaviour : headlessBehaviour;
 }
 
-void PodcastComms::setDevicePolling(bool on)
-{
-    if (auto* owner = mainComponent.load())
-        owner->setDevicePolling(on);
-}
-
-juce::String PodcastComms::fileNameForPad(const juce::String& padName)
-{
-    return padName.replaceCharacters("\\/:*?|<>\"", "_________");
-}
-
-PodcastComms::TransferReport PodcastComms::sendSoundFiles(const juce::StringArray& paths, int firstPad, int slotLimit)
+SoundboardCommands::TransferReport SoundboardCommands::sendSoundFiles(const juce::StringArray& paths, int firstPad, int slotLimit)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     TransferReport report;
@@ -48,15 +47,15 @@ PodcastComms::TransferReport PodcastComms::sendSoundFiles(const juce::StringArra
         {
             // Console work queued before this sound (a show's pad writes, the memory
             // read) goes first, so the stream never waits behind it or races it.
-            waitForPendingJobs();
-            auto* console = protocol();
+            hub.waitForPendingJobs();
+            auto* console = hub.getProtocol();
             SoundboardBehaviour::JobOutcome outcome { SoundTransfer::uploadFailed, false };
             if (console != nullptr)
-                outcome = getBehaviour().runUpload(*console, path, pad);
+                outcome = getBehaviour().runUpload(*console, hub.soundboard, path, pad);
 
             // The console already holds the declared length: the rest would play as silence.
             if (outcome.cancelled || outcome.result == SoundTransfer::uploadFailed)
-                clearPartialSound(pad);
+                hub.clearPadSound(pad);
             if (outcome.cancelled)
             {
                 report.cancelled = true;
@@ -67,10 +66,7 @@ PodcastComms::TransferReport PodcastComms::sendSoundFiles(const juce::StringArra
             switch (outcome.result)
             {
                 case SoundTransfer::uploadDone:
-                    // Last registered first; a listener may remove itself while being called.
-                    for (int i = listeners.size(); --i >= 0;)
-                        if (auto* l = listeners[juce::jmin(i, listeners.size() - 1)])
-                            l->soundFileTransferred(juce::File(path), pad);
+                    hub.notifySoundFileTransferred(juce::File(path), pad);
                     break;
                 case SoundTransfer::uploadNoMemory:
                     report.failures.push_back({ fileName, pad, NEEDS_TRANS("Not enough memory to transfer the file") });
@@ -88,12 +84,12 @@ PodcastComms::TransferReport PodcastComms::sendSoundFiles(const juce::StringArra
         if (position + 1 >= slotLimit || position + 1 >= SoundboardState::padsPerBank)
             break;
         ++pad;
-        readFreeMemory(false);
+        hub.readFreeMemory(false);
     }
     return report;
 }
 
-juce::String PodcastComms::describeFailures(const std::vector<TransferFailure>& failures, bool singleFile)
+juce::String SoundboardCommands::describeFailures(const std::vector<TransferFailure>& failures, bool singleFile)
 {
     if (failures.empty())
         return {};
@@ -105,7 +101,7 @@ juce::String PodcastComms::describeFailures(const std::vector<TransferFailure>& 
     return text;
 }
 
-bool PodcastComms::transferSoundFiles(const juce::StringArray& paths, int firstPad, int slotLimit)
+bool SoundboardCommands::transferSoundFiles(const juce::StringArray& paths, int firstPad, int slotLimit)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto report = sendSoundFiles(paths, firstPad, slotLimit);
@@ -114,41 +110,7 @@ bool PodcastComms::transferSoundFiles(const juce::StringArray& paths, int firstP
     return ! report.cancelled;
 }
 
-void PodcastComms::clearPartialSound(int pad)
-{
-    queueWrite(describePadWrite(pad, TRANS("Sound")), [this, pad](ConsoleProtocol& c) {
-        if (c.declarePadSound(pad, 0, 0, {}))
-            soundboard.setPadSound(pad, 0, 0);
-    });
-}
-
-bool PodcastComms::clearAllBanksAndWait(int timeoutMs)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    auto cleared = std::make_shared<std::atomic<int>>(0);
-    auto failed = std::make_shared<std::atomic<int>>(0);
-    for (int bank = SoundboardState::numBanks - 1; bank >= 0; --bank)
-        queueWrite(describeBankWrite(bank, TRANS("Clear sounds")), [bank, cleared, failed](ConsoleProtocol& c) {
-            ++*(c.clearBank(bank) ? cleared : failed);
-        });
-    soundboard.resetToDefaults();
-    flag(soundboardFlag);
-
-    // A clear still queued when the first sound goes would wipe it, so there is no giving up half way.
-    constexpr int kSliceMs = 50;
-    const auto start = juce::Time::getMillisecondCounter();
-    while (cleared->load() < SoundboardState::numBanks && failed->load() == 0
-           && juce::Time::getMillisecondCounter() - start < juce::uint32(timeoutMs))
-        if (deviceQueue.waitUntilIdle(kSliceMs))
-            break;
-
-    if (cleared->load() == SoundboardState::numBanks)
-        return true;
-    deviceQueue.removeWaiting();
-    return false;
-}
-
-bool PodcastComms::downloadPadSound(int pad, const juce::File& target)
+bool SoundboardCommands::downloadPadSound(int pad, const juce::File& target)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (! target.existsAsFile())
@@ -156,8 +118,8 @@ bool PodcastComms::downloadPadSound(int pad, const juce::File& target)
 
     // Console work queued before the download goes first: a request sent while
     // the sound streams in would take the stream's blocks as its reply.
-    waitForPendingJobs();
-    auto* console = protocol();
+    hub.waitForPendingJobs();
+    auto* console = hub.getProtocol();
     SoundboardBehaviour::JobOutcome outcome;
     if (console != nullptr)
         outcome = getBehaviour().runDownload(*console, SoundboardState::maskPadIndex(pad), target);
@@ -177,12 +139,12 @@ bool PodcastComms::downloadPadSound(int pad, const juce::File& target)
     // The console may still be streaming the sound; tell it to stop.
     if (target.existsAsFile())
         target.deleteFile();
-    queueDevice([](ConsoleProtocol& c) { c.endSoundReadout(); });
-    waitForPendingJobs();
+    hub.stopSoundReadout();
+    hub.waitForPendingJobs();
     return false;
 }
 
-void PodcastComms::loadSoundsIntoPad(int pad)
+void SoundboardCommands::loadSoundsIntoPad(int pad)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto* settings = Settings::getInstance();
@@ -191,27 +153,24 @@ void PodcastComms::loadSoundsIntoPad(int pad)
     if (files.isEmpty())
         return;
 
-    setDevicePolling(false);
-    waitForPendingJobs();
+    PollingPause pause;
+    hub.waitForPendingJobs();
     settings->setLastLoadPosition(files.getFirst().getParentDirectory());
 
     juce::StringArray paths;
     for (const auto& file : files)
         paths.add(file.getFullPathName());
     transferSoundFiles(paths, pad, SoundboardState::padsPerBank);
-
-    effectsChanged = 1;
-    setDevicePolling(true);
 }
 
-void PodcastComms::savePadSoundToComputer(int pad)
+void SoundboardCommands::savePadSoundToComputer(int pad)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    setDevicePolling(false);
-    waitForPendingJobs();
+    PollingPause pause;
+    hub.waitForPendingJobs();
 
     auto* settings = Settings::getInstance();
-    auto name = fileNameForPad(soundboard.getPad(pad).name);
+    auto name = FileNames::sanitise(hub.soundboard.getPad(pad).name);
     if (name.trim().isEmpty())
         name = "Untitled";
     const auto proposed = settings->getLastSavePosition().getChildFile(name + ".wav");
@@ -230,20 +189,16 @@ void PodcastComms::savePadSoundToComputer(int pad)
                 getBehaviour().showMessage(NEEDS_TRANS("Error downloading sound"));
         }
     }
-
-    effectsChanged = 1;
-    setDevicePolling(true);
 }
 
-void PodcastComms::restoreFactorySounds()
+void SoundboardCommands::restoreFactorySounds()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    setDevicePolling(false);
-    if (! clearAllBanksAndWait())
+    PollingPause pause;
+    if (! hub.clearAllBanksAndWait())
     {
-        getBehaviour().showMessage(kClearsUnfinished);
-        soundboard.setCurrentBank(0);
-        requestRefresh(true);
+        getBehaviour().showMessage(PodcastComms::kClearsUnfinished);
+        hub.soundboard.setCurrentBank(0);
         return;
     }
 
@@ -262,19 +217,15 @@ void PodcastComms::restoreFactorySounds()
 
     transferSoundFiles(paths, 0, SoundboardState::padsPerBank);
     for (int i = 0; i < int(factorySounds().size()); ++i)
-        setPadName(i, factorySounds()[size_t(i)].name);
+        hub.setPadName(i, factorySounds()[size_t(i)].name);
 
     temporary.deleteRecursively();
-
-    soundboard.setCurrentBank(0);
-    requestRefresh(true);
+    hub.soundboard.setCurrentBank(0);
 }
 
-void PodcastComms::clearCurrentBank(int bank)
+void SoundboardCommands::clearCurrentBank(int bank)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    setDevicePolling(false);
-    clearBank(bank);
-    effectsChanged = 1;
-    setDevicePolling(true);
+    PollingPause pause;
+    hub.clearBank(bank);
 }

@@ -1,4 +1,4 @@
-#include "application/ApplicationWithLifeCycleSupport.h"
+#include "shell/ApplicationWithLifeCycleSupport.h"
 
 ApplicationWithLifeCycleSupport::ApplicationWithLifeCycleSupport()
 {

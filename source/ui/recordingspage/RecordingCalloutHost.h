@@ -1,0 +1,30 @@
+#pragma once
+
+#include "exportjob/DeinterleavePodcastThread.h"
+#include "podcasts/RecordingInfo.h"
+#include "recordingspage/RecordingsDialogs.h"
+
+#include <juce_core/juce_core.h>
+
+class PodcastMenuCallout;
+
+// What a recording's call-out asks of the list it was opened from: the
+// recording's name, colour and loudness, deleting it, and the dialogs.
+class RecordingCalloutHost
+{
+public:
+    virtual ~RecordingCalloutHost() = default;
+
+    virtual RecordingsDialogs& getDialogs() = 0;
+    virtual void deleteRecording(const RecordingInfo& recording) = 0;
+    virtual void recordingChanged() = 0;
+    virtual void setRecordingName(const RecordingInfo& which, const juce::String& name) = 0;
+    virtual juce::uint32 setRecordingColour(const RecordingInfo& which, juce::uint32 colour, bool toggle) = 0;
+    virtual RecordingInfo* findRecording(const RecordingInfo& recording) = 0;
+    virtual void setLoudness(const juce::StringArray& files,
+                             const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary) = 0;
+    virtual void menuClosed(PodcastMenuCallout* menu) = 0;
+
+private:
+    JUCE_DECLARE_WEAK_REFERENCEABLE(RecordingCalloutHost)
+};

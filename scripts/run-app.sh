@@ -6,7 +6,7 @@ set -euo pipefail
 build="${1:?usage: run-app.sh BUILD_DIR}"
 shift
 
-# Keep in step with source/firmware/ConsoleIds.h.
+# Keep in step with source/core/firmware/ConsoleIds.h.
 vendor=00001209
 products="0000000A 0000000B 0000000C"
 

@@ -10,7 +10,7 @@
 #include "podcasts/SourceBlockReader.h"
 #include "storage/StagedOutputs.h"
 #include "settings/Settings.h"
-#include "utils/TransferFileCleanUp.h"
+#include "storage/TransferFileCleanUp.h"
 
 #include <ebur128.h>
 

@@ -3,7 +3,7 @@
 #include "common/SystemThreadName.h"
 #include "appearance/Palette.h"
 #include "podcasts/PodcastExport.h"
-#include "utils/TransferFileCleanUp.h"
+#include "storage/TransferFileCleanUp.h"
 
 #include <BinaryData.h>
 

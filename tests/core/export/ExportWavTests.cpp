@@ -1,6 +1,6 @@
 #include "ExportTestSupport.h"
 
-#include "utils/TransferFileCleanUp.h"
+#include "storage/TransferFileCleanUp.h"
 
 #include <cstdlib>
 

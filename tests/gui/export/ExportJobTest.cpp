@@ -6,7 +6,7 @@
 #include "podcasts/MountedVolumes.h"
 #include "podcasts/RecordingsCatalogue.h"
 #include "threadwithprogress/ProgressComponent.h"
-#include "utils/TransferFileCleanUp.h"
+#include "storage/TransferFileCleanUp.h"
 
 #include "support/TestSupport.h"
 

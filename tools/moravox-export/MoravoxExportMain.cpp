@@ -120,7 +120,8 @@ juce::int64 bytesReadSoFar()
 
 std::vector<RecordingInfo> findRecordings(const juce::File& root)
 {
-    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }));
+    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }),
+                                  *Settings::getInstance());
     catalogue.refresh();
     return catalogue.getRecordings();
 }

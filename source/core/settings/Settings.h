@@ -5,12 +5,13 @@
 
 #include "podcasts/ExportOptions.h"
 #include "podcasts/RecordingInfo.h"
+#include "podcasts/RecordingUserDataStore.h"
 
 #include <vector>
 
 // The application's store of user preferences: one XML properties file,
 // written to disk on every change. Any thread may read and write it.
-class Settings : public juce::DeletedAtShutdown
+class Settings : public juce::DeletedAtShutdown, public RecordingUserDataStore
 {
 public:
     Settings();
@@ -61,9 +62,9 @@ public:
     // recording's key. A stored text that cannot be read is never replaced:
     // nothing is saved then, and the log says why. Both return false when
     // nothing was saved for that reason.
-    bool addNewPodcastData(std::vector<RecordingInfo>& recordings);
+    bool addNewPodcastData(std::vector<RecordingInfo>& recordings) override;
     bool savePodcastData(std::vector<RecordingInfo>& recordings);
-    void loadPodcastData(std::vector<RecordingInfo>& recordings);
+    void loadPodcastData(std::vector<RecordingInfo>& recordings) override;
 
     // A record name as JUCE's reader takes it in any process locale: characters
     // other than ASCII letters, digits and "_-:." become "x" + their hex code.

@@ -5,6 +5,7 @@
 #include "podcasts/CardFixtureWriter.h"
 #include "podcasts/MountedVolumes.h"
 #include "podcasts/RecordingsCatalogue.h"
+#include "settings/Settings.h"
 #include "threadwithprogress/ProgressComponent.h"
 #include "storage/TransferFileCleanUp.h"
 
@@ -26,7 +27,8 @@ RecordingInfo writeAndFind(const juce::File& card, std::uint32_t frames)
     recording.markers = { 1000 };
     EXPECT_TRUE(CardFixture::writeRecording(CardFixture::podcastFolder(card).getChildFile("REC0001A.WAV"), recording));
 
-    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { card }));
+    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { card }),
+                                  *Settings::getInstance());
     catalogue.refresh();
     EXPECT_EQ(catalogue.getRecordings().size(), 1u);
     return catalogue.getRecordings().empty() ? RecordingInfo {} : catalogue.getRecordings().front();
@@ -85,7 +87,8 @@ TEST(ExportJob, ARecordingCutShortIsExportedAndTheJobSaysSo)
     const auto file = CardFixture::podcastFolder(card).getChildFile("REC0001A.WAV");
     const auto cutAt = file.getSize() - (48000 - 36000) * 42 - 30;
     ASSERT_EQ(truncate(file.getFullPathName().toRawUTF8(), cutAt), 0);
-    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { card }));
+    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { card }),
+                                  *Settings::getInstance());
     catalogue.refresh();
     ASSERT_EQ(catalogue.getRecordings().size(), 1u);
     const auto recording = catalogue.getRecordings().front();

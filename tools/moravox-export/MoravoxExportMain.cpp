@@ -198,7 +198,7 @@ int exportRecording(const juce::File& root, const juce::StringArray& args)
     if (! folder.createDirectory())
         return fail("cannot create " + folder.getFullPathName());
 
-    auto settings = ExportSettings::fromSettings();
+    auto settings = Settings::getInstance()->getExportSettings();
     const int platformAt = args.indexOf("--platform");
     if (platformAt >= 0)
     {

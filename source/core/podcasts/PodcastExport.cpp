@@ -9,7 +9,6 @@
 #include "podcasts/RecordingReader.h"
 #include "podcasts/SourceBlockReader.h"
 #include "storage/StagedOutputs.h"
-#include "settings/Settings.h"
 #include "storage/TransferFileCleanUp.h"
 
 #include <ebur128.h>
@@ -1137,20 +1136,6 @@ juce::String realPath(const juce::File& file)
 }
 } // namespace
 
-ExportSettings ExportSettings::fromSettings()
-{
-    auto* store = Settings::getInstance();
-    const auto& options = store->exportOptions;
-    ExportSettings settings;
-    settings.format = options.getFormat();
-    settings.loudnessTarget = options.getLoudnessTarget();
-    const auto mp3 = options.getMp3Settings();
-    settings.mp3Bitrate = mp3.first;
-    settings.mp3SampleRate = mp3.second;
-    settings.save64Bit = store->getSave64BitPodcasts();
-    return settings;
-}
-
 namespace PodcastExport
 {
 std::vector<ExportTrack> trackLayout(int channels)
@@ -1421,21 +1406,6 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
     const bool ok = exportRecording(folder, recording, baseName, settings, control, result);
     if (resultOut != nullptr)
         *resultOut = std::move(result.loudness);
-    return ok;
-}
-
-bool exportRecording(const juce::File& folder, juce::Thread& job, const RecordingInfo& recording,
-                     const juce::String& baseName, std::function<void(float)> progress, ExportResult* resultOut)
-{
-    ExportControl control;
-    control.shouldStop = [&job] { return job.threadShouldExit(); };
-    control.progress = std::move(progress);
-    ExportResult result;
-    const bool ok = exportRecording(folder, recording, baseName, ExportSettings::fromSettings(), control, result);
-    if (! ok)
-        juce::Logger::writeToLog("Export failed: " + result.message);
-    if (resultOut != nullptr)
-        *resultOut = std::move(result);
     return ok;
 }
 } // namespace PodcastExport

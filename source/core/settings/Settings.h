@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include "podcasts/ExportOptions.h"
+#include "podcasts/ExportSettings.h"
 #include "podcasts/RecordingInfo.h"
 #include "podcasts/RecordingUserDataStore.h"
 
@@ -53,6 +54,8 @@ public:
     // changed in place by the options panel, which then saves them.
     ExportOptions exportOptions;
     void saveExportOptions();
+    // What an export runs with: the chosen preset's options and the 64-bit choice, as stored now.
+    ExportSettings getExportSettings();
 
     // The recordings' user names and colours under "Podcasts".
     // addNewPodcastData adds records for recordings not seen before and numbers

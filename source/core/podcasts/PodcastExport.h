@@ -70,6 +70,10 @@ struct ExportControl
     std::function<void(std::uint64_t)> sourceRead;
 };
 
+// The export engine. It is written in stages, one file each: ExportPlanning
+// (layout, names, targets), ExportLoudness, MixTap and SingleCardPass (the
+// card pass that keeps the mix), the WAV and MP3 writers, ExportOutputs
+// (staging and commit), and ExportRecording, which runs them in order.
 namespace PodcastExport
 {
 inline constexpr int kBlockFrames = 1024;

@@ -120,7 +120,8 @@ juce::int64 bytesReadSoFar()
 
 std::vector<RecordingInfo> findRecordings(const juce::File& root)
 {
-    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }));
+    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }),
+                                  *Settings::getInstance());
     catalogue.refresh();
     return catalogue.getRecordings();
 }
@@ -197,7 +198,7 @@ int exportRecording(const juce::File& root, const juce::StringArray& args)
     if (! folder.createDirectory())
         return fail("cannot create " + folder.getFullPathName());
 
-    auto settings = ExportSettings::fromSettings();
+    auto settings = Settings::getInstance()->getExportSettings();
     const int platformAt = args.indexOf("--platform");
     if (platformAt >= 0)
     {

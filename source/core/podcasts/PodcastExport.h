@@ -1,15 +1,15 @@
 #pragma once
 
+#include "podcasts/ExportSettings.h"
 #include "podcasts/LimiterStereoDspProcess.h"
 #include "podcasts/OutputLoudnessMeter.h"
 #include "podcasts/RecordingInfo.h"
 
+#include <array>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
-
-namespace juce { class Thread; }
 
 // One output of an export: a group of consecutive channels of the recording.
 struct ExportTrack
@@ -47,22 +47,6 @@ struct ExportResult
     juce::String message;
 };
 
-// The options an export runs with, read once from the settings store.
-struct ExportSettings
-{
-    int format = 1;          // ExportOptions::formatWav or formatMp3
-    int loudnessTarget = 1;  // LUFS; 0 or above: no normalisation
-    int mp3Bitrate = 128;
-    int mp3SampleRate = 48000;
-    bool save64Bit = false;
-    std::uint32_t frameLimit = 0; // frames per 32-bit file; 0 = the real limit
-    // A normalised export reads the card once, keeping the unnormalised mix on
-    // the local disk; false reads it twice (measure, then write), as before.
-    bool singleCardPass = true;
-
-    static ExportSettings fromSettings();
-};
-
 // What stands in the way of an export's files, found before anything is written.
 struct TargetCheck
 {
@@ -86,6 +70,10 @@ struct ExportControl
     std::function<void(std::uint64_t)> sourceRead;
 };
 
+// The export engine. It is written in stages, one file each: ExportPlanning
+// (layout, names, targets), ExportLoudness, MixTap and SingleCardPass (the
+// card pass that keeps the mix), the WAV and MP3 writers, ExportOutputs
+// (staging and commit), and ExportRecording, which runs them in order.
 namespace PodcastExport
 {
 inline constexpr int kBlockFrames = 1024;
@@ -113,11 +101,6 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
 // The same, with only the loudness figures (optional).
 bool exportRecording(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName,
                      const ExportSettings& settings, const ExportControl& control, LoudnessResult* result = nullptr);
-
-// The same with the settings store's options, stopped by the job thread's exit flag.
-bool exportRecording(const juce::File& folder, juce::Thread& job, const RecordingInfo& recording,
-                     const juce::String& baseName, std::function<void(float)> progress,
-                     ExportResult* result = nullptr);
 
 // The recording file that target is (the same real path, without regard to
 // case on a volume that ignores it, or the same file by another name), or an

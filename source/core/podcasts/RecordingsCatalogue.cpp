@@ -2,7 +2,6 @@
 
 #include "filesystem/CFile.h"
 #include "podcasts/RecordingReader.h"
-#include "settings/Settings.h"
 
 #include <algorithm>
 #include <optional>
@@ -26,7 +25,10 @@ juce::File findChildFolderIgnoringCase(const juce::File& parent, const juce::Str
 }
 } // namespace
 
-RecordingsCatalogue::RecordingsCatalogue(std::shared_ptr<MountedVolumeSource> source) : volumes(std::move(source)) {}
+RecordingsCatalogue::RecordingsCatalogue(std::shared_ptr<MountedVolumeSource> source, RecordingUserDataStore& store)
+    : volumes(std::move(source)), userData(&store)
+{
+}
 
 juce::File RecordingsCatalogue::findPodcastFolder(const juce::File& root)
 {
@@ -180,8 +182,8 @@ void RecordingsCatalogue::adoptScan(CardScan scan)
     for (int i = 0; i < count; ++i)
         recordings[static_cast<size_t>(i)].name = "Podcast " + juce::String(count - i);
 
-    Settings::getInstance()->addNewPodcastData(recordings);
-    Settings::getInstance()->loadPodcastData(recordings);
+    userData->addNewPodcastData(recordings);
+    userData->loadPodcastData(recordings);
 }
 
 void RecordingsCatalogue::reportPathChanges(const juce::StringArray& before, const juce::StringArray& after,
@@ -205,7 +207,7 @@ void RecordingsCatalogue::reportPathChanges(const juce::StringArray& before, con
 
 void RecordingsCatalogue::loadUserData()
 {
-    Settings::getInstance()->loadPodcastData(recordings);
+    userData->loadPodcastData(recordings);
 }
 
 bool RecordingsCatalogue::mountedVolumeListChanged()

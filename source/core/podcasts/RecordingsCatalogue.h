@@ -2,6 +2,7 @@
 
 #include "podcasts/MountedVolumes.h"
 #include "podcasts/RecordingInfo.h"
+#include "podcasts/RecordingUserDataStore.h"
 
 #include <memory>
 #include <vector>
@@ -12,7 +13,8 @@
 class RecordingsCatalogue
 {
 public:
-    explicit RecordingsCatalogue(std::shared_ptr<MountedVolumeSource> volumes);
+    // userData holds the names and colours; it must outlive the catalogue.
+    RecordingsCatalogue(std::shared_ptr<MountedVolumeSource> volumes, RecordingUserDataStore& userData);
 
     // Every "*.wav" in TARVIK/PODCASTS (any case) of every volume but "C:",
     // sorted by path without duplicates. Sets listIsCurrent when any is found.
@@ -30,7 +32,7 @@ public:
         std::vector<RecordingInfo> recordings; // joined over their parts; empty unless read
     };
     // Lists the cards and, when readRecordings, reads and joins the recordings.
-    // Touches neither this object nor the settings, so a page can run it on a
+    // Touches neither this object nor the user data, so a page can run it on a
     // thread of its own: a card over a slow reader must not stall the window.
     static CardScan readCards(MountedVolumeSource& source, bool readRecordings);
     // Takes a scan made elsewhere as refresh would take its own. Message thread.
@@ -81,6 +83,7 @@ private:
                                                      const std::vector<MountedVolume>& volumes);
 
     std::shared_ptr<MountedVolumeSource> volumes;
+    RecordingUserDataStore* userData; // never null
     std::vector<RecordingInfo> recordings;
     std::vector<MountedVolume> lastVolumes; // of the last scan, for the read-only flags
     juce::StringArray scannedPaths;

@@ -142,6 +142,18 @@ void Settings::saveExportOptions()
     getUserSettings()->saveIfNeeded();
 }
 
+ExportSettings Settings::getExportSettings()
+{
+    ExportSettings settings;
+    settings.format = exportOptions.getFormat();
+    settings.loudnessTarget = exportOptions.getLoudnessTarget();
+    const auto mp3 = exportOptions.getMp3Settings();
+    settings.mp3Bitrate = mp3.first;
+    settings.mp3SampleRate = mp3.second;
+    settings.save64Bit = getSave64BitPodcasts();
+    return settings;
+}
+
 namespace
 {
 bool isPlainNameChar(juce::juce_wchar c)

@@ -4,13 +4,15 @@
 #include <juce_events/juce_events.h>
 
 #include "podcasts/ExportOptions.h"
+#include "podcasts/ExportSettings.h"
 #include "podcasts/RecordingInfo.h"
+#include "podcasts/RecordingUserDataStore.h"
 
 #include <vector>
 
 // The application's store of user preferences: one XML properties file,
 // written to disk on every change. Any thread may read and write it.
-class Settings : public juce::DeletedAtShutdown
+class Settings : public juce::DeletedAtShutdown, public RecordingUserDataStore
 {
 public:
     Settings();
@@ -52,6 +54,8 @@ public:
     // changed in place by the options panel, which then saves them.
     ExportOptions exportOptions;
     void saveExportOptions();
+    // What an export runs with: the chosen preset's options and the 64-bit choice, as stored now.
+    ExportSettings getExportSettings();
 
     // The recordings' user names and colours under "Podcasts".
     // addNewPodcastData adds records for recordings not seen before and numbers
@@ -61,9 +65,9 @@ public:
     // recording's key. A stored text that cannot be read is never replaced:
     // nothing is saved then, and the log says why. Both return false when
     // nothing was saved for that reason.
-    bool addNewPodcastData(std::vector<RecordingInfo>& recordings);
+    bool addNewPodcastData(std::vector<RecordingInfo>& recordings) override;
     bool savePodcastData(std::vector<RecordingInfo>& recordings);
-    void loadPodcastData(std::vector<RecordingInfo>& recordings);
+    void loadPodcastData(std::vector<RecordingInfo>& recordings) override;
 
     // A record name as JUCE's reader takes it in any process locale: characters
     // other than ASCII letters, digits and "_-:." become "x" + their hex code.

@@ -1,7 +1,7 @@
 #include "storage/StagedOutputs.h"
 
 #include "storage/OutputFile.h"
-#include "utils/TransferFileCleanUp.h"
+#include "storage/TransferFileCleanUp.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,7 +3,8 @@
 #include "common/SystemThreadName.h"
 #include "appearance/Palette.h"
 #include "podcasts/PodcastExport.h"
-#include "utils/TransferFileCleanUp.h"
+#include "settings/Settings.h"
+#include "storage/TransferFileCleanUp.h"
 
 #include <BinaryData.h>
 
@@ -35,6 +36,23 @@ std::unique_ptr<juce::Drawable> DeinterleavePodcastThread::createIcon(bool darkB
     return icon;
 }
 
+bool DeinterleavePodcastThread::exportOnThread(juce::Thread& job, const juce::File& folder, const RecordingInfo& recording,
+                                               const juce::String& baseName, std::function<void(float)> progress,
+                                               ExportResult* resultOut)
+{
+    ExportControl control;
+    control.shouldStop = [&job] { return job.threadShouldExit(); };
+    control.progress = std::move(progress);
+    ExportResult result;
+    const bool ok = PodcastExport::exportRecording(folder, recording, baseName,
+                                                   Settings::getInstance()->getExportSettings(), control, result);
+    if (! ok)
+        juce::Logger::writeToLog("Export failed: " + result.message);
+    if (resultOut != nullptr)
+        *resultOut = std::move(result);
+    return ok;
+}
+
 void DeinterleavePodcastThread::run()
 {
     showThreadNameToSystem("Podcast Export");
@@ -48,8 +66,8 @@ void DeinterleavePodcastThread::run()
         juce::Logger::writeToLog("Export refused: " + result.message);
         return;
     }
-    success = PodcastExport::exportRecording(folder, *this, recording, baseName,
-                                             [this](float percent) { setProgress(double(percent) / 100.0); }, &result);
+    success = exportOnThread(*this, folder, recording, baseName,
+                             [this](float percent) { setProgress(double(percent) / 100.0); }, &result);
     const auto& measured = result.loudness;
     loudness.measured = measured.measured && ! std::isinf(measured.integratedLoudness);
     loudness.integratedLoudness = measured.integratedLoudness;

@@ -38,6 +38,12 @@ public:
     // The podcast icon with its black redrawn to stand out on the panel.
     static std::unique_ptr<juce::Drawable> createIcon(bool darkBackground);
 
+    // The export on a job thread: the settings store's options, stopped by
+    // job's exit flag, a failure written to the log. What run() does.
+    static bool exportOnThread(juce::Thread& job, const juce::File& folder, const RecordingInfo& recording,
+                               const juce::String& baseName, std::function<void(float)> progress,
+                               ExportResult* result = nullptr);
+
 private:
     std::atomic<bool> success { false };
     ExportResult result; // written by run(), read once the job has ended

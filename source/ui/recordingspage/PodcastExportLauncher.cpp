@@ -88,7 +88,7 @@ void exportPodcast(const RecordingInfo& recording, RecordingsDialogs& dialogs, s
         Settings::getInstance()->setLastSavePosition(outcome.folder);
 
         const auto check = PodcastExport::checkTargets(outcome.folder, recording, outcome.baseName,
-                                                       ExportSettings::fromSettings());
+                                                       Settings::getInstance()->getExportSettings());
         if (check.problem == TargetCheck::Problem::nameTooLong)
         {
             juce::Logger::writeToLog(check.message);

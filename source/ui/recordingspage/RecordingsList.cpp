@@ -157,7 +157,7 @@ private:
 
 //==============================================================================
 RecordingsList::RecordingsList(std::shared_ptr<MountedVolumeSource> volumes, RecordingsDialogs& dialogsToUse)
-    : juce::ListBox("RecordingsList"), catalogue(volumes), dialogs(&dialogsToUse)
+    : juce::ListBox("RecordingsList"), catalogue(volumes, *Settings::getInstance()), dialogs(&dialogsToUse)
 {
     setComponentID("RecordingsList");
     setModel(this);
@@ -182,7 +182,7 @@ RecordingsList::~RecordingsList()
 void RecordingsList::setVolumeSource(std::shared_ptr<MountedVolumeSource> volumes)
 {
     scanner->setVolumes(volumes);
-    catalogue = RecordingsCatalogue(std::move(volumes));
+    catalogue = RecordingsCatalogue(std::move(volumes), *Settings::getInstance());
     contentChanged();
 }
 

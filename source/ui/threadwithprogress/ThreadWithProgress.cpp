@@ -1,7 +1,7 @@
 #include "threadwithprogress/ThreadWithProgress.h"
 
 #include "utils/FreedMemory.h"
-#include "utils/TransferFileCleanUp.h"
+#include "storage/TransferFileCleanUp.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 #include "podcastercomms/PodcastComms.h"
 #include "transferjobs/TransferJingleToMVXThread.h"
 #include "utils/SoundTransfer.h"
-#include "utils/TransferFileCleanUp.h"
+#include "storage/TransferFileCleanUp.h"
 
 namespace AudioUtils
 {

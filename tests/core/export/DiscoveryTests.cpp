@@ -153,7 +153,8 @@ TEST(Discovery, APartNeverJoinsAnotherRecordingAcrossAnUnreadableFile)
     ASSERT_TRUE(folder.getChildFile("REC0002A.WAV").replaceWithText("RIFF, but the header is gone"));
     ASSERT_TRUE(CardFixture::writeRecording(folder.getChildFile("REC0002B.WAV"), second));
 
-    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }));
+    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }),
+                                  *Settings::getInstance());
     catalogue.refresh();
     auto& recordings = catalogue.getRecordings();
     ASSERT_EQ(recordings.size(), 2u);
@@ -184,7 +185,7 @@ TEST(Discovery, FolderNamesInAnyCaseAndTheSystemDriveSkipped)
 
     auto volumes = std::make_shared<NamedVolumes>();
     volumes->volumes = { { "C:", system, false }, { "E:", lower, true } };
-    RecordingsCatalogue catalogue(volumes);
+    RecordingsCatalogue catalogue(volumes, *Settings::getInstance());
     catalogue.refresh();
     ASSERT_EQ(catalogue.getRecordings().size(), 1u);
     EXPECT_EQ(catalogue.getRecordings()[0].creationTime.getDayOfMonth(), 7);
@@ -201,7 +202,7 @@ TEST(Discovery, UserDataNumbersNewRecordingsAndKeepsNames)
 
     auto volumes = std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root });
     {
-        RecordingsCatalogue catalogue(volumes);
+        RecordingsCatalogue catalogue(volumes, *Settings::getInstance());
         catalogue.refresh();
         auto& recordings = catalogue.getRecordings();
         ASSERT_EQ(recordings.size(), 4u);
@@ -215,7 +216,7 @@ TEST(Discovery, UserDataNumbersNewRecordingsAndKeepsNames)
     // Two new recordings, the older on day 10.
     ASSERT_TRUE(CardFixture::writeRecording(folder.getChildFile("D10A.WAV"), stereoAt(10, 8)));
     ASSERT_TRUE(CardFixture::writeRecording(folder.getChildFile("D11A.WAV"), stereoAt(11, 8)));
-    RecordingsCatalogue catalogue(volumes);
+    RecordingsCatalogue catalogue(volumes, *Settings::getInstance());
     catalogue.refresh();
     const auto& recordings = catalogue.getRecordings();
     ASSERT_EQ(recordings.size(), 6u);
@@ -236,7 +237,8 @@ TEST(Discovery, ChangeChecksRescanOnlyWhenPathsDiffer)
     const auto root = TestSupport::makeTempFolder("card-changes");
     const auto folder = CardFixture::podcastFolder(root);
     ASSERT_TRUE(CardFixture::writeRecording(folder.getChildFile("A1A.WAV"), stereoAt(1, 1)));
-    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }));
+    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }),
+                                  *Settings::getInstance());
     catalogue.refresh();
     ASSERT_EQ(catalogue.getRecordings().size(), 1u);
     EXPECT_TRUE(catalogue.isListCurrent());
@@ -263,7 +265,8 @@ TEST(Discovery, DeletingRemovesTheEntryOfThoseFilesWhenNamesRepeat)
     const auto folder = CardFixture::podcastFolder(root);
     for (int day = 1; day <= 3; ++day)
         ASSERT_TRUE(CardFixture::writeRecording(folder.getChildFile("S" + juce::String(day) + "A.WAV"), stereoAt(day, 9)));
-    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }));
+    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }),
+                                  *Settings::getInstance());
     catalogue.refresh();
     auto& recordings = catalogue.getRecordings();
     ASSERT_EQ(recordings.size(), 3u);
@@ -291,10 +294,10 @@ TEST(Discovery, ACardScanMadeElsewhereListsAsRefreshDoes)
     EXPECT_FALSE(listOnly.paths.isEmpty());
     EXPECT_TRUE(listOnly.recordings.empty()) << "listing alone reads no file";
 
-    RecordingsCatalogue direct(volumes);
+    RecordingsCatalogue direct(volumes, *Settings::getInstance());
     direct.refresh();
     forgetUserData();
-    RecordingsCatalogue adopted(volumes);
+    RecordingsCatalogue adopted(volumes, *Settings::getInstance());
     adopted.adoptScan(RecordingsCatalogue::readCards(*volumes, true));
     EXPECT_TRUE(adopted.isListCurrent());
     EXPECT_EQ(adopted.getScannedPaths(), direct.getScannedPaths());
@@ -341,7 +344,8 @@ TEST(Discovery, AnotherCardWithTheSameNamesIsSeenAndItsRecordingsAreNotDeletedFo
     slot.deleteRecursively();
     putCardIn(cardA, slot);
 
-    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { slot }));
+    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { slot }),
+                                  *Settings::getInstance());
     catalogue.refresh();
     ASSERT_EQ(catalogue.getRecordings().size(), 2u);
     const auto podcast1OfA = catalogue.getRecordings()[1];
@@ -397,7 +401,8 @@ TEST(Discovery, NamesAndColoursAreKeptInChineseJapaneseAndKoreanAndAcrossALocale
         DateLocaleScope scope(localeName);
         ASSERT_TRUE(scope.made) << "the system lacks " << localeName << " (scripts/install-deps.sh generates it)";
         {
-            RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }));
+            RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }),
+                                          *Settings::getInstance());
             catalogue.refresh();
             auto& recordings = catalogue.getRecordings();
             ASSERT_EQ(recordings.size(), 2u);
@@ -474,7 +479,8 @@ TEST(Discovery, AStoredTreeThatCannotBeReadIsNeverReplaced)
     file->setValue(SettingsKeys::podcasts, damaged);
     file->saveIfNeeded();
 
-    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }));
+    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }),
+                                  *Settings::getInstance());
     catalogue.refresh();
     ASSERT_EQ(catalogue.getRecordings().size(), 1u);
     EXPECT_EQ(catalogue.getRecordings()[0].name, "Podcast 1");

@@ -4,7 +4,7 @@
 #include "ExportTestSupport.h"
 
 #include "podcasts/Mp3Output.h"
-#include "utils/TransferFileCleanUp.h"
+#include "storage/TransferFileCleanUp.h"
 
 #include <unistd.h>
 

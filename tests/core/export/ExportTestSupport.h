@@ -152,7 +152,8 @@ inline juce::MemoryBlock channelBytes(const juce::MemoryBlock& source, int chann
 
 inline std::vector<RecordingInfo> discover(const juce::File& root)
 {
-    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }));
+    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { root }),
+                                  *Settings::getInstance());
     catalogue.refresh();
     return catalogue.getRecordings();
 }

@@ -1,6 +1,6 @@
 #include "ExportTestSupport.h"
 
-#include "utils/TransferFileCleanUp.h"
+#include "storage/TransferFileCleanUp.h"
 
 #include <cstdlib>
 
@@ -293,37 +293,4 @@ TEST(ExportWav, MarkerLabels)
         expected.resize(8, '\0');
         EXPECT_EQ(std::string(label.data(), 8), expected);
     }
-}
-
-TEST(ExportWav, JobThreadFormStopsOnTheThreadsExitFlag)
-{
-    auto card = makeCard("export-thread", multitrack(), 20000, 20000, {});
-    struct Job : juce::Thread
-    {
-        Job(const Card& c) : juce::Thread("Export Test Job"), card(c) {}
-        void run() override
-        {
-            result = PodcastExport::exportRecording(card.out, *this, card.recording, "T", [this](float percent)
-            {
-                lastPercent = percent;
-                signalThreadShouldExit(); // what the progress panel's Cancel does
-            });
-            finished = true;
-        }
-        const Card& card;
-        std::atomic<bool> result { true }, finished { false };
-        std::atomic<float> lastPercent { -1.0f };
-    } job(card);
-
-    auto& options = Settings::getInstance()->exportOptions;
-    const auto saved = options;
-    options.currentPlatformIndex = options.findPlatformIndex("SoundCloud"); // WAV at -16 LUFS
-
-    job.startThread();
-    ASSERT_TRUE(TestSupport::pumpUntil([&job] { return job.finished.load(); }, 10000));
-    job.stopThread(1000);
-    EXPECT_FALSE(job.result.load());
-    EXPECT_GT(job.lastPercent.load(), 0.0f);
-    EXPECT_LT(job.lastPercent.load(), 100.0f);
-    options = saved;
 }

@@ -82,7 +82,7 @@ TEST(FuseCard, DiscoveryFindsReadWriteAndReadOnlyCardsAndSeesMountChanges)
 
     // Only the two cards, whatever else the machine has mounted.
     auto cards = std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { rw.point, ro.point });
-    RecordingsCatalogue catalogue(cards);
+    RecordingsCatalogue catalogue(cards, *Settings::getInstance());
     forgetUserData();
     catalogue.refresh();
     ASSERT_EQ(catalogue.getRecordings().size(), 2u) << "8.3 capitals found";

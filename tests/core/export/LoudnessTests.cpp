@@ -278,7 +278,7 @@ TEST(ExportOptionsModel, PresetsQueriesAndStoredForm)
     settings->exportOptions = edited;
     settings->saveExportOptions();
     EXPECT_EQ(settings->getUserSettings()->getValue(SettingsKeys::exportOptions), text);
-    EXPECT_EQ(ExportSettings::fromSettings().mp3Bitrate, 320);
+    EXPECT_EQ(settings->getExportSettings().mp3Bitrate, 320);
     settings->exportOptions = ExportOptions();
     settings->saveExportOptions();
 }

@@ -3,7 +3,7 @@
 
 #include "ExportTestSupport.h"
 
-#include "utils/TransferFileCleanUp.h"
+#include "storage/TransferFileCleanUp.h"
 
 #include <algorithm>
 #include <cstdlib>

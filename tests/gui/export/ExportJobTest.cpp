@@ -1,17 +1,20 @@
 // The export job behind the progress panel: a finished export keeps its
 // files, a cancelled one leaves none.
 
+#include "core/export/ExportTestSupport.h"
 #include "exportjob/DeinterleavePodcastThread.h"
 #include "podcasts/CardFixtureWriter.h"
 #include "podcasts/MountedVolumes.h"
 #include "podcasts/RecordingsCatalogue.h"
+#include "settings/Settings.h"
+#include "storage/TransferFileCleanUp.h"
 #include "threadwithprogress/ProgressComponent.h"
-#include "utils/TransferFileCleanUp.h"
 
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
 #include <unistd.h>
@@ -26,7 +29,8 @@ RecordingInfo writeAndFind(const juce::File& card, std::uint32_t frames)
     recording.markers = { 1000 };
     EXPECT_TRUE(CardFixture::writeRecording(CardFixture::podcastFolder(card).getChildFile("REC0001A.WAV"), recording));
 
-    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { card }));
+    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { card }),
+                                  *Settings::getInstance());
     catalogue.refresh();
     EXPECT_EQ(catalogue.getRecordings().size(), 1u);
     return catalogue.getRecordings().empty() ? RecordingInfo {} : catalogue.getRecordings().front();
@@ -85,7 +89,8 @@ TEST(ExportJob, ARecordingCutShortIsExportedAndTheJobSaysSo)
     const auto file = CardFixture::podcastFolder(card).getChildFile("REC0001A.WAV");
     const auto cutAt = file.getSize() - (48000 - 36000) * 42 - 30;
     ASSERT_EQ(truncate(file.getFullPathName().toRawUTF8(), cutAt), 0);
-    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { card }));
+    RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { card }),
+                                  *Settings::getInstance());
     catalogue.refresh();
     ASSERT_EQ(catalogue.getRecordings().size(), 1u);
     const auto recording = catalogue.getRecordings().front();
@@ -134,4 +139,47 @@ TEST(ExportJob, CancellingAReExportKeepsTheEarlierExportByteForByte)
         file.loadFileAsData(after[file.getFileName()]);
     EXPECT_TRUE(after == before) << "the earlier export is as it was, and nothing else is left";
     ProgressComponent::deleteSharedInstance();
+}
+
+TEST(ExportJob, TheThreadFormStopsOnTheThreadsExitFlag)
+{
+    ExportTest::forgetUserData();
+    const auto root = TestSupport::makeTempFolder("export-thread");
+    const auto out = root.getChildFile("out");
+    out.createDirectory();
+    CardFixture::Recording multitrack;
+    multitrack.channels = 14;
+    CardFixture::writeSplitRecording(CardFixture::podcastFolder(root), "REC", multitrack, 20000, 20000, {});
+    const auto found = ExportTest::discover(root);
+    const auto recording = found.size() == 1 ? found[0] : RecordingInfo();
+
+    struct Job : juce::Thread
+    {
+        Job(const juce::File& folder, const RecordingInfo& r) : juce::Thread("Export Test Job"), out(folder), recording(r) {}
+        void run() override
+        {
+            result = AudioUtils::DeinterleavePodcastThread::exportOnThread(*this, out, recording, "T", [this](float percent)
+            {
+                lastPercent = percent;
+                signalThreadShouldExit(); // what the progress panel's Cancel does
+            });
+            finished = true;
+        }
+        const juce::File out;
+        const RecordingInfo recording;
+        std::atomic<bool> result { true }, finished { false };
+        std::atomic<float> lastPercent { -1.0f };
+    } job(out, recording);
+
+    auto& options = Settings::getInstance()->exportOptions;
+    const auto saved = options;
+    options.currentPlatformIndex = options.findPlatformIndex("SoundCloud"); // WAV at -16 LUFS
+
+    job.startThread();
+    ASSERT_TRUE(TestSupport::pumpUntil([&job] { return job.finished.load(); }, 10000));
+    job.stopThread(1000);
+    EXPECT_FALSE(job.result.load());
+    EXPECT_GT(job.lastPercent.load(), 0.0f);
+    EXPECT_LT(job.lastPercent.load(), 100.0f);
+    options = saved;
 }

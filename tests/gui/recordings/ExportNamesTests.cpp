@@ -25,7 +25,8 @@ protected:
         auto withMarker = recordingOn(1, 8, 4800, 14);
         withMarker.markers = { 1000 }; // so the chapters and label files come too
         writeToCard(card, "N0001A.WAV", withMarker);
-        RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { card }));
+        RecordingsCatalogue catalogue(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { card }),
+                                      *Settings::getInstance());
         catalogue.refresh();
         ASSERT_EQ(catalogue.getRecordings().size(), 1u);
         recording = catalogue.getRecordings()[0];

@@ -5,7 +5,7 @@
 
 #include "podcastercomms/PodcastComms.h"
 #include "recordingspage/PodcastExportLauncher.h"
-#include "utils/TransferFileCleanUp.h"
+#include "storage/TransferFileCleanUp.h"
 
 using namespace RecordingsTest;
 

@@ -1,6 +1,6 @@
 #include "support/TestSupport.h"
 #include "threadwithprogress/ThreadWithProgress.h"
-#include "utils/TransferFileCleanUp.h"
+#include "storage/TransferFileCleanUp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "utils/TransferFileCleanUp.h"
+#include "storage/TransferFileCleanUp.h"
 
 JUCE_IMPLEMENT_SINGLETON(TransferFileCleanUp)
 

@@ -1,0 +1,129 @@
+#include "podcasts/SingleCardPass.h"
+
+#include "filesystem/CWaveFile.h"
+#include "podcasts/ExportLoudness.h"
+#include "podcasts/ExportOptions.h"
+#include "podcasts/ExportOutputs.h"
+#include "podcasts/ExportWriters.h"
+#include "podcasts/MixTap.h"
+#include "storage/StagedOutputs.h"
+#include "storage/TransferFileCleanUp.h"
+
+#include <sys/stat.h>
+
+namespace ExportStages
+{
+namespace
+{
+// Progress of one pass mapped onto [from, to] of the whole export.
+ExportControl passControl(const ExportControl& control, float from, float to)
+{
+    ExportControl pass;
+    pass.shouldStop = control.shouldStop;
+    pass.sourceRead = control.sourceRead;
+    if (control.progress)
+        pass.progress = [progress = control.progress, from, to](float percent)
+        { progress(from + (to - from) * percent / 100.0f); };
+    return pass;
+}
+
+bool sameDevice(const juce::File& a, const juce::File& b)
+{
+    struct stat first {}, second {};
+    return stat(a.getFullPathName().toRawUTF8(), &first) == 0 && stat(b.getFullPathName().toRawUTF8(), &second) == 0
+        && first.st_dev == second.st_dev;
+}
+
+// The unnormalised mix stays on the local disk: beside the outputs, or in the
+// system temp folder (shared with other users, hence private to this one)
+// when the outputs go to the card being read.
+juce::File localMixCopy(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName)
+{
+    const bool outputOnCard = sameDevice(folder, juce::File(recording.files[0]).getParentDirectory());
+    const auto place = outputOnCard ? juce::File::getSpecialLocation(juce::File::tempDirectory) : folder;
+    return StagedOutputs::createTemporary(place, PodcastExport::sanitiseName(baseName) + " - mix", true);
+}
+
+// The local copy as a one-file recording of the kept outputs, whose markers
+// are the whole recording's.
+RecordingInfo mixRecordingFrom(const RecordingInfo& recording, const juce::File& copy, int channels)
+{
+    RecordingInfo mix = recording;
+    mix.channels = channels;
+    mix.formatTag = CWaveFile::kFormatPcm;
+    mix.bitsPerSample = static_cast<std::uint16_t>(kBytesPerSample * 8);
+    mix.files = { copy.getFullPathName() };
+    mix.framesPerFile = { recording.totalFrames };
+    mix.startFramePerFile = { 0 };
+    std::vector<std::uint32_t> markers;
+    for (auto m : absoluteMarkers(recording))
+        markers.push_back(static_cast<std::uint32_t>(m));
+    mix.markersPerFile = { markers };
+    return mix;
+}
+
+// The outputs the mix pass writes from the local copy: output 0, and for MP3
+// the last output as well. Encoding is what takes the time, and output 0
+// alone would leave all but one core idle while it is encoded; the last
+// output is stereo like output 0, so the two encoders finish together.
+std::vector<size_t> mixPassTracks(const std::vector<ExportTrack>& tracks, const ExportSettings& settings)
+{
+    if (settings.format != ExportOptions::formatMp3 || tracks.size() < 2 || juce::SystemStats::getNumCpus() < 2)
+        return { 0 };
+    return { 0, tracks.size() - 1 };
+}
+
+// Deletes a file when it goes out of scope, whatever happened.
+struct ScopedFileRemoval
+{
+    juce::File file;
+    ~ScopedFileRemoval()
+    {
+        if (file != juce::File())
+            file.deleteFile();
+    }
+};
+} // namespace
+
+bool exportInOneCardPass(ExportOutputs& outputs, const RecordingInfo& recording, const juce::String& baseName,
+                         const std::vector<ExportTrack>& tracks, const ExportSettings& settings,
+                         LoudnessResult& loudness, const ExportControl& control)
+{
+    const ScopedFileRemoval copy { localMixCopy(outputs.folder, recording, baseName) };
+    if (copy.file == juce::File())
+        return outputs.fail("cannot create the mix copy beside " + outputs.folder.getFullPathName());
+    TransferFileCleanUp::getInstance()->add(copy.file);
+
+    const auto kept = mixPassTracks(tracks, settings);
+    const auto offsets = trackOffsets(tracks);
+    std::vector<MixTap::Range> keptRanges;
+    std::vector<ExportTrack> mixTracks;
+    TrackMask cardTracks = allTracks(tracks);
+    int keptChannels = 0;
+    for (auto t : kept)
+    {
+        keptRanges.push_back({ offsets[t], tracks[t].channels * kBytesPerSample });
+        mixTracks.push_back(tracks[t]);
+        cardTracks[t] = 0;
+        keptChannels += tracks[t].channels;
+    }
+
+    // The card pass moves every channel, the mix pass the kept ones: share the bar by that.
+    const float cardShare = 100.0f * static_cast<float>(recording.channels)
+                          / static_cast<float>(recording.channels + keptChannels);
+    MixTap tap;
+    if (! tap.open(copy.file, recording, keptRanges))
+        return false;
+    LoudnessResult unchanged;
+    if (! writeOutputs(outputs, recording, baseName, tracks, settings, unchanged, passControl(control, 0.0f, cardShare),
+                       cardTracks, &tap)
+        || ! tap.finish(loudness, outputs) || stopRequested(control))
+        return false;
+
+    decideGain(loudness, settings, recording.sampleRate);
+    const auto mix = mixRecordingFrom(recording, copy.file, keptChannels);
+    auto mixControl = passControl(control, cardShare, 100.0f);
+    mixControl.sourceRead = nullptr; // the copy is on the local disk
+    return writeOutputs(outputs, mix, baseName, mixTracks, settings, loudness, mixControl, allTracks(mixTracks), nullptr);
+}
+} // namespace ExportStages

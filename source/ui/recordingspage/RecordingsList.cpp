@@ -26,6 +26,23 @@ double loudnessAfter(const AudioUtils::DeinterleavePodcastThread::LoudnessSummar
 {
     return s.outputMeasured ? s.outputLoudness : s.integratedLoudness + s.gain;
 }
+
+// The settings store as it is at each call, as the page may outlive one store
+// (tests start each case with a fresh one).
+class CurrentSettingsStore : public RecordingUserDataStore
+{
+public:
+    bool addNewPodcastData(std::vector<RecordingInfo>& recordings) override
+    {
+        return Settings::getInstance()->addNewPodcastData(recordings);
+    }
+    void loadPodcastData(std::vector<RecordingInfo>& recordings) override
+    {
+        Settings::getInstance()->loadPodcastData(recordings);
+    }
+};
+
+CurrentSettingsStore currentSettings;
 } // namespace
 
 //==============================================================================
@@ -157,7 +174,7 @@ private:
 
 //==============================================================================
 RecordingsList::RecordingsList(std::shared_ptr<MountedVolumeSource> volumes, RecordingsDialogs& dialogsToUse)
-    : juce::ListBox("RecordingsList"), catalogue(volumes, *Settings::getInstance()), dialogs(&dialogsToUse)
+    : juce::ListBox("RecordingsList"), catalogue(volumes, currentSettings), dialogs(&dialogsToUse)
 {
     setComponentID("RecordingsList");
     setModel(this);
@@ -182,7 +199,7 @@ RecordingsList::~RecordingsList()
 void RecordingsList::setVolumeSource(std::shared_ptr<MountedVolumeSource> volumes)
 {
     scanner->setVolumes(volumes);
-    catalogue = RecordingsCatalogue(std::move(volumes), *Settings::getInstance());
+    catalogue = RecordingsCatalogue(std::move(volumes), currentSettings);
     contentChanged();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "firmware/bellhaven.h"
-#include "soundboardpage/MoravoxDrawableButton.h"
+#include "lookandfeel/MoravoxDrawableButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

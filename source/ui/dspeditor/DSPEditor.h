@@ -1,6 +1,6 @@
 #pragma once
 
-#include "soundboardpage/MoravoxDrawableButton.h"
+#include "lookandfeel/MoravoxDrawableButton.h"
 #include "dspeditor/Meters.h"
 #include "podcastercomms/PodcastComms.h"
 

@@ -2,7 +2,7 @@
 
 #include "firmware/bellhaven.h"
 #include "shell/WindowHost.h"
-#include "soundboardpage/MoravoxDrawableButton.h"
+#include "lookandfeel/MoravoxDrawableButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

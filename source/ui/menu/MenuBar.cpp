@@ -3,15 +3,11 @@
 #include "aboutbox/AboutBox.h"
 #include "appearance/Palette.h"
 #include "common/AppInfo.h"
-#include "localisation/Localisation.h"
 #include "devicemanager/DeviceManager.h"
-#include "dspeditor/EffectsPresetDialogs.h"
-#include "files/SettingsFile.h"
-#include "files/ShowFile.h"
+#include "localisation/Localisation.h"
+#include "menu/ApplicationActions.h"
 #include "podcastercomms/PodcastComms.h"
-#include "podcastercomms/SoundboardCommands.h"
 #include "settings/Settings.h"
-#include "utils/SoundCache.h"
 #include "versions/FirmwareVersion.h"
 
 namespace
@@ -51,41 +47,12 @@ MenuConditions MenuConditions::current(const WindowHost* host)
 }
 
 //==============================================================================
-// The application's own wiring of the commands that other parts carry out.
-// Where the part that does the work is not in the application yet, the
-// command is routed here and does nothing.
-class MenuBar::ApplicationCommands : public MenuCommandTarget
-{
-public:
-    explicit ApplicationCommands(WindowHost& owner) : host(owner) {}
-
-    void openEffectsEditor() override { host.openEffectsEditor(); }
-    void clearCurrentBank(int bank) override { SoundboardCommands::getInstance()->clearCurrentBank(bank); }
-    void saveShow() override { ::saveShow(); }
-    void chooseAndLoadShow() override { ::chooseAndLoadShow(); }
-    void restoreFactorySounds() override { SoundboardCommands::getInstance()->restoreFactorySounds(); }
-    void saveSettingsFile() override { ::saveSettingsFile(); }
-    void loadSettingsFile() override { ::loadSettingsFile(); }
-    void deleteSoundsCache() override { ::deleteSoundsCache(); }
-    void saveEffectsPreset() override { ::saveEffectsPreset(); }
-    void loadEffectsPreset() override { ::loadEffectsPreset(); }
-
-private:
-    WindowHost& host;
-};
-
-//==============================================================================
 MenuBar::MenuBar(WindowHost& owner, ApplicationWithLifeCycleSupport::LifeCycleCallbacks* callbacks)
-    : host(owner), lifeCycleCallbacks(callbacks),
-      applicationCommands(std::make_unique<ApplicationCommands>(owner))
+    : host(owner), lifeCycleCallbacks(callbacks)
 {
 }
 
 MenuBar::~MenuBar() = default;
-
-void MenuBar::setCommandTarget(MenuCommandTarget* target) { commandTarget = target; }
-
-MenuCommandTarget& MenuBar::commands() { return commandTarget != nullptr ? *commandTarget : *applicationCommands; }
 
 juce::StringArray MenuBar::getMenuBarNames() { return { TRANS("File"), TRANS("About") }; }
 
@@ -178,9 +145,9 @@ void MenuBar::menuItemSelected(int menuItemID, int topLevelMenuIndex)
     if (topLevelMenuIndex == 1)
     {
         if (menuItemID == saveEffectsPresetId)
-            commands().saveEffectsPreset();
+            ApplicationActions::get().saveEffectsPreset();
         else if (menuItemID == loadEffectsPresetId)
-            commands().loadEffectsPreset();
+            ApplicationActions::get().loadEffectsPreset();
         return;
     }
     if (topLevelMenuIndex != 0)
@@ -189,24 +156,24 @@ void MenuBar::menuItemSelected(int menuItemID, int topLevelMenuIndex)
     auto& settings = *Settings::getInstance();
     switch (menuItemID)
     {
-        case openEffectsEditorId: commands().openEffectsEditor(); break;
+        case openEffectsEditorId: ApplicationActions::get().openEffectsEditor(host); break;
         case clearCurrentBankId:
             // The bank is the one current when the user says OK.
-            confirmThen(menuItemID, [this]
-                        { commands().clearCurrentBank(PodcastComms::getInstance()->soundboard.getCurrentBank()); });
+            confirmThen(menuItemID, []
+                        { ApplicationActions::get().clearCurrentBank(PodcastComms::getInstance()->soundboard.getCurrentBank()); });
             break;
-        case saveShowId: commands().saveShow(); break;
-        case loadShowId: commands().chooseAndLoadShow(); break;
-        case restoreFactorySoundsId: confirmThen(menuItemID, [this] { commands().restoreFactorySounds(); }); break;
+        case saveShowId: ApplicationActions::get().saveShow(); break;
+        case loadShowId: ApplicationActions::get().chooseAndLoadShow(); break;
+        case restoreFactorySoundsId: confirmThen(menuItemID, [] { ApplicationActions::get().restoreFactorySounds(); }); break;
         case updateFirmwareId: host.offerFirmwareReinstall(); break;
         case smallWindowId:
             settings.setSmallWindowMode(! settings.getSmallWindowMode());
             host.applyWindowSizeMode();
             break;
-        case saveSettingsId: commands().saveSettingsFile(); break;
-        case loadSettingsId: commands().loadSettingsFile(); break;
+        case saveSettingsId: ApplicationActions::get().saveSettingsFile(); break;
+        case loadSettingsId: ApplicationActions::get().loadSettingsFile(); break;
         case syncTimeId: writeBool(SettingsKeys::syncTime, ! settings.getSyncTime()); break;
-        case deleteSoundsCacheId: commands().deleteSoundsCache(); break;
+        case deleteSoundsCacheId: ApplicationActions::get().deleteSoundsCache(); break;
         case save64BitPodcastsId: writeBool(SettingsKeys::save64BitPodcasts, ! settings.getSave64BitPodcasts()); break;
         // The appearance check applies the new choice within half a second.
         case darkModeId: settings.setLightDarkMode(AppearanceModes::dark); break;

@@ -19,25 +19,6 @@ struct MenuConditions
     static MenuConditions current(const WindowHost* host);
 };
 
-// Where the commands whose work lives in other parts of the application go.
-// The main component's default wires each to what the application has; a
-// test puts its own in to see what the menu asked for.
-class MenuCommandTarget
-{
-public:
-    virtual ~MenuCommandTarget() = default;
-    virtual void openEffectsEditor() = 0;
-    virtual void clearCurrentBank(int bank) = 0;
-    virtual void saveShow() = 0;
-    virtual void chooseAndLoadShow() = 0;
-    virtual void restoreFactorySounds() = 0;
-    virtual void saveSettingsFile() = 0;
-    virtual void loadSettingsFile() = 0;
-    virtual void deleteSoundsCache() = 0;
-    virtual void saveEffectsPreset() = 0;
-    virtual void loadEffectsPreset() = 0;
-};
-
 // The application's menu model. Menu 0 is the application menu, opened from
 // the main window's maximise button; menu 1 the effects preset menu, opened
 // from the effects window's. No menu bar is shown.
@@ -77,27 +58,20 @@ public:
     // The menus for given conditions; getMenuForIndex passes the current ones.
     static juce::PopupMenu createMenu(int topLevelMenuIndex, const MenuConditions& conditions);
 
-    // Null puts the application's own wiring back.
-    void setCommandTarget(MenuCommandTarget* target);
-
     static juce::String confirmationFor(int menuItemID);
 
     // The About dialogs open now; each goes when it is closed.
     int getNumAboutDialogs() const { return aboutDialogs.size(); }
 
 private:
-    class ApplicationCommands;
     class AboutDialog;
 
-    MenuCommandTarget& commands();
     void confirmThen(int menuItemID, std::function<void()> command);
     void restartToChangeLanguage();
     void showAboutBox();
 
     WindowHost& host;
     ApplicationWithLifeCycleSupport::LifeCycleCallbacks* lifeCycleCallbacks;
-    std::unique_ptr<MenuCommandTarget> applicationCommands;
-    MenuCommandTarget* commandTarget = nullptr;
     juce::OwnedArray<juce::DialogWindow> aboutDialogs;
 
     JUCE_DECLARE_NON_COPYABLE(MenuBar)

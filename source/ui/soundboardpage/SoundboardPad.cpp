@@ -1,9 +1,9 @@
 #include "soundboardpage/SoundboardPad.h"
 
 #include "appearance/Palette.h"
+#include "menu/ApplicationActions.h"
 #include "podcastercomms/PodcastComms.h"
 #include "soundboard/SoundboardViewRules.h"
-#include "soundboardpage/SoundboardActions.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 
 namespace
@@ -135,23 +135,23 @@ bool SoundboardPad::dragsAreWelcome()
 bool SoundboardPad::isInterestedInFileDrag(const juce::StringArray& files)
 {
     return dragsAreWelcome() && isEnabled()
-        && ! SoundboardView::acceptedFiles(files, SoundboardActions::get().audioFileWildcard()).isEmpty();
+        && ! SoundboardView::acceptedFiles(files, ApplicationActions::get().audioFileWildcard()).isEmpty();
 }
 
 void SoundboardPad::fileDragEnter(const juce::StringArray& files, int, int)
 {
-    const auto accepted = SoundboardView::acceptedFiles(files, SoundboardActions::get().audioFileWildcard());
+    const auto accepted = SoundboardView::acceptedFiles(files, ApplicationActions::get().audioFileWildcard());
     listeners.call([this, &accepted](Listener& l) { l.filesDraggedOverPad(this, accepted); });
 }
 
 void SoundboardPad::fileDragExit(const juce::StringArray& files)
 {
-    const auto accepted = SoundboardView::acceptedFiles(files, SoundboardActions::get().audioFileWildcard());
+    const auto accepted = SoundboardView::acceptedFiles(files, ApplicationActions::get().audioFileWildcard());
     listeners.call([this, &accepted](Listener& l) { l.fileDragExitedPad(this, accepted); });
 }
 
 void SoundboardPad::filesDropped(const juce::StringArray& files, int, int)
 {
-    const auto accepted = SoundboardView::acceptedFiles(files, SoundboardActions::get().audioFileWildcard());
+    const auto accepted = SoundboardView::acceptedFiles(files, ApplicationActions::get().audioFileWildcard());
     listeners.call([this, &accepted](Listener& l) { l.filesDroppedOnPad(this, accepted); });
 }

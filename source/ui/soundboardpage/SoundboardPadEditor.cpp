@@ -3,9 +3,9 @@
 #include "appearance/Palette.h"
 #include "common/AppInfo.h"
 #include "localisation/Localisation.h"
+#include "menu/ApplicationActions.h"
 #include "podcastercomms/PodcastComms.h"
 #include "soundboard/SoundboardViewRules.h"
-#include "soundboardpage/SoundboardActions.h"
 #include "soundboardpage/SoundboardIcons.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 
@@ -228,11 +228,11 @@ void SoundboardPadEditor::buttonClicked(juce::Button* button)
     }
     else if (button == &saveSoundButton)
     {
-        SoundboardActions::get().savePadSoundToComputer(pad);
+        ApplicationActions::get().savePadSoundToComputer(pad);
     }
     else if (button == &loadSoundButton)
     {
-        SoundboardActions::get().loadSoundsIntoPad(pad);
+        ApplicationActions::get().loadSoundsIntoPad(pad);
     }
     else if (button == &loopButton)
     {

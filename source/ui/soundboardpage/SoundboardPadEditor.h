@@ -3,7 +3,7 @@
 #include "colourswatchpicker/ColourSwatchPicker.h"
 #include "segmentedcontrol/SegmentedControl.h"
 #include "soundboardpage/FileLabel.h"
-#include "soundboardpage/MoravoxDrawableButton.h"
+#include "lookandfeel/MoravoxDrawableButton.h"
 #include "soundboardpage/SoundboardPad.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,9 +1,9 @@
 #include "soundboardpage/SoundboardPage.h"
 
 #include "appearance/Palette.h"
+#include "menu/ApplicationActions.h"
 #include "podcastercomms/PollingPause.h"
 #include "soundboard/SoundboardViewRules.h"
-#include "soundboardpage/SoundboardActions.h"
 #include "soundboardpage/SoundboardIcons.h"
 #include "soundboardpage/SoundboardPadEditor.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
@@ -203,7 +203,7 @@ void SoundboardPage::filesDroppedOnPad(SoundboardPad* pad, const juce::StringArr
         return;
     }
     const int firstPad = pad->getModelIndex();
-    runWithPollingPaused([&] { SoundboardActions::get().transferSoundFiles(files, firstPad, kSlotLimit); });
+    runWithPollingPaused([&] { ApplicationActions::get().transferSoundFiles(files, firstPad, kSlotLimit); });
 }
 
 bool SoundboardPage::isInterestedInFileDrag(const juce::StringArray& files)
@@ -219,7 +219,7 @@ void SoundboardPage::filesDropped(const juce::StringArray& files, int, int)
 
 void SoundboardPage::loadShowFile(const juce::File& file)
 {
-    runWithPollingPaused([&] { SoundboardActions::get().loadShow(file); });
+    runWithPollingPaused([&] { ApplicationActions::get().loadShow(file); });
 }
 
 void SoundboardPage::runWithPollingPaused(const std::function<void()>& work)

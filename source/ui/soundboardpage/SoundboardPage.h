@@ -2,7 +2,7 @@
 
 #include "podcastercomms/PodcastComms.h"
 #include "soundboardpage/CenteredEditableLabel.h"
-#include "soundboardpage/MoravoxDrawableButton.h"
+#include "lookandfeel/MoravoxDrawableButton.h"
 #include "soundboardpage/PageIndicator.h"
 #include "soundboardpage/SoundboardPad.h"
 

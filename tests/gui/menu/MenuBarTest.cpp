@@ -9,6 +9,7 @@
 #include "appearance/Palette.h"
 #include "application/BellhavenApp.h"
 #include "maincomponent/MainComponent.h"
+#include "menu/ApplicationActions.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
 #include "versions/BuildTag.h"
@@ -85,9 +86,9 @@ Ids minus(Ids a, const Ids& b)
     return a;
 }
 
-struct RecordingTarget : MenuCommandTarget
+struct RecordingTarget : ApplicationActions
 {
-    void openEffectsEditor() override { calls.add("openEffectsEditor"); }
+    void openEffectsEditor(WindowHost&) override { calls.add("openEffectsEditor"); }
     void clearCurrentBank(int bank) override { calls.add("clearCurrentBank " + juce::String(bank)); }
     void saveShow() override { calls.add("saveShow"); }
     void chooseAndLoadShow() override { calls.add("chooseAndLoadShow"); }
@@ -97,6 +98,11 @@ struct RecordingTarget : MenuCommandTarget
     void deleteSoundsCache() override { calls.add("deleteSoundsCache"); }
     void saveEffectsPreset() override { calls.add("saveEffectsPreset"); }
     void loadEffectsPreset() override { calls.add("loadEffectsPreset"); }
+    juce::String audioFileWildcard() override { return "*.wav"; }
+    void transferSoundFiles(const juce::StringArray&, int firstPad, int) override { calls.add("transferSoundFiles " + juce::String(firstPad)); }
+    void loadSoundsIntoPad(int pad) override { calls.add("loadSoundsIntoPad " + juce::String(pad)); }
+    void savePadSoundToComputer(int pad) override { calls.add("savePadSoundToComputer " + juce::String(pad)); }
+    void loadShow(const juce::File&) override { calls.add("loadShow"); }
     juce::StringArray calls;
 };
 
@@ -162,7 +168,7 @@ protected:
         console->setBusy(false);
         console->setFirmwareRelease(0x0212);
         main = std::make_unique<MainComponent>(&callbacks);
-        main->getMenuModel().setCommandTarget(&target);
+        ApplicationActions::set(&target);
         TestSupport::pumpFor(150);
     }
 
@@ -173,6 +179,7 @@ protected:
             console->unplug();
         TestSupport::pumpFor(150);
         main.reset();
+        ApplicationActions::set(nullptr);
         Palette::setDarkMode(false);
     }
 

@@ -8,10 +8,10 @@
 #include "appearance/Palette.h"
 #include "files/ShowFile.h"
 #include "maincomponent/MainComponent.h"
+#include "menu/ApplicationActions.h"
 #include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
 #include "soundboard/SoundboardViewRules.h"
-#include "soundboardpage/SoundboardActions.h"
 #include "soundboardpage/SoundboardPadEditor.h"
 #include "soundboardpage/SoundboardPage.h"
 #include "threadwithprogress/ProgressComponent.h"
@@ -96,8 +96,9 @@ juce::Colour pixelAt(juce::Component& c, juce::Point<int> local)
 }
 
 //==============================================================================
-// Records what the page asks of the transfers and show files.
-class RecordingActions : public SoundboardActions
+// Records what the page asks of the transfers and show files; the menu's
+// commands are not the page's to ask for.
+class RecordingActions : public ApplicationActions
 {
 public:
     juce::String audioFileWildcard() override { return "*.wav;*.aiff;*.flac;*.ogg;*.mp3"; }
@@ -109,6 +110,16 @@ public:
     void loadShow(const juce::File& file) override { shows.add(file.getFullPathName()); }
     void loadSoundsIntoPad(int pad) override { loads.push_back(pad); }
     void savePadSoundToComputer(int pad) override { saves.push_back(pad); }
+    void saveShow() override { ADD_FAILURE() << "the page saved a show"; }
+    void chooseAndLoadShow() override { ADD_FAILURE() << "the page asked for a show"; }
+    void saveSettingsFile() override { ADD_FAILURE() << "the page saved settings"; }
+    void loadSettingsFile() override { ADD_FAILURE() << "the page loaded settings"; }
+    void saveEffectsPreset() override { ADD_FAILURE() << "the page saved a preset"; }
+    void loadEffectsPreset() override { ADD_FAILURE() << "the page loaded a preset"; }
+    void deleteSoundsCache() override { ADD_FAILURE() << "the page deleted the sound cache"; }
+    void restoreFactorySounds() override { ADD_FAILURE() << "the page restored the factory sounds"; }
+    void clearCurrentBank(int) override { ADD_FAILURE() << "the page cleared a bank"; }
+    void openEffectsEditor(WindowHost&) override { ADD_FAILURE() << "the page opened the effects editor"; }
 
     struct Transfer
     {
@@ -168,7 +179,7 @@ protected:
     static void SetUpTestSuite() { console = TestSupport::connectVirtualConsole(); }
     static void TearDownTestSuite()
     {
-        SoundboardActions::set(nullptr);
+        ApplicationActions::set(nullptr);
         TestSupport::releaseConsoleStack(console);
     }
 
@@ -180,7 +191,7 @@ protected:
         Settings::getInstance()->getUserSettings()->setValue("Light Dark Mode", "LightMode");
         Settings::getInstance()->setSmallWindowMode(false);
         Palette::setDarkMode(false);
-        SoundboardActions::set(&actions);
+        ApplicationActions::set(&actions);
         PodcastComms::getInstance()->soundboard.setCurrentBank(0);
         console->setBusy(false);
         console->setLatencyMicroseconds(0);
@@ -196,7 +207,7 @@ protected:
         if (console->isPluggedIn())
             console->unplug();
         pumpFor(50);
-        SoundboardActions::set(nullptr);
+        ApplicationActions::set(nullptr);
         Palette::setDarkMode(false);
     }
 
@@ -733,7 +744,7 @@ TEST_F(SoundboardPageTest, NearestSwatchIsShownButTheStoredColourIsKept)
 
 TEST_F(SoundboardPageTest, DroppedFilesAreSentToTheConsoleBehindTheProgressPanel)
 {
-    SoundboardActions::set(nullptr); // the application's transfers
+    ApplicationActions::set(nullptr); // the application's transfers
     const auto folder = TestSupport::makeTempFolder("drops");
     juce::StringArray paths;
     for (const auto* name : { "Cheering crowd.wav", "Drum roll.wav", "Gong.wav", "Whistle.wav" })
@@ -790,7 +801,7 @@ TEST_F(SoundboardPageTest, DroppedFilesAreSentToTheConsoleBehindTheProgressPanel
 
 TEST_F(SoundboardPageTest, CancelOnTheProgressPanelStopsADroppedTransfer)
 {
-    SoundboardActions::set(nullptr);
+    ApplicationActions::set(nullptr);
     const auto folder = TestSupport::makeTempFolder("cancel");
     juce::StringArray paths;
     for (const auto* name : { "Long one.wav", "Long two.wav" })
@@ -820,7 +831,7 @@ TEST_F(SoundboardPageTest, CancelOnTheProgressPanelStopsADroppedTransfer)
 
 TEST_F(SoundboardPageTest, AShowDroppedOnAPadIsLoaded)
 {
-    SoundboardActions::set(nullptr);
+    ApplicationActions::set(nullptr);
     connect();
     settle();
     const auto show = TestSupport::makeTempFolder("show").getChildFile("Friday.mvxshow");

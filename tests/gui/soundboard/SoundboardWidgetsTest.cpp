@@ -1,7 +1,7 @@
 // The soundboard page's small widgets and layout, without a console.
 
 #include "appearance/Palette.h"
-#include "soundboardpage/MoravoxDrawableButton.h"
+#include "lookandfeel/MoravoxDrawableButton.h"
 #include "soundboardpage/PageIndicator.h"
 #include "soundboardpage/SoundboardPage.h"
 

@@ -1,4 +1,4 @@
-#include "soundboardpage/MoravoxDrawableButton.h"
+#include "lookandfeel/MoravoxDrawableButton.h"
 
 namespace
 {

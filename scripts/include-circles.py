@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Lists include circles under the source tree, between files and between folders.
 
-A class's .h and .cpp count as one file (a unit): MainComponent.cpp including
-DSPEditorWIndow.h while DSPEditorWIndow.cpp includes MainComponent.h is a circle.
-Exits 1 when there is one."""
+A class's .h and .cpp count as one file: MainComponent.cpp including
+DSPEditorWIndow.h while DSPEditorWIndow.cpp includes MainComponent.h is a
+circle. Includes resolve against the including file's folder, then the
+libraries' roots (source/core, source/ui). Exits 1 when there is a circle.
+
+    scripts/include-circles.py [SOURCE_DIR]"""
 import os, re, sys
 from collections import defaultdict
 
@@ -74,7 +77,8 @@ def main():
         print('folder circle: ' + ' <-> '.join(c))
     if file_circles or folder_circles:
         return 1
-    print('no include circles among %d files in %d folders' % (len(graph), len(folders)))
+    all_folders = {os.path.dirname(u) for u in graph}
+    print('no include circles among %d classes in %d folders' % (len(graph), len(all_folders)))
     return 0
 
 if __name__ == '__main__':

@@ -45,15 +45,9 @@ const FxParameter* findIn(const ParameterSet& set, int index)
     const auto found = set.find(index);
     return found != set.end() ? found->second.get() : nullptr;
 }
-
-double clampPosition(double x)
-{
-    if (! (x >= 0.0))
-        return 0.0;
-
-    return std::min(x, 1.0);
-}
 } // namespace
+
+using ParameterText::clampPosition;
 
 EffectsModel::EffectsModel(juce::CriticalSection& modelLock)
     : parameterIdMap(buildIdMap()),

@@ -77,10 +77,7 @@ double leadingNumber(const juce::String& text)
 
     return negative ? -value : value;
 }
-} // namespace ParameterText
 
-namespace
-{
 double clampPosition(double x)
 {
     if (! (x >= 0.0)) // NaN too
@@ -88,7 +85,12 @@ double clampPosition(double x)
 
     return std::min(x, 1.0);
 }
+} // namespace ParameterText
 
+using ParameterText::clampPosition;
+
+namespace
+{
 // A typed number scaled in single precision, as the console's own editor does,
 // so "-52.2dB" gives -522 and not -521.
 float singlePrecisionProduct(const juce::String& text, float scale, float offset)

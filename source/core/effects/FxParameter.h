@@ -146,4 +146,6 @@ int leadingInteger(const juce::String& text);
 int truncatePosition(double scaled);
 // The text's leading decimal number, as atof reads it; 0 when there is none.
 double leadingNumber(const juce::String& text);
+// A slider position held to 0..1; NaN counts as 0.
+double clampPosition(double x);
 } // namespace ParameterText

@@ -25,13 +25,18 @@ int squaredDistance(juce::uint32 a, juce::uint32 b)
     return dr * dr + dg * dg + db * db;
 }
 
-int nearestPadColourIndex(juce::uint32 c)
+int nearestIndex(const std::array<juce::uint32, 10>& colours, juce::uint32 c)
 {
     int best = 0;
-    for (int i = 1; i < int(padColourChoices.size()); ++i)
-        if (squaredDistance(padColourChoices[size_t(i)], c) < squaredDistance(padColourChoices[size_t(best)], c))
+    for (int i = 1; i < int(colours.size()); ++i)
+        if (squaredDistance(colours[size_t(i)], c) < squaredDistance(colours[size_t(best)], c))
             best = i;
     return best;
+}
+
+int nearestPadColourIndex(juce::uint32 c)
+{
+    return nearestIndex(padColourChoices, c);
 }
 
 juce::uint32 displayColourFor(juce::uint32 c)

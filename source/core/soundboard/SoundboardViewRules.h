@@ -13,7 +13,8 @@ namespace SoundboardView
 //==============================================================================
 // Colours
 
-// How each of the ten pad colours looks on screen, in the order of padColourChoices.
+// How each of the ten pad colours looks on screen, in the order of padColourChoices;
+// also the colours a recording can be given.
 inline constexpr std::array<juce::uint32, 10> displayColours {
     0xFFDD0000, 0xFFF4511E, 0xFFD99825, 0xFFC6B900, 0xFF388E3C,
     0xFF00BFA5, 0xFF0470A2, 0xFF9C27B0, 0xFFFF69B4, 0xFFDAFCFD
@@ -26,7 +27,9 @@ inline constexpr juce::uint32 kFarColourDisplay = 0xFF000000;
 
 // Red, green and blue as 0..255, alpha ignored.
 int squaredDistance(juce::uint32 a, juce::uint32 b);
-// The pad colour nearest to c by squared RGB distance; the first wins a tie.
+// The entry of colours nearest to c by squared RGB distance; the first wins a tie.
+int nearestIndex(const std::array<juce::uint32, 10>& colours, juce::uint32 c);
+// The pad colour nearest to c, as nearestIndex over padColourChoices.
 int nearestPadColourIndex(juce::uint32 c);
 // The colour a pad of stored colour c is painted in.
 juce::uint32 displayColourFor(juce::uint32 c);

@@ -18,7 +18,8 @@ juce::Colour colour(int entry);
 // The same entry for a given appearance, whatever is in force now.
 juce::Colour colourFor(int entry, bool dark);
 
-// Plain panels: background and text.
+// Plain panels: background and text. The text colour is also the one for
+// headings and names that stand out from the palette's grey labels.
 juce::Colour panelBackground();
 juce::Colour panelText();
 } // namespace Palette

@@ -1,45 +1,25 @@
 #include "colourswatchpicker/ColourSwatchPicker.h"
 
 #include "soundboard/PadState.h"
+#include "soundboard/SoundboardViewRules.h"
 
 namespace
 {
-// How the pad colours look on screen; also the colours a recording can be given.
-constexpr std::array<juce::uint32, 10> kDisplayColours {
-    0xFFDD0000, 0xFFF4511E, 0xFFD99825, 0xFFC6B900, 0xFF388E3C,
-    0xFF00BFA5, 0xFF0470A2, 0xFF9C27B0, 0xFFFF69B4, 0xFFDAFCFD
-};
 constexpr float kDiameterShare = 0.575f;
 constexpr float kVeryBright = 0.95f;
 constexpr float kOutlineThickness = 1.5f;
 constexpr float kRingThickness = 2.0f;
 constexpr float kRingGap = 3.0f;
-
-int squaredDistance(juce::uint32 a, juce::uint32 b)
-{
-    const auto ca = juce::Colour(a), cb = juce::Colour(b);
-    const int dr = ca.getRed() - cb.getRed(), dg = ca.getGreen() - cb.getGreen(), db = ca.getBlue() - cb.getBlue();
-    return dr * dr + dg * dg + db * db;
-}
 } // namespace
 
 ColourSwatchPicker::ColourSwatchPicker(bool displayColours) : useDisplayColours(displayColours)
 {
-    colours = useDisplayColours ? padColourChoices : kDisplayColours;
-}
-
-int ColourSwatchPicker::nearestIndex(const std::array<juce::uint32, 10>& palette, juce::uint32 colour)
-{
-    int best = 0;
-    for (int i = 1; i < static_cast<int>(palette.size()); ++i)
-        if (squaredDistance(palette[static_cast<size_t>(i)], colour) < squaredDistance(palette[static_cast<size_t>(best)], colour))
-            best = i;
-    return best;
+    colours = useDisplayColours ? padColourChoices : SoundboardView::displayColours;
 }
 
 void ColourSwatchPicker::selectColour(juce::uint32 colour)
 {
-    setSelectedIndex(juce::Colour(colour).getAlpha() == 0 ? -1 : nearestIndex(colours, colour));
+    setSelectedIndex(juce::Colour(colour).getAlpha() == 0 ? -1 : SoundboardView::nearestIndex(colours, colour));
 }
 
 juce::uint32 ColourSwatchPicker::getSelectedColour() const
@@ -51,7 +31,8 @@ juce::Colour ColourSwatchPicker::paintColour(int index) const
 {
     if (! useDisplayColours)
         return juce::Colour(colours[static_cast<size_t>(index)]);
-    return juce::Colour(kDisplayColours[static_cast<size_t>(nearestIndex(padColourChoices, colours[static_cast<size_t>(index)]))]);
+    return juce::Colour(SoundboardView::displayColours[static_cast<size_t>(
+        SoundboardView::nearestPadColourIndex(colours[static_cast<size_t>(index)]))]);
 }
 
 juce::Point<int> ColourSwatchPicker::getSwatchCentre(int index) const

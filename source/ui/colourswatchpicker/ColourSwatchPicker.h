@@ -32,8 +32,6 @@ public:
     void paint(juce::Graphics& g) override;
     void mouseUp(const juce::MouseEvent& e) override;
 
-    static int nearestIndex(const std::array<juce::uint32, 10>& palette, juce::uint32 colour);
-
 private:
     juce::Colour paintColour(int index) const;
 

@@ -20,11 +20,6 @@ std::unique_ptr<juce::Drawable> chevron(const char* data, int size)
         image->replaceColour(juce::Colours::black, Palette::colour(3).contrasting(1.0f));
     return image;
 }
-
-juce::Colour headingColour()
-{
-    return juce::Colour(Palette::isDarkMode() ? 0xffcccccc : 0xff191919);
-}
 } // namespace
 
 NewExportOptionsPanel::NewExportOptionsPanel()
@@ -96,7 +91,7 @@ void NewExportOptionsPanel::applyColours()
                            nullptr, nullptr,
                            chevron(BinaryData::expand_open_svg, BinaryData::expand_open_svgSize).get());
     for (auto* label : { &platformLabel, &advancedLabel })
-        label->setColour(juce::Label::textColourId, headingColour());
+        label->setColour(juce::Label::textColourId, Palette::panelText());
     for (auto* label : { &formatLabel, &sampleRateLabel, &bitrateLabel, &loudnessLabel })
         label->setColour(juce::Label::textColourId, Palette::colour(2));
 }

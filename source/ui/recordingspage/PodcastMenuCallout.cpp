@@ -9,11 +9,6 @@
 
 namespace
 {
-juce::Colour headingColour()
-{
-    return juce::Colour(Palette::isDarkMode() ? 0xffcccccc : 0xff191919);
-}
-
 std::unique_ptr<juce::Drawable> wasteBin(juce::Colour colour)
 {
     auto image = juce::Drawable::createFromImageData(BinaryData::waste_bin_svg, BinaryData::waste_bin_svgSize);
@@ -70,9 +65,9 @@ void PodcastMenuCallout::applyColours()
 {
     const bool dark = Palette::isDarkMode();
     nameEditor.setColour(juce::Label::backgroundColourId, dark ? juce::Colour(0xff131313) : juce::Colours::white);
-    nameEditor.setColour(juce::Label::textColourId, headingColour());
+    nameEditor.setColour(juce::Label::textColourId, Palette::panelText());
     nameEditor.setColour(juce::Label::outlineColourId, Palette::colour(2).withAlpha(0.4f));
-    colourHeading.setColour(juce::Label::textColourId, headingColour());
+    colourHeading.setColour(juce::Label::textColourId, Palette::panelText());
     colourHeading.setColour(juce::Label::backgroundColourId, Palette::colour(3));
     for (auto* label : { &nameHeading, &optionsHeading, &formatLabel })
         label->setColour(juce::Label::textColourId, Palette::colour(2));

@@ -15,8 +15,6 @@ constexpr float kHeadingFontHeight = 19.0f;
 constexpr int kClearEdgeIndent = 8;
 constexpr int kLoopEdgeIndent = 6;
 constexpr juce::uint32 kNoSoundColour = 0xFF808080;
-constexpr juce::uint32 kSoundColourDark = 0xFFCCCCCC;
-constexpr juce::uint32 kSoundColourLight = 0xFF191919;
 
 // The answers of the "!@#*" question, as the three-button box returns them.
 constexpr int kAnswerCancel = 0;
@@ -176,10 +174,9 @@ void SoundboardPadEditor::refreshFromModel()
     const auto kind = SoundboardView::soundLabelKindFor(pad.jingleSize, pad.playMode);
     soundLabel.setText(SoundboardView::soundLabelText(pad.jingleSize, pad.playMode, tile->getPadName()),
                        juce::dontSendNotification);
-    const auto soundColour = kind == SoundboardView::SoundLabelKind::padName
-                                 ? (Palette::isDarkMode() ? kSoundColourDark : kSoundColourLight)
-                                 : kNoSoundColour;
-    soundLabel.setColour(juce::Label::textColourId, juce::Colour(soundColour));
+    const auto soundColour = kind == SoundboardView::SoundLabelKind::padName ? Palette::panelText()
+                                                                             : juce::Colour(kNoSoundColour);
+    soundLabel.setColour(juce::Label::textColourId, soundColour);
 }
 
 void SoundboardPadEditor::handleAsyncUpdate()

@@ -2,6 +2,7 @@
 
 #include "podcastercomms/PodcastComms.h"
 
+#include "storage/ExistingFile.h"
 #include "storage/FileReplacement.h"
 #include "firmware/bellhaven.h"
 #include "settings/Settings.h"
@@ -43,7 +44,7 @@ PodcastComms::TransferReport PodcastComms::sendSoundFiles(const juce::StringArra
     for (const auto& path : paths)
     {
         // An outside path must name an existing file by its full path; anything else only uses up its slot.
-        const bool sendable = path != kNotFound && juce::File::isAbsolutePath(path) && juce::File(path).existsAsFile();
+        const bool sendable = path != kNotFound && isExistingAbsoluteFile(path);
         if (sendable)
         {
             // Console work queued before this sound (a show's pad writes, the memory

@@ -101,7 +101,6 @@ SoundboardPadEditor::SoundboardPadEditor(SoundboardPad& padTile) : tile(&padTile
 
 SoundboardPadEditor::~SoundboardPadEditor()
 {
-    cancelPendingUpdate();
     for (auto* button : { &loopButton, &saveSoundButton, &loadSoundButton, &clearSoundButton })
         button->removeListener(this);
     playModeControl.removeListener(this);
@@ -180,11 +179,6 @@ void SoundboardPadEditor::refreshFromModel()
                                  ? (Palette::isDarkMode() ? kSoundColourDark : kSoundColourLight)
                                  : kNoSoundColour;
     soundLabel.setColour(juce::Label::textColourId, juce::Colour(soundColour));
-}
-
-void SoundboardPadEditor::handleAsyncUpdate()
-{
-    refreshFromModel();
 }
 
 //==============================================================================

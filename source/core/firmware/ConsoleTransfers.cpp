@@ -78,7 +78,6 @@ int ConsoleProtocol::sendSound(SoundSource& source, int pad, const juce::String&
 
     readPadSoundCrc(pad, sent.crc);
     readPadSoundSize(pad, sent.size);
-    sent.roundedSize = juce::uint32((bytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes);
     return sendDone;
 }
 

@@ -249,7 +249,6 @@ public:
     // Block transfers.
     struct SentSound
     {
-        juce::uint32 roundedSize = 0; // bytes, whole blocks
         juce::uint32 crc = 0;         // read back after the last block
         juce::uint32 size = 0;
     };

@@ -5,6 +5,7 @@
 #include "podcastercomms/PollingPause.h"
 #include "settings/Settings.h"
 #include "soundboard/FactorySounds.h"
+#include "storage/ExistingFile.h"
 #include "storage/FileNames.h"
 #include "storage/FileReplacement.h"
 #include "utils/SoundTransfer.h"
@@ -42,7 +43,7 @@ SoundboardCommands::TransferReport SoundboardCommands::sendSoundFiles(const juce
     for (const auto& path : paths)
     {
         // An outside path must name an existing file by its full path; anything else only uses up its slot.
-        const bool sendable = path != kNotFound && juce::File::isAbsolutePath(path) && juce::File(path).existsAsFile();
+        const bool sendable = path != kNotFound && isExistingAbsoluteFile(path);
         if (sendable)
         {
             // Console work queued before this sound (a show's pad writes, the memory

@@ -90,11 +90,6 @@ juce::String bankNameForDisplay(const juce::String& shownName, int bank)
     return fillIn(TRANS("Bank {number}"), {{"number", juce::String(bank + 1)}});
 }
 
-bool bankNameNeedsSending(const juce::String& consoleName, int bank)
-{
-    return bankNameToShow(consoleName, bank) != consoleName;
-}
-
 int nextBank(int currentBank, int numBanks)
 {
     return currentBank < numBanks - 1 ? currentBank + 1 : -1;

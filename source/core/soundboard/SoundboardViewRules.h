@@ -55,8 +55,6 @@ juce::String defaultBankName(int bank);
 bool isUnnamedBank(const juce::String& consoleName, int bank);
 // The name the page shows for a bank: an unnamed bank shows its default name.
 juce::String bankNameToShow(const juce::String& consoleName, int bank);
-// True when the shown name differs from the console's and must be sent back.
-bool bankNameNeedsSending(const juce::String& consoleName, int bank);
 // What the bank-name label reads: the console's own name, or the default
 // "Bank N" in the interface language (the console keeps the English one).
 juce::String bankNameForDisplay(const juce::String& shownName, int bank);

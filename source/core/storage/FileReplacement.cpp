@@ -1,120 +1,39 @@
 #include "storage/FileReplacement.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "storage/OutputFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+
 namespace
 {
-// A buffered stream on a file descriptor whose every write counts: a short
-// write, which JUCE's file stream lets pass when it empties its buffer, is a
-// failure here, and so are a failed sync and a failed close.
-class CheckedFileStream : public juce::OutputStream
+constexpr int kCreateAttempts = 16;
+constexpr const char* kTemporaryExtension = ".partial";
+
+// The checked file seen as a stream by writers made for JUCE's streams.
+class OutputFileStream : public juce::OutputStream
 {
 public:
-    CheckedFileStream(const juce::File& file, size_t bufferBytes)
-        : fd(::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC)), buffer(juce::jmax(bufferBytes, size_t(1)))
-    {
-    }
+    explicit OutputFileStream(OutputFile& fileToWrite) : out(fileToWrite) {}
 
-    ~CheckedFileStream() override
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-    bool openedOk() const { return fd >= 0; }
-
-    bool write(const void* data, size_t bytes) override
-    {
-        if (failed || fd < 0)
-            return false;
-        if (used + bytes > buffer.getSize())
-        {
-            if (! emptyBuffer())
-                return false;
-            if (bytes >= buffer.getSize())
-            {
-                position += juce::int64(bytes);
-                return writeAll(data, bytes) || fail();
-            }
-        }
-        std::memcpy(static_cast<char*>(buffer.getData()) + used, data, bytes);
-        used += bytes;
-        position += juce::int64(bytes);
-        return true;
-    }
-
-    void flush() override { emptyBuffer(); }
-
-    bool setPosition(juce::int64 newPosition) override
-    {
-        if (! emptyBuffer() || ::lseek(fd, off_t(newPosition), SEEK_SET) < 0)
-            return fail();
-        position = newPosition;
-        return true;
-    }
-
-    juce::int64 getPosition() override { return position; }
-
-    // Empties the buffer, syncs the file to disk and closes it; true only when all of it worked.
-    bool finish()
-    {
-        if (fd < 0)
-            return false;
-        const bool written = emptyBuffer() && ::fsync(fd) == 0;
-        const bool closed = ::close(fd) == 0;
-        fd = -1;
-        return written && closed && ! failed;
-    }
+    bool write(const void* data, size_t bytes) override { return out.write(data, bytes); }
+    // Nothing to do: closing the file writes and syncs it, and says whether that worked.
+    void flush() override {}
+    bool setPosition(juce::int64 position) override { return out.setPosition(position); }
+    juce::int64 getPosition() override { return out.getPosition(); }
 
 private:
-    bool writeAll(const void* data, size_t bytes)
-    {
-        const auto* from = static_cast<const char*>(data);
-        while (bytes > 0)
-        {
-            const auto done = ::write(fd, from, bytes);
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done <= 0)
-                return false;
-            from += done;
-            bytes -= size_t(done);
-        }
-        return true;
-    }
-
-    bool emptyBuffer()
-    {
-        if (failed || fd < 0)
-            return false;
-        const bool ok = writeAll(buffer.getData(), used);
-        used = 0;
-        return ok || fail();
-    }
-
-    bool fail()
-    {
-        failed = true;
-        return false;
-    }
-
-    int fd;
-    juce::MemoryBlock buffer;
-    size_t used = 0;
-    juce::int64 position = 0;
-    bool failed = false;
+    OutputFile& out;
 };
 
 // Hidden, so a file dialog open on the folder meanwhile does not offer it.
 juce::File makeHiddenFolderBeside(const juce::File& target)
 {
     const auto parent = target.getParentDirectory();
-    for (int attempt = 0; attempt < 16; ++attempt)
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt)
     {
         const auto number = juce::uint32(juce::Random::getSystemRandom().nextInt());
         const auto folder = parent.getChildFile("." + target.getFileName() + ".saving-" + juce::String::toHexString(juce::int64(number)));
@@ -123,10 +42,37 @@ juce::File makeHiddenFolderBeside(const juce::File& target)
     }
     return {};
 }
+
+int utf8Bytes(const juce::String& text)
+{
+    return static_cast<int>(text.getNumBytesAsUTF8());
+}
+
+// The longest start of text that fits in maxBytes of UTF-8, cut between characters.
+juce::String leadingBytes(const juce::String& text, int maxBytes)
+{
+    juce::String kept;
+    int bytes = 0;
+    for (auto c : text)
+    {
+        const auto character = juce::String::charToString(c);
+        bytes += utf8Bytes(character);
+        if (bytes > maxBytes)
+            break;
+        kept += character;
+    }
+    return kept;
+}
 } // namespace
 
-FileReplacement::FileReplacement(const juce::File& targetFile) : target(targetFile)
+FileReplacement::FileReplacement(const juce::File& targetFile, Placement placement) : target(targetFile)
 {
+    if (placement == Placement::hiddenFile)
+    {
+        file = createTemporary(target.getParentDirectory(), target.getFileName());
+        ready = file != juce::File();
+        return;
+    }
     if (target == juce::File() || target.isDirectory())
         return;
     folder = makeHiddenFolderBeside(target);
@@ -140,17 +86,24 @@ FileReplacement::~FileReplacement()
 {
     if (folder != juce::File())
         folder.deleteRecursively();
+    else if (ready && ! committed)
+        file.deleteFile();
 }
 
 bool FileReplacement::write(const Writer& writer, int bufferBytes)
 {
     if (! ready || committed)
         return false;
-    CheckedFileStream out(file, size_t(juce::jmax(bufferBytes, 1)));
-    if (! out.openedOk() || ! writer(out))
+    OutputFile out(file, size_t(juce::jmax(bufferBytes, 1)));
+    OutputFileStream stream(out);
+    if (! out.openedOk() || ! writer(stream))
+    {
+        // The temporary file goes anyway: writing out what waits would only delay that.
+        out.abandon();
         return false;
+    }
     // A full disk shows here, not as a truncated file later.
-    return out.finish();
+    return out.close();
 }
 
 bool FileReplacement::commit()
@@ -180,4 +133,32 @@ bool FileReplacement::replaceWithText(const juce::File& target, const juce::Stri
         const auto bytes = text.getNumBytesAsUTF8();
         return bytes == 0 || out.write(text.toRawUTF8(), bytes);
     });
+}
+
+bool FileReplacement::nameFits(const juce::String& fileName)
+{
+    return utf8Bytes(fileName) <= kMaxNameBytes;
+}
+
+juce::File FileReplacement::createTemporary(const juce::File& folder, const juce::String& hint, bool privateFile)
+{
+    // "." + hint + "." + 16 hex digits + the extension.
+    const int fixedBytes = 2 + 16 + utf8Bytes(kTemporaryExtension);
+    const auto stem = "." + leadingBytes(hint, kMaxNameBytes - fixedBytes) + ".";
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt)
+    {
+        const auto random = juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()).paddedLeft('0', 16);
+        const auto candidate = folder.getChildFile(stem + random + kTemporaryExtension);
+        jassert(nameFits(candidate.getFileName()));
+        const int fd = ::open(candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              privateFile ? 0600 : 0666);
+        if (fd >= 0)
+        {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
 }

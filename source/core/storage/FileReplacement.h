@@ -5,15 +5,11 @@
 #include <functional>
 
 // How every file a user keeps is written (shows, saved sounds, effects
-// presets, settings files): the new content goes to a temporary file beside
-// the target and replaces it, by a rename, only when every write, the sync to
-// disk and the close succeeded. Until then, and whenever anything fails, the
-// file the user had stays exactly as it was, and a failed replacement leaves
-// no temporary file behind.
-//
-// The temporary file has the target's own name, inside a hidden folder of its
-// own beside the target: writers that show or record a file's name (a
-// transfer's progress title, a WAV writer) see the name the user chose.
+// presets, settings files, exports): the new content goes to a temporary file
+// beside the target and replaces it, by a rename, only when every write, the
+// sync to disk and the close succeeded. Until then, and whenever anything
+// fails, the file the user had stays exactly as it was, and a failed
+// replacement leaves no temporary file behind.
 class FileReplacement
 {
 public:
@@ -21,20 +17,34 @@ public:
 
     using Writer = std::function<bool(juce::OutputStream&)>;
 
-    explicit FileReplacement(const juce::File& target);
+    enum class Placement
+    {
+        // The temporary file has the target's own name, inside a hidden
+        // folder of its own beside the target: writers that show or record a
+        // file's name (a transfer's progress title, a WAV writer) see the
+        // name the user chose.
+        hiddenFolder,
+        // A hidden file beside the target (createTemporary), for the many
+        // files of one export.
+        hiddenFile
+    };
+
+    explicit FileReplacement(const juce::File& target, Placement placement = Placement::hiddenFolder);
     // Removes the temporary file unless it has replaced the target.
     ~FileReplacement();
 
     const juce::File& getTarget() const { return target; }
     // The temporary file, created empty, for writers that open a path themselves.
     const juce::File& getFile() const { return file; }
-    // False when the temporary file could not be created beside the target.
+    // False when the temporary file could not be created beside the target
+    // (for a hidden file, errno still says why).
     bool isReady() const { return ready; }
 
     // Writes the temporary file through a buffered stream; false when the
     // writer says so or a write (a short one too), the sync or the close failed.
     bool write(const Writer& writer, int bufferBytes = kDefaultBufferBytes);
-    // Renames the temporary file over the target; false leaves the target untouched.
+    // Renames the temporary file over the target; false leaves the target
+    // untouched, with errno saying why when the rename failed.
     bool commit();
 
     // The whole job at once: write, then replace the target on success.
@@ -43,9 +53,20 @@ public:
     // UTF-8 without a byte-order mark.
     static bool replaceWithText(const juce::File& target, const juce::String& text);
 
+    // A new empty file in folder, created exclusively under a hidden name
+    // nobody can foresee (a name picked first and created later could be
+    // taken, or planted as a link, in between). The name begins with as much
+    // of hint as fits, so it never passes kMaxNameBytes. A private file is
+    // readable by this user alone.
+    static juce::File createTemporary(const juce::File& folder, const juce::String& hint, bool privateFile = false);
+
+    // The longest file name, in UTF-8 bytes, that file systems take.
+    static constexpr int kMaxNameBytes = 255;
+    static bool nameFits(const juce::String& fileName);
+
 private:
     const juce::File target;
-    juce::File folder, file;
+    juce::File folder, file; // folder is invalid for a hidden file
     bool ready = false;
     bool committed = false;
 

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "storage/FileReplacement.h"
+
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <vector>
 
-// The files of one export, written under temporary names beside their
-// targets and renamed over them only once the whole export has succeeded.
-// A cancelled or failed export, or one whose disk filled up, removes its
-// temporary files and leaves whatever the folder held before untouched.
+// The files of one export, each a FileReplacement under a hidden temporary
+// name beside its target, renamed over the targets only once the whole export
+// has succeeded. A cancelled or failed export, or one whose disk filled up,
+// removes its temporary files and leaves whatever the folder held before untouched.
 class StagedOutputs
 {
 public:
@@ -27,22 +30,13 @@ public:
     const juce::String& getError() const { return error; }
     juce::Array<juce::File> getTargets() const;
 
-    // A new empty file in folder, created exclusively under a hidden name
-    // nobody can foresee (a name picked first and created later could be
-    // taken, or planted as a link, in between). The name begins with as much
-    // of hint as fits, so it never passes kMaxNameBytes. A private file is
-    // readable by this user alone.
-    static juce::File createTemporary(const juce::File& folder, const juce::String& hint, bool privateFile = false);
-
-    // The longest file name, in UTF-8 bytes, that file systems take.
-    static constexpr int kMaxNameBytes = 255;
-    static bool nameFits(const juce::String& fileName);
+    static juce::File createTemporary(const juce::File& folder, const juce::String& hint, bool privateFile = false)
+    {
+        return FileReplacement::createTemporary(folder, hint, privateFile);
+    }
+    static bool nameFits(const juce::String& fileName) { return FileReplacement::nameFits(fileName); }
 
 private:
-    struct Staged
-    {
-        juce::File temporary, target;
-    };
     struct Replaced
     {
         juce::File target, backup; // backup is invalid when the target was new
@@ -51,6 +45,6 @@ private:
     bool fail(const juce::String& reason);
     void rollBack(const std::vector<Replaced>& done);
 
-    std::vector<Staged> staged;
+    std::vector<std::unique_ptr<FileReplacement>> staged;
     juce::String error;
 };

@@ -1,5 +1,6 @@
 #include "utils/SoundTransfer.h"
 
+#include "storage/ExistingFile.h"
 #include "storage/FileReplacement.h"
 #include "firmware/bellhaven.h"
 #include "soundboard/SoundboardState.h"
@@ -24,9 +25,9 @@ juce::String tagFor(const juce::String& path)
 int uploadSound(ConsoleProtocol& console, const juce::String& sourcePath, int pad, SoundboardState* model,
                 const ProgressCallback& progress)
 {
-    const juce::File file(sourcePath);
-    if (sourcePath.isEmpty() || ! juce::File::isAbsolutePath(sourcePath) || ! file.existsAsFile())
+    if (! isExistingAbsoluteFile(sourcePath))
         return uploadFailed;
+    const juce::File file(sourcePath);
 
     // Nothing else reaches the console while a sound streams to it.
     const juce::ScopedLock sl(console.ioLock);

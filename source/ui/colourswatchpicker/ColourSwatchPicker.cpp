@@ -22,11 +22,6 @@ void ColourSwatchPicker::selectColour(juce::uint32 colour)
     setSelectedIndex(juce::Colour(colour).getAlpha() == 0 ? -1 : SoundboardView::nearestIndex(colours, colour));
 }
 
-juce::uint32 ColourSwatchPicker::getSelectedColour() const
-{
-    return selectedIndex >= 0 && selectedIndex < static_cast<int>(colours.size()) ? colours[static_cast<size_t>(selectedIndex)] : 0;
-}
-
 juce::Colour ColourSwatchPicker::paintColour(int index) const
 {
     if (! useDisplayColours)

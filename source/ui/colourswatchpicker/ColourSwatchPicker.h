@@ -21,8 +21,6 @@ public:
     void selectColour(juce::uint32 colour);
     void setSelectedIndex(int index) { selectedIndex = index; repaint(); }
     int getSelectedIndex() const { return selectedIndex; }
-    // The selected swatch's colour, 0 when none is selected.
-    juce::uint32 getSelectedColour() const;
     // The swatch the last click landed on, even when that click cleared the selection.
     int getLastClickedIndex() const { return lastClickedIndex; }
     juce::uint32 getColour(int index) const { return colours[static_cast<size_t>(index)]; }

@@ -42,13 +42,6 @@ void LevelMeter::update(int newLevel, int newLevel2)
         repaint();
 }
 
-void LevelMeter::reset()
-{
-    level = level2 = -90;
-    peak = peak2 = -90.0f;
-    repaint();
-}
-
 void LevelMeter::setTwoBars(bool two)
 {
     twoBars = two;

@@ -15,7 +15,6 @@ public:
 
     // Takes one level (dB) per bar; repaints only when something moved.
     void update(int newLevel, int newLevel2);
-    void reset();
     void setTwoBars(bool two);
     void paint(juce::Graphics& g) override;
 

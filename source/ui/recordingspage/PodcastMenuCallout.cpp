@@ -82,11 +82,6 @@ void PodcastMenuCallout::lookAndFeelChanged()
     applyColours();
 }
 
-void PodcastMenuCallout::paint(juce::Graphics& g)
-{
-    juce::ignoreUnused(g);
-}
-
 void PodcastMenuCallout::resized()
 {
     const int wc = getWidth(), hc = getHeight();

@@ -24,7 +24,6 @@ public:
     ~PodcastMenuCallout() override;
 
     void resized() override;
-    void paint(juce::Graphics& g) override;
     void lookAndFeelChanged() override;
     void labelTextChanged(juce::Label* label) override;
     void buttonClicked(juce::Button* button) override;

@@ -99,7 +99,6 @@ SoundboardPadEditor::SoundboardPadEditor(SoundboardPad& padTile) : tile(&padTile
 
 SoundboardPadEditor::~SoundboardPadEditor()
 {
-    cancelPendingUpdate();
     for (auto* button : { &loopButton, &saveSoundButton, &loadSoundButton, &clearSoundButton })
         button->removeListener(this);
     playModeControl.removeListener(this);
@@ -177,11 +176,6 @@ void SoundboardPadEditor::refreshFromModel()
     const auto soundColour = kind == SoundboardView::SoundLabelKind::padName ? Palette::panelText()
                                                                              : juce::Colour(kNoSoundColour);
     soundLabel.setColour(juce::Label::textColourId, soundColour);
-}
-
-void SoundboardPadEditor::handleAsyncUpdate()
-{
-    refreshFromModel();
 }
 
 //==============================================================================

@@ -14,8 +14,7 @@ class SoundboardPadEditor : public juce::Component,
                             public juce::ChangeListener,
                             public SegmentedControl::Listener,
                             public juce::Label::Listener,
-                            public juce::Button::Listener,
-                            public juce::AsyncUpdater
+                            public juce::Button::Listener
 {
 public:
     static constexpr int kWidth = 330;
@@ -52,7 +51,6 @@ public:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void segmentChanged(SegmentedControl* control, int newIndex) override;
     void buttonClicked(juce::Button* button) override;
-    void handleAsyncUpdate() override;
 
     // For tests and screenshots.
     FileLabel& getNameField() { return nameField; }

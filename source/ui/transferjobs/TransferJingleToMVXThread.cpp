@@ -3,6 +3,7 @@
 #include "common/SystemThreadName.h"
 #include "appearance/Palette.h"
 #include "podcastercomms/PodcastComms.h"
+#include "storage/ExistingFile.h"
 #include "utils/SoundTransfer.h"
 
 #include <BinaryData.h>
@@ -38,7 +39,7 @@ TransferJingleToMVXThread::~TransferJingleToMVXThread()
 void TransferJingleToMVXThread::run()
 {
     showThreadNameToSystem("Sound Upload");
-    if (! juce::File::isAbsolutePath(sourceFile) || ! juce::File(sourceFile).existsAsFile())
+    if (! isExistingAbsoluteFile(sourceFile))
         return;
     setStatusMessage({});
 

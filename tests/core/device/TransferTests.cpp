@@ -88,12 +88,11 @@ TEST_F(DeviceTest, SoundsAreSentInWholeBlocksAfterTheirDeclaration)
         juce::int64 length;
         juce::uint32 frames;
         int blocks;
-        juce::uint32 roundedSize;
     };
     const Case cases[] = {
-        { 2, 48000.0, 1000, 1000, 2, 4096 },       // 512 frames, then 488 padded
-        { 1, 44100.0, 44100, 48000, 47, 96256 },   // converted to 48 kHz
-        { 6, 48000.0, 300, 300, 1, 2048 },         // no more than two channels
+        { 2, 48000.0, 1000, 1000, 2 },       // 512 frames, then 488 padded
+        { 1, 44100.0, 44100, 48000, 47 },    // converted to 48 kHz
+        { 6, 48000.0, 300, 300, 1 },         // no more than two channels
     };
 
     for (const auto& c : cases)
@@ -107,7 +106,6 @@ TEST_F(DeviceTest, SoundsAreSentInWholeBlocksAfterTheirDeclaration)
 
         const int channels = std::min(c.channels, 2);
         EXPECT_EQ(outcome, ConsoleProtocol::sendDone);
-        EXPECT_EQ(sent.roundedSize, c.roundedSize);
         const auto pad = console->getPad(12);
         EXPECT_EQ(pad.channels, channels);
         EXPECT_EQ(pad.frames, c.frames);

@@ -66,26 +66,22 @@ TEST(SoundboardViewBanks, OnlyUnnamedBanksAreRenumbered)
         const char* console;
         int bank;
         const char* shown;
-        bool send;
     };
     const Case cases[] = {
-        { "Bank", 2, "Bank 3", true },
-        { "", 0, "Bank 1", true },
-        { "Bank 8", 7, "Bank 8", false },
+        { "Bank", 2, "Bank 3" },
+        { "", 0, "Bank 1" },
+        { "Bank 8", 7, "Bank 8" },
         // A user's own names, however they begin, are kept.
-        { "Banking news", 2, "Banking news", false },
-        { "Bankside Stories", 0, "Bankside Stories", false },
-        { "Bank 5", 0, "Bank 5", false },
-        { "Bank 8", 6, "Bank 8", false },
-        { "Bank ", 1, "Bank ", false },
-        { "bank notes", 2, "bank notes", false },
-        { "My Bank", 1, "My Bank", false },
+        { "Banking news", 2, "Banking news" },
+        { "Bankside Stories", 0, "Bankside Stories" },
+        { "Bank 5", 0, "Bank 5" },
+        { "Bank 8", 6, "Bank 8" },
+        { "Bank ", 1, "Bank " },
+        { "bank notes", 2, "bank notes" },
+        { "My Bank", 1, "My Bank" },
     };
     for (const auto& c : cases)
-    {
         EXPECT_EQ(bankNameToShow(c.console, c.bank), juce::String(c.shown)) << c.console;
-        EXPECT_EQ(bankNameNeedsSending(c.console, c.bank), c.send) << c.console;
-    }
 }
 
 TEST(SoundboardViewBanks, SteppingStaysWithinTheOfferedBanks)

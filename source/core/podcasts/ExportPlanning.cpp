@@ -3,6 +3,7 @@
 #include "filesystem/CFile.h"
 #include "podcasts/ExportOptions.h"
 #include "podcasts/RecordingReader.h"
+#include "storage/FileNames.h"
 #include "storage/StagedOutputs.h"
 
 #include <sys/stat.h>
@@ -75,7 +76,7 @@ std::uint32_t frameLimitFor(const ExportSettings& settings)
 
 juce::File outputFile(const juce::File& folder, const juce::String& name, const char* extension)
 {
-    return folder.getChildFile(PodcastExport::sanitiseName(name) + extension);
+    return folder.getChildFile(FileNames::sanitise(name) + extension);
 }
 } // namespace ExportStages
 
@@ -88,11 +89,6 @@ std::vector<ExportTrack> trackLayout(int channels)
     if (channels == 2)
         return { { 2, "" } };
     return {};
-}
-
-juce::String sanitiseName(const juce::String& name)
-{
-    return name.replaceCharacters("\\/:*?|<>\"", "_________");
 }
 
 std::array<char, 8> markerLabel(int number)

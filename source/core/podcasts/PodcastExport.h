@@ -86,9 +86,6 @@ inline constexpr double kLimiterThresholdDb = -1.0;
 // The outputs of a recording with this many channels; empty when it cannot be exported.
 std::vector<ExportTrack> trackLayout(int channels);
 
-// Characters no file system takes in a name become underscores.
-juce::String sanitiseName(const juce::String& name);
-
 // The marker label text for a 1-based marker number, 8 bytes, zero-padded.
 std::array<char, 8> markerLabel(int number);
 

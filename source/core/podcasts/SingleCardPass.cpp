@@ -6,6 +6,7 @@
 #include "podcasts/ExportOutputs.h"
 #include "podcasts/ExportWriters.h"
 #include "podcasts/MixTap.h"
+#include "storage/FileNames.h"
 #include "storage/StagedOutputs.h"
 #include "storage/TransferFileCleanUp.h"
 
@@ -41,7 +42,7 @@ juce::File localMixCopy(const juce::File& folder, const RecordingInfo& recording
 {
     const bool outputOnCard = sameDevice(folder, juce::File(recording.files[0]).getParentDirectory());
     const auto place = outputOnCard ? juce::File::getSpecialLocation(juce::File::tempDirectory) : folder;
-    return StagedOutputs::createTemporary(place, PodcastExport::sanitiseName(baseName) + " - mix", true);
+    return StagedOutputs::createTemporary(place, FileNames::sanitise(baseName) + " - mix", true);
 }
 
 // The local copy as a one-file recording of the kept outputs, whose markers

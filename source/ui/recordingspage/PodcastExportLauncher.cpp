@@ -3,6 +3,7 @@
 #include "podcastercomms/PollingPause.h"
 #include "podcasts/PodcastExport.h"
 #include "settings/Settings.h"
+#include "storage/FileNames.h"
 
 #include <memory>
 
@@ -71,7 +72,7 @@ void exportPodcast(const RecordingInfo& recording, RecordingsDialogs& dialogs, s
     saveDialogOpen = true;
     auto pause = std::make_shared<PollingPause>();
     // A user's name may hold a slash or be "..": it names a file, never a path.
-    auto fileName = PodcastExport::sanitiseName(recording.name);
+    auto fileName = FileNames::sanitise(recording.name);
     if (fileName.containsOnly("."))
         fileName = "Podcast";
     const auto start = startFolder().getChildFile(fileName);

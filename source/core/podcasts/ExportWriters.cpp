@@ -1,8 +1,6 @@
 #include "podcasts/ExportWriters.h"
 
 #include "podcasts/ExportOptions.h"
-#include "podcasts/Mp3ExportWriter.h"
-#include "podcasts/WavExportWriter.h"
 
 namespace ExportStages
 {

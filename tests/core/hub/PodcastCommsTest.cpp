@@ -6,6 +6,7 @@
 #include "devicemanager/DeviceManager.h"
 #include "firmware/HidTransport.h"
 #include "podcastercomms/PodcastComms.h"
+#include "podcastercomms/PollingPause.h"
 
 #include "support/ConsoleStack.h"
 #include "support/TestSupport.h"
@@ -425,4 +426,37 @@ TEST_F(PodcastCommsTest, ClearsThatDoNotFinishInTimeStopWhatWaitsForThem)
     for (int b = 0; b < VirtualConsole::kBanks; ++b)
         EXPECT_EQ(console->getPad(b * 8).name, "") << "bank " << b;
     console->clearFaults();
+}
+
+// A pause stops the polls for its scope. It ends by marking the effects for a
+// fresh read and resuming the polls, at once or only once the jobs queued by
+// then have run, and it ends once however often it is ended.
+TEST_F(PodcastCommsTest, PollingPauseResumesAtOnceOrAfterTheQueuedJobsAndOnlyOnce)
+{
+    hub().effectsChanged = 0;
+    {
+        PollingPause pause;
+        EXPECT_FALSE(owner.active);
+        EXPECT_FALSE(hub().isPollingActive());
+    }
+    EXPECT_TRUE(owner.active);
+    EXPECT_EQ(owner.resumes, 1);
+    EXPECT_EQ(hub().effectsChanged.load(), 1);
+
+    hub().effectsChanged = 0;
+    console->setLatencyMicroseconds(300000); // the read takes a while to answer
+    {
+        PollingPause pause(PollingPause::Resume::afterQueuedJobs);
+        hub().readBankIndicator();
+        pause.end();
+    }
+    TestSupport::pumpFor(50);
+    EXPECT_FALSE(owner.active) << "resumed before the queued read had run";
+    EXPECT_EQ(hub().effectsChanged.load(), 0);
+    const bool resumed = TestSupport::pumpUntil([this] { return owner.active; });
+    console->setLatencyMicroseconds(0);
+    ASSERT_TRUE(resumed);
+    TestSupport::pumpFor(30);
+    EXPECT_EQ(owner.resumes, 2) << "ending the pause and then leaving its scope resumes once";
+    EXPECT_EQ(hub().effectsChanged.load(), 1);
 }

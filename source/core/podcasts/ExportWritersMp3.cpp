@@ -1,4 +1,4 @@
-#include "podcasts/Mp3ExportWriter.h"
+#include "podcasts/ExportWriters.h"
 
 #include "common/AppInfo.h"
 #include "podcasts/EncoderPool.h"

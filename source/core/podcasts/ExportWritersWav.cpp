@@ -1,4 +1,4 @@
-#include "podcasts/WavExportWriter.h"
+#include "podcasts/ExportWriters.h"
 
 #include "filesystem/CWaveFile.h"
 #include "podcasts/ExportLoudness.h"

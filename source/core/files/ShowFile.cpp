@@ -603,7 +603,6 @@ void saveShow()
 
 bool chooseAndLoadShow()
 {
-    auto& h = hub();
     const auto files = commands().getBehaviour().chooseFilesToOpen(Settings::getInstance()->getLastLoadPosition(), "*.mvxshow", false);
     if (files.isEmpty())
         return false;

@@ -238,7 +238,7 @@ private:
 void MenuBar::showAboutBox()
 {
     auto box = std::make_unique<AboutBox>();
-    if (auto* manager = DeviceManager::getInstanceWithoutCreating(); manager != nullptr && manager->protocol != nullptr)
-        box->setFirmwareVersion(manager->protocol->firmwareVersion.load());
+    if (auto* deviceManager = DeviceManager::getInstanceWithoutCreating(); deviceManager != nullptr && deviceManager->protocol != nullptr)
+        box->setFirmwareVersion(deviceManager->protocol->firmwareVersion.load());
     aboutDialogs.add(new AboutDialog(std::move(box), [this](juce::DialogWindow* dialog) { aboutDialogs.removeObject(dialog); }));
 }

@@ -30,7 +30,7 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "..", "tests", "gui", "walkthrough"))
 from demo_walkthrough import (Demo, WalkthroughFailure, check, choose_menu_item,  # noqa: E402
-                              close_effects_window, console_connected, show_podcasts, show_sounds)
+                              close_effects_window, console_connected, quit_demo, show_podcasts, show_sounds)
 
 # Seconds between actions: (the hour's schedule, the short one).
 SCHEDULES = {
@@ -377,14 +377,9 @@ def run(a, out):
         sampler.stopping.set()
         sampler.join()
         demo.screenshot("soak-end")
-        demo.click(demo.wait_for(name="close", where=on_main(demo)))
-        try:
-            demo.process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            demo.process.terminate()  # the demo ends cleanly on SIGTERM too
-            demo.process.wait(timeout=30)
-            raise WalkthroughFailure("the demo did not quit from its close button")
-        check(demo.process.returncode == 0, "the demo exited with %d" % demo.process.returncode)
+        # As the walkthrough quits: a click lost under Xvfb is clicked again,
+        # a quit the demo refuses fails.
+        quit_demo(demo)
     except (WalkthroughFailure, subprocess.TimeoutExpired) as failure:
         failures.append(str(failure))
     finally:

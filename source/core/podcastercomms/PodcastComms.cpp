@@ -506,9 +506,9 @@ void PodcastComms::loadDeviceSettings(const juce::File& file, std::function<void
     });
 }
 
-void PodcastComms::requestRefresh(bool markEffects)
+void PodcastComms::requestRefresh(bool resumeNow)
 {
-    if (markEffects)
+    if (resumeNow)
     {
         effectsChanged = 1;
         resumePolling();

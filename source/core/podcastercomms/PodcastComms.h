@@ -136,7 +136,9 @@ public:
 
     ConsoleProtocol* getProtocol() const { return protocol(); }
 
-    void requestRefresh(bool markEffects);
+    // Marks the effects for a fresh read and resumes the polls: at once, or
+    // once the jobs queued so far have run.
+    void requestRefresh(bool resumeNow);
     // Waits (at most 5 s) for every job queued on the device queue to finish.
     bool waitForPendingJobs();
     // Waits (at most 5 s) for every effects block read or write queued so far.

@@ -1,16 +1,15 @@
 #include "podcasts/ExportPlanning.h"
 
 #include "filesystem/CFile.h"
+#include "platform/PlatformFiles.h"
 #include "podcasts/ExportOptions.h"
+#include "podcasts/FileIdentity.h"
 #include "podcasts/RecordingReader.h"
 #include "storage/FileNames.h"
-#include "storage/StagedOutputs.h"
-
-#include <sys/stat.h>
+#include "storage/FileReplacement.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -31,10 +30,11 @@ bool volumeIgnoresCase(const juce::File& file)
     if (flipped == name)
         return false;
     const auto other = file.getSiblingFile(flipped);
-    struct stat original {}, variant {};
-    if (stat(file.getFullPathName().toRawUTF8(), &original) != 0 || stat(other.getFullPathName().toRawUTF8(), &variant) != 0)
+    const auto original = FileIdentity::of(file.getFullPathName());
+    const auto variant = FileIdentity::of(other.getFullPathName());
+    if (! original.found || ! variant.found)
         return false;
-    if (original.st_dev == variant.st_dev && original.st_ino == variant.st_ino)
+    if (original.isSameFileAs(variant))
         return true;
     // Some file systems number a file anew for each spelling; a name found
     // that no entry of the folder carries was found without regard to case.
@@ -42,16 +42,6 @@ bool volumeIgnoresCase(const juce::File& file)
         if (entry.getFile().getFileName() == flipped)
             return false;
     return true;
-}
-
-juce::String realPath(const juce::File& file)
-{
-    char* resolved = realpath(file.getFullPathName().toRawUTF8(), nullptr);
-    if (resolved == nullptr)
-        return file.getFullPathName();
-    const auto text = juce::String::fromUTF8(resolved);
-    std::free(resolved);
-    return text;
 }
 } // namespace
 
@@ -102,17 +92,14 @@ std::array<char, 8> markerLabel(int number)
 
 juce::File findRecordingFile(const juce::File& target, const RecordingInfo& recording)
 {
-    struct stat targetInfo {};
-    const bool targetExists = stat(target.getFullPathName().toRawUTF8(), &targetInfo) == 0;
-    const auto targetFolder = realPath(target.getParentDirectory());
+    const auto targetIdentity = FileIdentity::of(target.getFullPathName());
+    const auto targetFolder = PlatformFiles::realPath(target.getParentDirectory());
     for (const auto& path : recording.files)
     {
         const juce::File source(path);
-        struct stat sourceInfo {};
-        if (targetExists && stat(path.toRawUTF8(), &sourceInfo) == 0 && sourceInfo.st_dev == targetInfo.st_dev
-            && sourceInfo.st_ino == targetInfo.st_ino)
+        if (targetIdentity.isSameFileAs(FileIdentity::of(path)))
             return source;
-        if (realPath(source.getParentDirectory()) != targetFolder)
+        if (PlatformFiles::realPath(source.getParentDirectory()) != targetFolder)
             continue;
         const auto sourceName = source.getFileName();
         if (sourceName == target.getFileName()
@@ -128,7 +115,7 @@ juce::File findRecordingPart(const juce::File& target)
     // spelt otherwise. Nothing there means nothing to replace.
     if (! CFile::IsRegularFile(target.getFullPathName()) || ! target.getFileName().endsWithIgnoreCase(".wav"))
         return {};
-    const juce::File folder(realPath(target.getParentDirectory()));
+    const juce::File folder(PlatformFiles::realPath(target.getParentDirectory()));
     const bool inPodcastFolder = folder.getFileName().equalsIgnoreCase("PODCASTS")
                               && folder.getParentDirectory().getFileName().equalsIgnoreCase("TARVIK");
     RecordingInfo info;
@@ -159,7 +146,7 @@ TargetCheck checkTargets(const juce::File& folder, const RecordingInfo& recordin
     };
     const auto files = plannedOutputFiles(folder, recording, baseName, settings);
     for (const auto& file : files)
-        if (! StagedOutputs::nameFits(file.getFileName()))
+        if (! FileReplacement::nameFits(file.getFileName()))
             return refuse(TargetCheck::Problem::nameTooLong, "The name is too long: " + file.getFileName());
     for (const auto& file : files)
     {
@@ -173,8 +160,7 @@ TargetCheck checkTargets(const juce::File& folder, const RecordingInfo& recordin
             return refuse(TargetCheck::Problem::replacesRecording,
                           "The export would replace the recording file " + part.getFullPathName()
                               + " on the card: choose another name or folder");
-        struct stat info {};
-        if (lstat(file.getFullPathName().toRawUTF8(), &info) == 0)
+        if (PlatformFiles::entryExists(file))
             check.existing.add(file);
     }
     return check;

@@ -17,6 +17,13 @@ struct FileIdentity
     // The identity of the file at path now; found is false when it cannot be asked.
     static FileIdentity of(const juce::String& path);
 
+    // The same file, whatever path reached it.
+    bool isSameFileAs(const FileIdentity& other) const
+    {
+        return found && other.found && device == other.device && inode == other.inode;
+    }
+    bool isOnSameDeviceAs(const FileIdentity& other) const { return found && other.found && device == other.device; }
+
     bool operator==(const FileIdentity& other) const
     {
         return found == other.found && device == other.device && inode == other.inode && size == other.size

@@ -5,12 +5,11 @@
 #include "podcasts/ExportOptions.h"
 #include "podcasts/ExportOutputs.h"
 #include "podcasts/ExportWriters.h"
+#include "podcasts/FileIdentity.h"
 #include "podcasts/MixTap.h"
 #include "storage/FileNames.h"
-#include "storage/StagedOutputs.h"
+#include "storage/FileReplacement.h"
 #include "storage/TransferFileCleanUp.h"
-
-#include <sys/stat.h>
 
 namespace ExportStages
 {
@@ -30,9 +29,7 @@ ExportControl passControl(const ExportControl& control, float from, float to)
 
 bool sameDevice(const juce::File& a, const juce::File& b)
 {
-    struct stat first {}, second {};
-    return stat(a.getFullPathName().toRawUTF8(), &first) == 0 && stat(b.getFullPathName().toRawUTF8(), &second) == 0
-        && first.st_dev == second.st_dev;
+    return FileIdentity::of(a.getFullPathName()).isOnSameDeviceAs(FileIdentity::of(b.getFullPathName()));
 }
 
 // The unnormalised mix stays on the local disk: beside the outputs, or in the
@@ -42,7 +39,7 @@ juce::File localMixCopy(const juce::File& folder, const RecordingInfo& recording
 {
     const bool outputOnCard = sameDevice(folder, juce::File(recording.files[0]).getParentDirectory());
     const auto place = outputOnCard ? juce::File::getSpecialLocation(juce::File::tempDirectory) : folder;
-    return StagedOutputs::createTemporary(place, FileNames::sanitise(baseName) + " - mix", true);
+    return FileReplacement::createTemporary(place, FileNames::sanitise(baseName) + " - mix", true);
 }
 
 // The local copy as a one-file recording of the kept outputs, whose markers

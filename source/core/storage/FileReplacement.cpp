@@ -1,11 +1,8 @@
 #include "storage/FileReplacement.h"
 
+#include "platform/PlatformFiles.h"
 #include "storage/OutputFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 
 namespace
@@ -150,14 +147,10 @@ juce::File FileReplacement::createTemporary(const juce::File& folder, const juce
         const auto random = juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()).paddedLeft('0', 16);
         const auto candidate = folder.getChildFile(stem + random + kTemporaryExtension);
         jassert(nameFits(candidate.getFileName()));
-        const int fd = ::open(candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                              privateFile ? 0600 : 0666);
-        if (fd >= 0)
-        {
-            ::close(fd);
+        const auto created = PlatformFiles::createExclusive(candidate, privateFile);
+        if (created == PlatformFiles::CreateResult::created)
             return candidate;
-        }
-        if (errno != EEXIST)
+        if (created == PlatformFiles::CreateResult::failed)
             break;
     }
     return {};

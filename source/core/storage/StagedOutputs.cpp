@@ -1,21 +1,14 @@
 #include "storage/StagedOutputs.h"
 
+#include "platform/PlatformFiles.h"
 #include "storage/OutputFile.h"
 #include "storage/TransferFileCleanUp.h"
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 
 namespace
 {
-bool entryExists(const juce::File& file)
-{
-    struct stat info {};
-    return lstat(file.getFullPathName().toRawUTF8(), &info) == 0;
-}
-
 bool renameEntry(const juce::File& from, const juce::File& to)
 {
     return std::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
@@ -49,7 +42,7 @@ bool StagedOutputs::commit()
     {
         const auto& target = output->getTarget();
         Replaced step { target, {} };
-        if (entryExists(target))
+        if (PlatformFiles::entryExists(target))
         {
             // The earlier file steps aside rather than goes, so a failure
             // further on can put it back.
@@ -104,14 +97,6 @@ void StagedOutputs::discard()
 {
     // Each temporary file not yet renamed goes with its replacement.
     staged.clear();
-}
-
-juce::Array<juce::File> StagedOutputs::getTargets() const
-{
-    juce::Array<juce::File> targets;
-    for (const auto& output : staged)
-        targets.add(output->getTarget());
-    return targets;
 }
 
 bool StagedOutputs::fail(const juce::String& reason)

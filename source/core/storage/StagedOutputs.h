@@ -28,13 +28,6 @@ public:
     void discard();
 
     const juce::String& getError() const { return error; }
-    juce::Array<juce::File> getTargets() const;
-
-    static juce::File createTemporary(const juce::File& folder, const juce::String& hint, bool privateFile = false)
-    {
-        return FileReplacement::createTemporary(folder, hint, privateFile);
-    }
-    static bool nameFits(const juce::String& fileName) { return FileReplacement::nameFits(fileName); }
 
 private:
     struct Replaced

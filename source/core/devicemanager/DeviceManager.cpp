@@ -74,7 +74,9 @@ void DeviceManager::stopDeviceThread()
         return;
 
     jassert(juce::Thread::getCurrentThread() != deviceThread.get());
-    if (deviceThread->stopThread(kStopTimeoutMs))
+    // Never stopThread with a timeout: past it, JUCE kills the thread.
+    deviceThread->signalThreadShouldExit();
+    if (deviceThread->waitForThreadToExit(kStopTimeoutMs))
     {
         deviceThread.reset();
         return;

@@ -33,7 +33,7 @@ void HidDeviceThread::setPhase(UpdatePhase newPhase)
 
 HidDeviceThread::~HidDeviceThread()
 {
-    stopThread(500);
+    stopThread(-1);
     removeListener(this);
 }
 

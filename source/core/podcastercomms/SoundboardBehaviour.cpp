@@ -9,7 +9,7 @@ class BodyThread : public juce::Thread
 {
 public:
     BodyThread(const juce::String& name, std::function<int()> bodyToRun) : juce::Thread(name), body(std::move(bodyToRun)) {}
-    ~BodyThread() override { stopThread(HeadlessSoundboardBehaviour::kStopTimeoutMs); }
+    ~BodyThread() override { stopThread(-1); }
 
     void run() override
     {
@@ -38,7 +38,7 @@ SoundboardBehaviour::JobOutcome HeadlessSoundboardBehaviour::runJob(const juce::
         {
             outcome.cancelled = true;
             thread.signalThreadShouldExit();
-            thread.waitForThreadToExit(kStopTimeoutMs);
+            thread.waitForThreadToExit(-1);
             break;
         }
         if (onMessageThread)

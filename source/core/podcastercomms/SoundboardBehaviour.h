@@ -62,8 +62,6 @@ public:
     juce::Array<juce::File> filesToOpen;                           // the open dialog's answer
     juce::File fileToSave;                                         // the save dialog's answer
 
-    static constexpr int kStopTimeoutMs = 10000;
-
 private:
     mutable juce::CriticalSection messageLock; // guards messages
     juce::StringArray messages;

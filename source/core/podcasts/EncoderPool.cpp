@@ -22,7 +22,7 @@ EncoderPool::~EncoderPool()
     }
     wake.notify_all();
     for (auto& worker : workers)
-        worker->stopThread(5000);
+        worker->stopThread(-1);
 }
 
 void EncoderPool::forEach(int count, const std::function<void(int)>& task)

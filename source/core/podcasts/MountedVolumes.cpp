@@ -130,7 +130,7 @@ MountedVolumeWatcher::MountedVolumeWatcher(std::function<void()> callback, juce:
 
 MountedVolumeWatcher::~MountedVolumeWatcher()
 {
-    stopThread(2 * kWatchPollMs + 1000);
+    stopThread(-1);
     cancelPendingUpdate();
 }
 

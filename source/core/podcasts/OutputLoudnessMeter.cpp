@@ -9,7 +9,6 @@ namespace
 // Blocks waiting for the meter; a writer that outruns it waits here rather
 // than piling up memory.
 constexpr size_t kMaxPendingBlocks = 256;
-constexpr int kStopTimeoutMs = 10000;
 } // namespace
 
 struct OutputLoudnessMeter::Meter
@@ -115,7 +114,7 @@ void OutputLoudnessMeter::finish()
         ended = true;
     }
     changed.notify_all();
-    stopThread(kStopTimeoutMs);
+    stopThread(-1);
 }
 
 double OutputLoudnessMeter::integratedLoudness()

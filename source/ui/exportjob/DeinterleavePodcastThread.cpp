@@ -22,7 +22,7 @@ DeinterleavePodcastThread::DeinterleavePodcastThread(const juce::File& destinati
 
 DeinterleavePodcastThread::~DeinterleavePodcastThread()
 {
-    stopThread(kStopTimeoutMs);
+    stopThread(-1);
 }
 
 std::unique_ptr<juce::Drawable> DeinterleavePodcastThread::createIcon(bool darkBackground)

@@ -14,7 +14,6 @@ constexpr juce::uint32 kDarkBackground = 0xff262626;
 constexpr juce::uint32 kLightBackground = 0xffebebeb;
 constexpr juce::uint32 kDarkEvenRow = 0xff1e1e1e;  // grey level 0.12
 constexpr juce::uint32 kLightEvenRow = 0xffe6e6e6; // grey level 0.9
-constexpr int kScannerStopMs = 4000;
 
 juce::String signedFixed(double value)
 {
@@ -68,7 +67,7 @@ public:
     {
         signalThreadShouldExit();
         notify();
-        stopThread(kScannerStopMs);
+        stopThread(-1);
     }
 
     void setVolumes(std::shared_ptr<MountedVolumeSource> source)

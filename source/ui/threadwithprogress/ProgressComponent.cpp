@@ -177,6 +177,14 @@ void ProgressComponent::jobStarted()
     enterModalState(false);
 }
 
+void ProgressComponent::jobStopping(const juce::String& notice)
+{
+    cancelButton.setVisible(false);
+    setOverridingNotice(notice);
+    if (! isCurrentlyModal(false))
+        enterModalState(false);
+}
+
 void ProgressComponent::jobFinished()
 {
     finished = true;

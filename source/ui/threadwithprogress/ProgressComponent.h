@@ -54,6 +54,9 @@ public:
     // Called by ThreadWithProgress, message thread.
     void prepareForJob(const juce::String& title);
     void jobStarted();
+    // The job was cancelled and is finishing: no Cancel any more, the notice
+    // instead of the time remaining, and modal again until it has ended.
+    void jobStopping(const juce::String& notice);
     void jobFinished();
 
     // What the panel shows, for its owner and for tests.

@@ -25,16 +25,21 @@ ThreadWithProgress::ThreadWithProgress(const juce::String& title)
 
 ThreadWithProgress::~ThreadWithProgress()
 {
-    // A job must be over before it is deleted; stopping it here is the last resort.
+    // A job must be over before it is deleted; waiting here is the last resort.
     jassert(! isThreadRunning());
     stopTimer();
-    stopThread(kStopTimeoutMs);
+    stopThread(-1);
     if (std::exchange(counted, false))
         --runningJobs;
 }
 
 void ThreadWithProgress::threadComplete(bool)
 {
+}
+
+juce::String ThreadWithProgress::getStoppingNotice() const
+{
+    return TRANS(juce::CharPointer_UTF8("Finishing writing to disk…"));
 }
 
 void ThreadWithProgress::setProgress(double value)
@@ -106,13 +111,22 @@ void ThreadWithProgress::timerCallback()
 {
     auto* panel = ProgressComponent::getSharedInstance();
     const bool panelModal = panel != nullptr && panel->isCurrentlyModal(false);
-    if (isThreadRunning() && panelModal)
+    if (isThreadRunning())
+    {
+        if (panelModal || stopping)
+            return;
+        // The user ended the panel's modal state: the job is asked to stop and
+        // waited for, the panel staying up and modal until it has.
+        wasCancelledByUser = true;
+        stopping = true;
+        signalThreadShouldExit();
+        if (panel != nullptr)
+            panel->jobStopping(getStoppingNotice());
         return;
+    }
 
-    // The thread can only still be running here when the user ended the panel's modal state.
-    wasCancelledByUser = isThreadRunning();
     stopTimer();
-    stopThread(getStopTimeoutMs());
+    stopping = false;
 
     if (wasCancelledByUser)
         TransferFileCleanUp::getInstance()->deleteAll();

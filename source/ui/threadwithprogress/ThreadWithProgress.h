@@ -34,10 +34,10 @@ public:
     // threadComplete has been called; false when the user cancelled. Message thread.
     bool runThread();
 
-    // How long a cancelled job may take to notice before it is stopped by
-    // force. A job that can sit in a console exchange waits longer: killed
-    // there, it would keep the console's lock for ever.
-    virtual int getStopTimeoutMs() const { return kStopTimeoutMs; }
+    // What the panel says while a cancelled job finishes what it may not cut
+    // short. A job is never stopped by force: killed in a flush or a console
+    // exchange, it would take the whole application down with it.
+    virtual juce::String getStoppingNotice() const;
 
     // Jobs launched and not yet through threadComplete. Message thread.
     static int getNumRunningJobs() { return runningJobs; }
@@ -45,11 +45,12 @@ public:
     double getProgress() const { return progress; }
     juce::String getStatusMessage() const;
     bool wasCancelled() const { return wasCancelledByUser; }
+    // Cancelled, and waiting for its thread to end. Message thread.
+    bool isStopping() const { return stopping; }
 
     // The middle of the old 0..10 priority scale.
     static constexpr juce::Thread::Priority kThreadPriority = juce::Thread::Priority::normal;
     static constexpr int kPollIntervalMs = 100;
-    static constexpr int kStopTimeoutMs = 500;
     static constexpr int kMessageLoopSliceMs = 5;
 
 private:
@@ -59,6 +60,7 @@ private:
     juce::String message;  // guarded by messageLock
     juce::CriticalSection messageLock;
     bool wasCancelledByUser = false; // message thread
+    bool stopping = false;           // message thread
     bool counted = false;            // message thread: this job is in runningJobs
     static inline int runningJobs = 0; // message thread
 

@@ -20,7 +20,7 @@ TransferJingleToComputerThread::TransferJingleToComputerThread(const juce::Strin
 
 TransferJingleToComputerThread::~TransferJingleToComputerThread()
 {
-    stopThread(kTransferStopTimeoutMs);
+    stopThread(-1);
 }
 
 void TransferJingleToComputerThread::run()

@@ -14,7 +14,6 @@ public:
     ~TransferJingleToComputerThread() override;
 
     void run() override;
-    int getStopTimeoutMs() const override { return kTransferStopTimeoutMs; }
     void threadComplete(bool userPressedCancel) override;
 
     // Non-zero once the sound was received.

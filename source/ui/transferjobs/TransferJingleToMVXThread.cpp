@@ -33,7 +33,12 @@ TransferJingleToMVXThread::TransferJingleToMVXThread(const juce::String& file, i
 
 TransferJingleToMVXThread::~TransferJingleToMVXThread()
 {
-    stopThread(kTransferStopTimeoutMs);
+    stopThread(-1);
+}
+
+juce::String TransferJingleToMVXThread::getStoppingNotice() const
+{
+    return TRANS("Please wait ...");
 }
 
 void TransferJingleToMVXThread::run()

@@ -5,11 +5,6 @@
 
 namespace AudioUtils
 {
-// A transfer's reply waits notice a cancel within a read slice, but a write
-// the driver holds can take its whole timeout. Killed inside an exchange the
-// job would keep the console's lock for ever, so the last resort waits long.
-inline constexpr int kTransferStopTimeoutMs = ConsoleProtocol::kAwaitDeadlineMs * ConsoleProtocol::kAttempts + 1000;
-
 // Sends one audio file to a pad behind the progress panel. The caller pauses
 // the device polling first.
 class TransferJingleToMVXThread : public ThreadWithProgress
@@ -19,7 +14,8 @@ public:
     ~TransferJingleToMVXThread() override;
 
     void run() override;
-    int getStopTimeoutMs() const override { return kTransferStopTimeoutMs; }
+    // The upload ends its console exchange; nothing of it is written to disk.
+    juce::String getStoppingNotice() const override;
 
     // The upload result code; uploadFailed until the transfer has run.
     int getResult() const { return result.load(); }

@@ -246,6 +246,10 @@ void scan(const juce::String& source, const juce::String& fileName, ScanResult& 
             size_t i = open + 1;
             while (i < close && juce::CharacterFunctions::isWhitespace(juce::juce_wchar(s[i])))
                 ++i;
+            // A key with characters beyond ASCII comes wrapped, to be read as UTF-8.
+            for (const Text wrapper : { Text(U"juce::CharPointer_UTF8("), Text(U"CharPointer_UTF8(") })
+                if (s.compare(i, wrapper.size(), wrapper) == 0)
+                    i += wrapper.size();
             if (i < close && s[i] == U'"')
             {
                 juce::String text;

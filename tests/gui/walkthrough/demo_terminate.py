@@ -13,6 +13,11 @@ With APP_BINARY, Moravox itself, no console, the demo's card mounted under
 /mnt in a mount namespace of its own (so the application finds it as it finds
 a card reader's), driven with the clicks the demo's layout showed:
 5. SIGTERM while an export runs: exit status 0 and an empty export folder.
+With MORAVOX_SLOW_FLUSH_LIB, the demo on a slow disk (every flush of a file
+in the export folder takes 3 s), each while an export's file is flushed:
+6. Cancel: the panel says it finishes writing, the job ends, nothing is left,
+   and the demo runs on;
+7. SIGTERM and 8. SIGINT (Ctrl-C): exit status 0 and nothing left.
 
 usage: demo_terminate.py DEMO_BINARY [APP_BINARY]
 """
@@ -33,11 +38,11 @@ import time  # noqa: E402
 SAVED = ("state.xml", "demo-session.xml")
 
 
-def start(demo):
+def start(demo, env_extra=None):
     # The last run's components must not be taken for this one's.
     if os.path.exists(demo.dump):
         os.remove(demo.dump)
-    demo.start()
+    demo.start(env_extra=env_extra)
 
 
 def end_with(demo, sig):
@@ -59,8 +64,8 @@ HELD_NOTICE = "The application will close when the update has finished."
 NEW_RELEASE = str(0xC212)
 
 
-def start_connected(demo):
-    start(demo)
+def start_connected(demo, env_extra=None):
+    start(demo, env_extra)
     demo.wait_for(id="MainComponent", timeout=30, what="the main window")
     demo.wait_until(lambda: console_connected(demo), timeout=15, what="the console to be connected")
 
@@ -69,9 +74,9 @@ def centre(c, fx=0.5, fy=0.5):
     return (c["x"] + c["w"] * fx, c["y"] + c["h"] * fy)
 
 
-def terminate_during_export(demo, points):
-    """Also notes where each control of the export's path was, for the application's run."""
-    start_connected(demo)
+def start_export(demo, points, name):
+    """Exports Podcast 4 as name; returns once its files are being written.
+    Notes where each control of the export's path was, for the application's run."""
     points["podcasts"] = centre(page_selector(demo), fx=0.75)
     show_podcasts(demo)
     row = demo.wait_for(type="juce::Label", text="Podcast 4")
@@ -86,7 +91,7 @@ def terminate_during_export(demo, points):
     points["file"] = centre(box)
     demo.click(box)
     demo.key("ctrl+a")
-    target = os.path.join(demo.exports, "Killed")
+    target = os.path.join(demo.exports, name)
     demo.type_text(target)
     demo.wait_for(type="juce::TextEditor", text=target, what="the typed file name")
     save = demo.wait_for(type="juce::TextButton", name="Save", where=lambda c: c["window"] == dialog["window"])
@@ -94,12 +99,59 @@ def terminate_during_export(demo, points):
     demo.click_until(save, lambda: demo.find_all(type="ProgressComponent"), "the export to start", timeout=10)
     # Under way: its files exist, still under their hidden temporary names.
     demo.wait_until(lambda: os.listdir(demo.exports), timeout=10, what="the export to write")
+
+
+def terminate_during_export(demo, points):
+    start_connected(demo)
+    start_export(demo, points, "Killed")
     staged = os.listdir(demo.exports)
     demo.screenshot("terminate-export-running")
     check(all(name.startswith(".") for name in staged), "the export was over before the signal: %r" % staged)
     end_with(demo, signal.SIGTERM)
     left = os.listdir(demo.exports)
     check(left == [], "the export killed by SIGTERM left %r" % left)
+
+
+FINISHING = "Finishing writing to disk\u2026"
+
+
+def slow_disk(demo):
+    """The environment that slows the export folder's flushes, and the file that says one started."""
+    mark = os.path.join(demo.work, "flush-started")
+    if os.path.exists(mark):
+        os.remove(mark)
+    return {"LD_PRELOAD": os.environ["MORAVOX_SLOW_FLUSH_LIB"], "MORAVOX_SLOW_FLUSH_DIR": demo.exports,
+            "MORAVOX_SLOW_FLUSH_MARK": mark, "MORAVOX_SLOW_FLUSH_MS": "3000"}, mark
+
+
+def export_into_slow_flush(demo, name):
+    env, mark = slow_disk(demo)
+    start_connected(demo, env)
+    start_export(demo, {}, name)
+    demo.wait_until(lambda: os.path.exists(mark), timeout=60, what="a flush of the export's files")
+
+
+def cancel_during_slow_flush(demo):
+    export_into_slow_flush(demo, "Cancelled")
+    panel = demo.wait_for(type="ProgressComponent", what="the export's panel")
+    cancel = demo.wait_for(type="juce::TextButton", text="Cancel", where=lambda c: c["window"] == panel["window"])
+    demo.click(cancel)
+    demo.wait_for(type="juce::Label", text=FINISHING, timeout=5, what="the panel to say it finishes writing")
+    demo.screenshot("cancel-slow-flush-finishing")
+    check(not demo.find_all(type="juce::TextButton", text="Cancel", where=lambda c: c["window"] == panel["window"]),
+          "Cancel is still offered while the job finishes")
+    demo.wait_until(lambda: not demo.find_all(type="ProgressComponent"), timeout=30, what="the cancelled export to end")
+    check(demo.running(), "the demo ended when an export was cancelled during a flush")
+    left = os.listdir(demo.exports)
+    check(left == [], "the export cancelled during a flush left %r" % left)
+    end_with(demo, signal.SIGTERM)
+
+
+def signal_during_slow_flush(demo, sig):
+    export_into_slow_flush(demo, "Signalled")
+    end_with(demo, sig)
+    left = os.listdir(demo.exports)
+    check(left == [], "the export ended by signal %d during a flush left %r" % (sig, left))
 
 
 def terminate_during_flash(demo):
@@ -214,6 +266,11 @@ def main():
 
         terminate_during_export(demo, points)
         terminate_during_flash(demo)
+
+        if os.environ.get("MORAVOX_SLOW_FLUSH_LIB"):
+            cancel_during_slow_flush(demo)
+            signal_during_slow_flush(demo, signal.SIGTERM)
+            signal_during_slow_flush(demo, signal.SIGINT)
 
         if len(sys.argv) == 3:
             if subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "true"],

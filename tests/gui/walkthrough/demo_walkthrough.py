@@ -52,8 +52,8 @@ class Demo:
         self.started = time.monotonic()
 
     # -- the process -------------------------------------------------------
-    def start(self, *extra):
-        env = dict(os.environ, XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=self.data)
+    def start(self, *extra, env_extra=None):
+        env = dict(os.environ, XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=self.data, **(env_extra or {}))
         self.log = open(os.path.join(self.work, "demo.log"), "w")
         self.process = subprocess.Popen([self.binary, "--virtual", self.state, "--ui-dump", self.dump, *extra],
                                         env=env, stdin=subprocess.DEVNULL, stdout=self.log,

@@ -19,6 +19,7 @@
 
 #include "devicemanager/DeviceManager.h"
 #include "common/AppInfo.h"
+#include "common/TerminationSignals.h"
 #include "files/EffectsPresetFile.h"
 #include "files/SettingsFile.h"
 #include "files/ShowFile.h"
@@ -31,13 +32,20 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
 namespace
 {
+// SIGINT or SIGTERM cancels a transfer as the application's Cancel does; a
+// firmware update is never cut short. The exit status is then the shell's
+// 128 + the signal's number.
+std::atomic<int> stopSignal { 0 };
+
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -269,9 +277,12 @@ int updateFirmware(bool showProgress)
     int shown = -2;
     auto shownPhase = UpdatePhase::idle;
     auto lastChange = juce::Time::getMillisecondCounter();
+    bool heldNoticeShown = false;
     while (manager->updateFinished.load() == 0)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(15);
+        if (stopSignal.load() != 0 && ! std::exchange(heldNoticeShown, true))
+            std::cerr << "\nmoravox-console: the update continues; the tool ends when it has finished" << std::endl;
         const auto phase = UpdatePhase(manager->updatePhase.load());
         const int progress = manager->updateProgress.load();
         if (progress == shown && phase == shownPhase)
@@ -396,6 +407,7 @@ int main(int argc, char** argv)
     args.remove(0);
 
     juce::MessageManager::getInstance(); // this thread is the message thread
+    TerminationSignals signals([](int number) { stopSignal = number; }, TerminationSignals::Delivery::onWatcherThread);
 
     std::shared_ptr<VirtualConsole> virtualConsole;
     if (virtualFolder != juce::File())
@@ -413,6 +425,7 @@ int main(int argc, char** argv)
     behaviour.messageSink = [](const juce::String& text) { std::cerr << "moravox-console: " << text << std::endl; };
     if (isatty(STDERR_FILENO) != 0)
         behaviour.progressSink = showProgress;
+    behaviour.shouldCancel = [] { return stopSignal.load() != 0; };
 
     int result = kExitFailed;
     {
@@ -421,9 +434,10 @@ int main(int argc, char** argv)
         // A console left in its bootloader by an interrupted update can only be updated.
         const bool updating = command == "update-firmware";
         auto inBootloader = [manager] { return manager->protocol->inBootloader.load() != 0; };
-        if (! pumpUntil([&] { return hub().isConnected() || (updating && inBootloader()); }, kConnectTimeoutMs))
+        auto connected = [&] { return hub().isConnected() || (updating && inBootloader()); };
+        if (! pumpUntil([&] { return connected() || stopSignal.load() != 0; }, kConnectTimeoutMs) || ! connected())
         {
-            result = fail("no console found");
+            result = stopSignal.load() != 0 ? kExitFailed : fail("no console found");
         }
         else if (inBootloader())
         {
@@ -441,6 +455,12 @@ int main(int argc, char** argv)
         }
         if (behaviour.progressSink)
             std::cerr << std::endl;
+    }
+    // What the signal stopped was cancelled as the application's Cancel does.
+    if (const int signalNumber = stopSignal.load(); signalNumber != 0 && result != kExitDone)
+    {
+        std::cerr << "moravox-console: interrupted" << std::endl;
+        result = 128 + signalNumber;
     }
 
     PodcastComms::deleteInstance();

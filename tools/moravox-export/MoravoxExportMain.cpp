@@ -21,9 +21,11 @@
 #include "settings/Settings.h"
 #include "versions/BuildTag.h"
 #include "common/AppInfo.h"
+#include "common/TerminationSignals.h"
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 
@@ -31,6 +33,10 @@
 
 namespace
 {
+// SIGINT or SIGTERM stops an export as Cancel does: the staged files go, and
+// the exit status is the shell's 128 + the signal's number.
+std::atomic<int> stopSignal { 0 };
+
 // The engine's progress log lines are for the application's log, not this tool's output.
 class SilentLogger : public juce::Logger
 {
@@ -223,12 +229,19 @@ int exportRecording(const juce::File& root, const juce::StringArray& args)
     ExportResult result;
     ExportControl control;
     ProgressLine progressLine;
+    control.shouldStop = [] { return stopSignal.load() != 0; };
     if (isatty(STDERR_FILENO) != 0)
         control.progress = [&progressLine](float percent) { progressLine.update(percent); };
     const auto readBefore = bytesReadSoFar();
     const bool ok = PodcastExport::exportRecording(folder, recordings[index], args[4], settings, control, result);
     const auto readBytes = bytesReadSoFar() - readBefore;
     progressLine.finish();
+    // A signal after the last file was in place stops nothing: the export stands.
+    if (const int signalNumber = stopSignal.load(); ! ok && signalNumber != 0)
+    {
+        std::cerr << "moravox-export: interrupted; nothing of the export was kept" << std::endl;
+        return 128 + signalNumber;
+    }
     if (! ok)
         return fail("export of " + recordings[index].name + " failed: " + result.message);
 
@@ -254,6 +267,7 @@ int main(int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce; // message manager for the settings singleton's shutdown
     SilentLogger logger;
     juce::Logger::setCurrentLogger(&logger);
+    TerminationSignals signals([](int number) { stopSignal = number; }, TerminationSignals::Delivery::onWatcherThread);
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr int kSignals[] = { SIGTERM, SIGHUP };
+constexpr int kSignals[] = { SIGTERM, SIGHUP, SIGINT };
 constexpr unsigned char kStopByte = 0; // no signal has the number 0
 
 // Read by the handler: an int store is atomic on every platform we build for.
@@ -34,8 +34,9 @@ void writeSignalNumber(int signalNumber)
 class TerminationSignals::Watcher : public juce::Thread
 {
 public:
-    Watcher(int fileToRead, Callback callbackToPost, std::shared_ptr<std::atomic<bool>> aliveFlag)
-        : juce::Thread(kThreadName), readEnd(fileToRead), callback(std::move(callbackToPost)), alive(std::move(aliveFlag))
+    Watcher(int fileToRead, Callback callbackToMake, Delivery howToCall, std::shared_ptr<std::atomic<bool>> aliveFlag)
+        : juce::Thread(kThreadName), readEnd(fileToRead), callback(std::move(callbackToMake)), delivery(howToCall),
+          alive(std::move(aliveFlag))
     {
     }
 
@@ -52,6 +53,11 @@ public:
                 return;
 
             const int signalNumber = byte;
+            if (delivery == Delivery::onWatcherThread)
+            {
+                callback(signalNumber);
+                continue;
+            }
             juce::MessageManager::callAsync([callback = callback, alive = alive, signalNumber] {
                 if (alive->load())
                     callback(signalNumber);
@@ -62,10 +68,11 @@ public:
 private:
     const int readEnd;
     const Callback callback;
+    const Delivery delivery;
     const std::shared_ptr<std::atomic<bool>> alive;
 };
 
-TerminationSignals::TerminationSignals(Callback onMessageThread)
+TerminationSignals::TerminationSignals(Callback callback, Delivery delivery)
     : alive(std::make_shared<std::atomic<bool>>(true))
 {
     int ends[2] = { -1, -1 };
@@ -76,7 +83,7 @@ TerminationSignals::TerminationSignals(Callback onMessageThread)
     // The handler must never block, whatever the watcher is doing.
     ::fcntl(writeEnd, F_SETFL, ::fcntl(writeEnd, F_GETFL) | O_NONBLOCK);
 
-    watcher = std::make_unique<Watcher>(readEnd, std::move(onMessageThread), alive);
+    watcher = std::make_unique<Watcher>(readEnd, std::move(callback), delivery, alive);
     if (! watcher->startThread())
         return;
 

@@ -6,11 +6,12 @@
 #include <functional>
 #include <memory>
 
-// SIGTERM and SIGHUP (a closed terminal, a logout, a script's kill) turned
-// into a call on the message thread, where the application can end its
-// session properly. The handler itself only writes the signal's number into
-// a pipe, which is all a signal handler may safely do; the "Signal Watcher"
-// thread reads it and posts the call.
+// SIGTERM, SIGHUP and SIGINT (a script's kill, a closed terminal, a logout,
+// Ctrl-C) turned into a call on the message thread, where the application can
+// end its session properly. The handler itself only writes the signal's
+// number into a pipe, which is all a signal handler may safely do; the
+// "Signal Watcher" thread reads it and posts the call, or makes it itself for
+// a tool whose message thread is busy with the work the signal must stop.
 //
 // One instance at a time; the handlers it replaced come back when it goes.
 class TerminationSignals
@@ -18,7 +19,13 @@ class TerminationSignals
 public:
     using Callback = std::function<void(int signalNumber)>;
 
-    explicit TerminationSignals(Callback onMessageThread);
+    enum class Delivery
+    {
+        onMessageThread,
+        onWatcherThread
+    };
+
+    explicit TerminationSignals(Callback callback, Delivery delivery = Delivery::onMessageThread);
     ~TerminationSignals();
 
     // False when the pipe or the handlers could not be set up: the signals

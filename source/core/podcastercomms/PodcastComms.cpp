@@ -85,18 +85,25 @@ juce::String PodcastComms::describeBankWrite(int bank, const juce::String& what)
     return fillIn(TRANS("Bank {bank}: {change}"), { { "bank", juce::String(bank + 1) }, { "change", what } });
 }
 
+juce::String PodcastComms::describeEffectsWrite(int channel)
+{
+    if (channel == EffectsChannels::master)
+        return TRANS("Master Compressor: Effects");
+    return fillIn(TRANS("Microphone {number}: Effects"), { { "number", juce::String(channel + 1) } });
+}
+
 void PodcastComms::queueDeviceIfConnected(std::function<void(ConsoleProtocol&)> job)
 {
     if (isConnected())
         queueDevice(std::move(job));
 }
 
-void PodcastComms::queueEffects(std::function<void(ConsoleProtocol&)> job)
+void PodcastComms::queueEffects(std::function<void(ConsoleProtocol&)> job, const juce::String& description)
 {
     effectsQueue.add([this, job = std::move(job)] {
         if (auto* p = protocol())
             job(*p);
-    });
+    }, description);
 }
 
 void PodcastComms::flag(int flags)
@@ -432,7 +439,7 @@ void PodcastComms::sendChannelEffects(int channel)
 {
     if (! EffectsChannels::isValid(channel))
         return;
-    queueEffects([this, channel](ConsoleProtocol& c) { writeChannelJob(c, channel); });
+    queueEffects([this, channel](ConsoleProtocol& c) { writeChannelJob(c, channel); }, describeEffectsWrite(channel));
 }
 
 void PodcastComms::setChannelParameters(int channel, const std::vector<ParameterChange>& changes)
@@ -585,11 +592,34 @@ void PodcastComms::dropWaitingDeviceJobs()
 
 juce::StringArray PodcastComms::finishWrites(int timeoutMs)
 {
+    // Edits still inside their send delay would otherwise never leave.
+    for (int channel = 0; channel < EffectsChannels::numChannels; ++channel)
+    {
+        if (isTimerRunning(channel))
+        {
+            stopTimer(channel);
+            sendChannelEffects(channel);
+        }
+    }
     deviceQueue.removeWaitingUndescribed();
-    if (deviceQueue.waitUntilIdle(timeoutMs))
-        return {};
-    auto unwritten = deviceQueue.describeDescribedJobs();
-    deviceQueue.removeWaiting();
+    effectsQueue.removeWaitingUndescribed();
+
+    const auto deadline = juce::Time::getMillisecondCounter() + juce::uint32(juce::jmax(0, timeoutMs));
+    juce::StringArray unwritten;
+    for (auto* queue : { &deviceQueue, &effectsQueue })
+    {
+        // Past the deadline the difference wraps to a negative count: no wait.
+        const int leftMs = juce::jmax(0, int(deadline - juce::Time::getMillisecondCounter()));
+        if (queue->waitUntilIdle(leftMs))
+            continue;
+        unwritten.addArray(queue->describeDescribedJobs());
+        queue->removeWaiting();
+    }
+    // A write that found the console's block unread was held back for a read that never came.
+    const auto held = writesAwaitingRead.load();
+    for (int channel = 0; channel < EffectsChannels::numChannels; ++channel)
+        if ((held & channelBit(channel)) != 0)
+            unwritten.addIfNotAlreadyThere(describeEffectsWrite(channel));
     return unwritten;
 }
 

@@ -166,9 +166,10 @@ public:
     // read again what the next poll reads); the user's writes stay queued, in
     // order, ahead of whatever paused the polls.
     void dropWaitingDeviceJobs();
-    // Before the console goes away: drops the polls, then waits (at most
-    // timeoutMs) for the user's writes. What could not be written in time is
-    // dropped and its description returned.
+    // Before the console goes away: sends the effects edits still held back,
+    // drops the polls, then waits (at most timeoutMs in all) for the user's
+    // writes, soundboard and effects alike. What could not be written in time
+    // is dropped and its description returned.
     juce::StringArray finishWrites(int timeoutMs);
     static constexpr int kQuitWaitMs = 5000;
 
@@ -187,7 +188,9 @@ private:
     void queueWrite(const juce::String& description, std::function<void(ConsoleProtocol&)> job);
     static juce::String describePadWrite(int pad, const juce::String& what);
     static juce::String describeBankWrite(int bank, const juce::String& what);
-    void queueEffects(std::function<void(ConsoleProtocol&)> job);
+    static juce::String describeEffectsWrite(int channel);
+    // A job with a description is a write the user asked for, as on the device queue.
+    void queueEffects(std::function<void(ConsoleProtocol&)> job, const juce::String& description = {});
     void flag(int flags);
     void statusJob(ConsoleProtocol& console, bool forceRefresh);
     void readPadJobs(int pad);

@@ -1,5 +1,6 @@
 #include "application/BellhavenApp.h"
 
+#include "application/QuitSequence.h"
 #include "application/WindowPlacement.h"
 #include "maincomponent/MainComponent.h"
 #include "appearance/AppearanceMode.h"
@@ -60,30 +61,15 @@ void BellhavenApp::initialise(const juce::String&)
     applyStoredLanguage();
 
     mainWindow = std::make_unique<MainWindow>(getApplicationName(), &lifeCycleCallbacks);
+    QuitSequence::showWhatTheLastSessionLeft();
 }
 
 void BellhavenApp::shutdown()
 {
-    finishConsoleWrites();
+    // Every quit of ours has finished the writes before it was posted; this
+    // catches a quit from elsewhere, which has no message loop left to ask in.
+    QuitSequence::keepForNextStart(QuitSequence::finishConsoleWrites());
     mainWindow.reset();
-}
-
-void BellhavenApp::finishConsoleWrites()
-{
-    auto* hub = PodcastComms::getInstanceWithoutCreating();
-    if (hub == nullptr)
-        return;
-    hub->pausePolling();
-    // The user's last edits may still wait behind a read; the console is only
-    // closed once they are written, or the user knows which were not.
-    const auto unwritten = hub->finishWrites(PodcastComms::kQuitWaitMs);
-    if (! unwritten.isEmpty())
-        juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, "Moravox", unwrittenChangesMessage(unwritten));
-}
-
-juce::String unwrittenChangesMessage(const juce::StringArray& unwritten)
-{
-    return TRANS("These changes could not be written to the console:") + "\n" + unwritten.joinIntoString("\n");
 }
 
 bool shouldQuitNow(bool consoleConnected, bool pollingActive, bool firmwareOutdated, bool modalOpen)
@@ -102,7 +88,7 @@ void BellhavenApp::systemRequestedQuit()
     const bool polling = mainWindow != nullptr && mainWindow->getMainComponent().isDevicePollingActive();
     const bool modal = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
     if (shouldQuitNow(connected, polling, outdated, modal))
-        quit();
+        QuitSequence::quitAfterConsoleWrites(QuitSequence::AskedBy::user, [] { quit(); });
 }
 
 void BellhavenApp::endSessionOnSignal()
@@ -146,7 +132,7 @@ void BellhavenApp::timerCallback()
         return;
 
     stopTimer();
-    quit();
+    QuitSequence::quitAfterConsoleWrites(QuitSequence::AskedBy::signal, [] { quit(); });
 }
 
 //==============================================================================

@@ -8,7 +8,7 @@ class MainComponent;
 // The application object: checks the typefaces, opens the settings, settles
 // the appearance and language, and owns the single main window.
 //
-// SIGTERM and SIGHUP end the session as a quit does: open dialogs and alerts
+// SIGTERM, SIGHUP and SIGINT end the session as a quit does: open dialogs and alerts
 // are dismissed, a running export or transfer is cancelled (its files
 // deleted, as Cancel does), and the settings are saved on the way out. A
 // firmware or font update is never cut short: the signal waits for its end.
@@ -40,10 +40,6 @@ private:
     void timerCallback() override;
     bool updateInProgress() const;
 
-    // Waits (bounded) for the user's edits still queued for the console and
-    // says which could not be written.
-    void finishConsoleWrites();
-
     std::unique_ptr<TerminationSignals> terminationSignals;
     std::unique_ptr<MainWindow> mainWindow;
 };
@@ -68,9 +64,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
 };
-
-// What the user is told at quit about edits that never reached the console.
-juce::String unwrittenChangesMessage(const juce::StringArray& unwritten);
 
 // The quit rule: a request is ignored while a transfer keeps the console
 // quiet (connected, current firmware, polling paused) or a dialog is open.

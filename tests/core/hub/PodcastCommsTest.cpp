@@ -398,20 +398,24 @@ TEST_F(PodcastCommsTest, BeforeTheConsoleClosesTheWritesRunOrAreNamed)
     console->setLatencyMicroseconds(1000);
     hub().refreshSoundboard();
     hub().setPadName(12, "Last edit");
+    // An effects edit still inside its send delay goes out too, not lost with the delay.
+    hub().setChannelParameter(kChannel, kGateThreshold, -410);
     EXPECT_TRUE(hub().finishWrites(PodcastComms::kQuitWaitMs).isEmpty());
     EXPECT_EQ(console->getPad(12).name, "Last edit");
+    EXPECT_EQ(console->getEffectsBlock(kChannel), hub().effects.getChannelEffects(kChannel));
     console->setLatencyMicroseconds(0);
 
     // A console that no longer answers: what could not be written is named.
     console->dropReports(ConsoleProtocol::reportReply, 1000);
     hub().setPadName(12, "Lost");
     hub().setBankName(6, "Lost bank");
+    hub().setChannelParameter(kChannel, kGateThreshold, -420);
     const auto unwritten = hub().finishWrites(300);
-    EXPECT_EQ(unwritten, juce::StringArray({ "Bank 2, pad 5: Name", "Bank 7: Name" }));
+    EXPECT_EQ(unwritten, juce::StringArray({ "Bank 2, pad 5: Name", "Bank 7: Name", "Microphone 3: Effects" }));
     EXPECT_LE(hub().getPendingDeviceJobs(), 1) << "nothing but the running write is left";
+    console->clearFaults();
     hub().waitForPendingJobs();
     ASSERT_TRUE(TestSupport::pumpUntil([] { return hub().getPendingDeviceJobs() == 0; }, 30000));
-    console->clearFaults();
 }
 
 TEST_F(PodcastCommsTest, ClearsThatDoNotFinishInTimeStopWhatWaitsForThem)

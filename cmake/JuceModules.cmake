@@ -9,11 +9,52 @@ find_package(JUCE 7.0.5 EXACT CONFIG REQUIRED)
 set(moravox_juce_core_modules juce_core juce_events juce_data_structures juce_audio_basics juce_audio_formats)
 set(moravox_juce_gui_modules juce_graphics juce_gui_basics juce_gui_extra)
 
+# Debian's JUCE is the source, with our patches on top: the modules we build
+# are copied into the build tree and every patch in patches/juce is applied
+# there in name order. Updating JUCE means checking that folder again. The
+# copy is made afresh only when JUCE's version or a patch changes, so a
+# configure does not rebuild JUCE.
+set(moravox_juce_patched_dir ${CMAKE_BINARY_DIR}/juce-patched)
+file(GLOB moravox_juce_patches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/patches/juce/*.patch)
+list(SORT moravox_juce_patches)
+set(moravox_juce_patch_key "${JUCE_VERSION};${moravox_juce_core_modules};${moravox_juce_gui_modules}")
+foreach(patch_file IN LISTS moravox_juce_patches)
+    file(SHA256 ${patch_file} patch_hash)
+    string(APPEND moravox_juce_patch_key ";${patch_hash}")
+endforeach()
+set(moravox_juce_patch_stamp ${moravox_juce_patched_dir}/patched.stamp)
+set(moravox_juce_applied_key "")
+if(EXISTS ${moravox_juce_patch_stamp})
+    file(READ ${moravox_juce_patch_stamp} moravox_juce_applied_key)
+endif()
+if(NOT moravox_juce_applied_key STREQUAL moravox_juce_patch_key)
+    find_program(MORAVOX_PATCH patch REQUIRED)
+    file(REMOVE_RECURSE ${moravox_juce_patched_dir})
+    foreach(module IN LISTS moravox_juce_core_modules moravox_juce_gui_modules)
+        file(COPY ${JUCE_MODULES_DIR}/${module} DESTINATION ${moravox_juce_patched_dir})
+    endforeach()
+    foreach(patch_file IN LISTS moravox_juce_patches)
+        execute_process(COMMAND ${MORAVOX_PATCH} --forward --batch -p1 -d ${moravox_juce_patched_dir} -i ${patch_file}
+                        RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
+        if(NOT patch_result EQUAL 0)
+            file(REMOVE_RECURSE ${moravox_juce_patched_dir})
+            message(FATAL_ERROR "The JUCE patch ${patch_file} does not apply to JUCE ${JUCE_VERSION} "
+                                "in ${JUCE_MODULES_DIR}:\n${patch_output}")
+        endif()
+    endforeach()
+    file(WRITE ${moravox_juce_patch_stamp} "${moravox_juce_patch_key}")
+    message(STATUS "JUCE ${JUCE_VERSION} patched in ${moravox_juce_patched_dir}")
+endif()
+
+# Each module's sources, from the patched copy.
 function(moravox_take_module_sources out_var)
     set(taken)
     foreach(module IN LISTS ARGN)
         get_target_property(module_sources ${module} INTERFACE_SOURCES)
-        list(APPEND taken ${module_sources})
+        foreach(source IN LISTS module_sources)
+            string(REPLACE "${JUCE_MODULES_DIR}/" "${moravox_juce_patched_dir}/" source "${source}")
+            list(APPEND taken ${source})
+        endforeach()
         set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "")
     endforeach()
     set(${out_var} ${taken} PARENT_SCOPE)
@@ -48,6 +89,8 @@ target_link_libraries(moravox_juce_core
         PkgConfig::MORAVOX_CODECS
         Threads::Threads)
 target_compile_definitions(moravox_juce_core PUBLIC ${moravox_juce_definitions})
+# The patched headers come first for everything that includes a JUCE module.
+target_include_directories(moravox_juce_core BEFORE PUBLIC ${moravox_juce_patched_dir})
 
 add_library(moravox_juce_gui STATIC ${juce_gui_sources})
 add_library(Moravox::juce_gui ALIAS moravox_juce_gui)

@@ -13,6 +13,8 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 packages=(
   # toolchain
   build-essential cmake ccache pkg-config git
+  # applies our patches to the copy of JUCE in the build tree
+  patch
   # JUCE and what its Linux modules need
   juce-modules-source
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev

@@ -9,7 +9,7 @@
 namespace
 {
 constexpr const char* kLanguageTable = "English,en\n"
-                                       "中文 - Chinese,zh\n"
+                                       "简体中文 - Chinese (Simplified),zh\n"
                                        "Français - French,fr\n"
                                        "Deutsch - German,de\n"
                                        "Italiano - Italian,it\n"

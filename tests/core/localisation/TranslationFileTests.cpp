@@ -172,7 +172,7 @@ TEST(LanguageTable, NineLanguagesInOrderWithTheApplicationsOwnCodes)
     const auto table = languageTable();
     const std::vector<std::pair<juce::String, juce::String>> expected = {
         {juce::String::fromUTF8("English"), "en"},
-        {juce::String::fromUTF8("中文 - Chinese"), "zh"},
+        {juce::String::fromUTF8("简体中文 - Chinese (Simplified)"), "zh"},
         {juce::String::fromUTF8("Français - French"), "fr"},
         {juce::String::fromUTF8("Deutsch - German"), "de"},
         {juce::String::fromUTF8("Italiano - Italian"), "it"},

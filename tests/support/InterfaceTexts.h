@@ -46,9 +46,9 @@ struct TranslatedLanguage
 };
 
 inline const TranslatedLanguage translatedLanguages[] = {
-    {"zh", "language: CHINESE", "countries: zh zha"},   {"fr", "language: FRENCH", "countries: fr fre fra"},
-    {"de", "language: GERMAN", "countries: de ger deu"}, {"it", "language: ITALIAN", "countries: it its"},
-    {"jp", "language: JAPANESE", "countries: jp jpn"},   {"ko", "language: KOREAN", "countries: ko kor"},
+    {"zh", "language: CHINESE", "countries: zh chi zho"},   {"fr", "language: FRENCH", "countries: fr fre fra"},
+    {"de", "language: GERMAN", "countries: de ger deu"}, {"it", "language: ITALIAN", "countries: it ita"},
+    {"jp", "language: JAPANESE", "countries: jp ja jpn"},   {"ko", "language: KOREAN", "countries: ko kor"},
     {"pt", "language: Portuguese", "countries: pt por"}, {"es", "language: SPANISH", "countries: es spa"},
 };
 } // namespace InterfaceTexts

@@ -261,9 +261,9 @@ juce::String describeIncompleteLoad(const LoadReport& report)
     for (int bank : report.incompleteBanks)
         banks.add(juce::String(bank + 1));
     auto text = fillIn(TRANS("The show was only partly loaded. Incomplete banks: {banks}"),
-                       { { "banks", banks.joinIntoString(", ") } });
+                       { { "banks", joinList(banks) } });
     for (const auto& f : report.failures)
-        text << "\n" << f.fileName << ": " << TRANS(f.reason);
+        text << "\n" << nameWithReason(f.fileName, TRANS(f.reason));
     return text;
 }
 } // namespace
@@ -322,7 +322,7 @@ juce::String describePad(int index, const juce::String& name)
 {
     const auto where = fillIn(TRANS(kPadInBank), { { "bank", juce::String(index / SoundboardState::padsPerBank + 1) },
                                                    { "pad", juce::String(index % SoundboardState::padsPerBank + 1) } });
-    return name.isEmpty() ? where : where + ": " + name;
+    return name.isEmpty() ? where : nameWithReason(where, name);
 }
 
 juce::File soundFileFor(const juce::String& key, const juce::ValueTree& map, const juce::File& folder)

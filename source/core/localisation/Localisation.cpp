@@ -9,7 +9,7 @@
 namespace
 {
 constexpr const char* kLanguageTable = "English,en\n"
-                                       "中文 - Chinese,zh\n"
+                                       "简体中文 - Chinese (Simplified),zh\n"
                                        "Français - French,fr\n"
                                        "Deutsch - German,de\n"
                                        "Italiano - Italian,it\n"
@@ -122,8 +122,43 @@ juce::String formatPercent(double percent, int decimals)
 juce::String fillIn(const juce::String& translated,
                     std::initializer_list<std::pair<const char*, juce::String>> values)
 {
-    auto text = translated;
-    for (const auto& [name, value] : values)
-        text = text.replace("{" + juce::String(name) + "}", value);
+    // One pass over the sentence: a value that itself holds a placeholder (a
+    // file named "{reason}.wav") is put in as it is, never filled in again.
+    juce::String text;
+    for (auto p = translated.getCharPointer(); ! p.isEmpty();)
+    {
+        bool filled = false;
+        if (*p == '{')
+        {
+            for (const auto& [name, value] : values)
+            {
+                const auto placeholder = "{" + juce::String(name) + "}";
+                if (juce::String(p).startsWith(placeholder))
+                {
+                    text << value;
+                    p += placeholder.length();
+                    filled = true;
+                    break;
+                }
+            }
+        }
+        if (! filled)
+            text << juce::String::charToString(p.getAndAdvance());
+    }
     return text;
+}
+
+juce::String joinList(const juce::StringArray& items)
+{
+    if (items.isEmpty())
+        return {};
+    auto text = items[0];
+    for (int i = 1; i < items.size(); ++i)
+        text = fillIn(TRANS("{items}, {item}"), {{"items", text}, {"item", items[i]}});
+    return text;
+}
+
+juce::String nameWithReason(const juce::String& name, const juce::String& reason)
+{
+    return fillIn(TRANS("{name}: {reason}"), {{"name", name}, {"reason", reason}});
 }

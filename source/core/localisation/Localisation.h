@@ -46,3 +46,11 @@ juce::String formatPercent(double percent, int decimals);
 // fillIn(TRANS("Bank {number}"), {{"number", "3"}}).
 juce::String fillIn(const juce::String& translated,
                     std::initializer_list<std::pair<const char*, juce::String>> values);
+
+// Items as the interface language lists them: "3, 4, 5" in English, "3、4、5"
+// in Japanese and Chinese. The separator is the translation's own rule.
+juce::String joinList(const juce::StringArray& items);
+
+// A file or pad and what is said of it (its fault, its name), punctuated as
+// the interface language writes it: "a.wav: reason", "a.wav : raison", "a.wav：理由".
+juce::String nameWithReason(const juce::String& name, const juce::String& reason);

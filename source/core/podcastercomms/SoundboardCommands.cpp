@@ -1,6 +1,7 @@
 #include "podcastercomms/SoundboardCommands.h"
 
 #include "firmware/bellhaven.h"
+#include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
 #include "podcastercomms/PollingPause.h"
 #include "settings/Settings.h"
@@ -98,7 +99,7 @@ juce::String SoundboardCommands::describeFailures(const std::vector<TransferFail
         return failures.front().reason;
     auto text = TRANS("These files could not be sent to the console:");
     for (const auto& f : failures)
-        text << "\n" << f.fileName << ": " << TRANS(f.reason);
+        text << "\n" << nameWithReason(f.fileName, TRANS(f.reason));
     return text;
 }
 

@@ -63,6 +63,9 @@ void setLabelStyle(juce::Label& label, juce::Justification justification)
 {
     label.setFont(getFont(kLabelFontHeight, 0));
     label.setJustificationType(justification);
+    // Set right-aligned beside their sliders, so a long word ("Harmoniques")
+    // needs its room on the left; the gap to the slider stays as it was.
+    label.setBorderSize({ 1, 2, 1, 5 });
     label.setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     label.setInterceptsMouseClicks(false, false);
 }

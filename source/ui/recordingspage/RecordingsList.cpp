@@ -464,29 +464,36 @@ RecordingsList::RowComponent::RowComponent(RecordingsList& list) : owner(list)
     loudnessLabel.setJustificationType(juce::Justification::centredRight);
 }
 
+namespace
+{
+juce::String listedDuration(int seconds)
+{
+    // Hours only from an hour on, minutes only when there are some, seconds always.
+    const int hours = seconds / 3600, minutes = (seconds / 60) % 60;
+    const juce::String h(hours), m(minutes), s(seconds % 60);
+    if (seconds > 3599 && minutes != 0)
+        return fillIn(TRANS("{hours}h {minutes}m {seconds}s"), { { "hours", h }, { "minutes", m }, { "seconds", s } });
+    if (seconds > 3599)
+        return fillIn(TRANS("{hours}h {seconds}s"), { { "hours", h }, { "seconds", s } });
+    if (minutes != 0)
+        return fillIn(TRANS("{minutes}m {seconds}s"), { { "minutes", m }, { "seconds", s } });
+    return fillIn(TRANS("{seconds}s"), { { "seconds", s } });
+}
+} // namespace
+
 juce::String RecordingsList::RowComponent::makeInfoText(const RecordingInfo& r)
 {
-    juce::String text = (r.channels == 2 ? TRANS("Stereo") : TRANS("Multi-channel")) + ",  ";
-    const auto d = r.durationSeconds;
-    if (d > 3599)
-        text << juce::String(d / 3600) << "h ";
-    if ((d / 60) % 60 != 0)
-        text << juce::String((d / 60) % 60) << "m ";
-    text << juce::String(d % 60) << "s";
+    juce::StringArray parts { r.channels == 2 ? TRANS("Stereo") : TRANS("Multi-channel"), listedDuration(int(r.durationSeconds)) };
     const int markers = r.getTotalMarkers();
     if (markers > 0)
-    {
-        const auto count = markers > 1 ? fillIn(TRANS("{count} Markers"), { { "count", juce::String(markers) } })
-                                       : TRANS("1 Marker");
-        text << " , " << count << " ";
-    }
+        parts.add(markers > 1 ? fillIn(TRANS("{count} Markers"), { { "count", juce::String(markers) } }) : TRANS("1 Marker"));
     // Its first file is missing or unreadable: what is there is listed on its own.
     if (r.partIndex > 0)
-        text << " , " << fillIn(TRANS("part {letter} onwards"), { { "letter", juce::String::charToString(r.getFirstPartLetter()) } });
+        parts.add(fillIn(TRANS("part {letter} onwards"), { { "letter", juce::String::charToString(r.getFirstPartLetter()) } }));
     // Power failed while recording: what the file holds is listed and exported.
     if (r.cutShort)
-        text << " , " << TRANS("cut short");
-    return text;
+        parts.add(TRANS("cut short"));
+    return joinList(parts);
 }
 
 void RecordingsList::RowComponent::setRecording(const RecordingInfo& newRecording)

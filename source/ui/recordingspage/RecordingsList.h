@@ -135,7 +135,7 @@ public:
     juce::String getInfoText() const { return infoLabel.getText(); }
     juce::String getLoudnessText() const { return loudnessLabel.getText(); }
 
-    // "Stereo,  1h 2m 5s , 3 Markers " and the like.
+    // "Stereo, 1h 2m 5s, 3 Markers" and the like, in the interface language.
     static juce::String makeInfoText(const RecordingInfo& recording);
 
     void mouseDown(const juce::MouseEvent& e) override;

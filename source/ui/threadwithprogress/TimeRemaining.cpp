@@ -14,14 +14,13 @@ constexpr double kSecondsPerMinute = 60.0;
 
 // The translated unit carries the digit 1 (singular) or 2 (plural) where the
 // number goes, so translations may put the number wherever their grammar wants it.
-void addUnit(juce::String& text, int number, const char* singular, const char* plural)
+void addUnit(juce::StringArray& units, int number, const char* singular, const char* plural)
 {
-    const auto printed = juce::String::formatted("%0.2d", number);
+    const auto printed = juce::String(number);
     if (number == 1)
-        text << juce::translate(singular).replace("1", printed);
+        units.add(juce::translate(singular).replace("1", printed));
     else
-        text << juce::translate(plural).replace("2", printed);
-    text << " ";
+        units.add(juce::translate(plural).replace("2", printed));
 }
 
 int wholeUnits(double seconds, double unit)
@@ -40,39 +39,25 @@ juce::String percentageText(double progress)
 
 juce::String durationText(double seconds)
 {
-    juce::String text;
-    int shown = 0;
+    juce::StringArray units;
 
     if (const int weeks = wholeUnits(seconds, kSecondsPerWeek); weeks >= 1)
-    {
-        addUnit(text, weeks, NEEDS_TRANS("1w"), NEEDS_TRANS("2w"));
-        ++shown;
-    }
+        addUnit(units, weeks, NEEDS_TRANS("1w"), NEEDS_TRANS("2w"));
     if (const int days = wholeUnits(seconds, kSecondsPerDay) % 7; days >= 1)
-    {
-        addUnit(text, days, NEEDS_TRANS("1d"), NEEDS_TRANS("2d"));
-        ++shown;
-    }
-    if (shown < 2)
-    {
+        addUnit(units, days, NEEDS_TRANS("1d"), NEEDS_TRANS("2d"));
+    if (units.size() < 2)
         if (const int hours = wholeUnits(seconds, kSecondsPerHour) % 24; hours > 0)
-        {
-            addUnit(text, hours, NEEDS_TRANS("1 hour"), NEEDS_TRANS("2 hours"));
-            ++shown;
-        }
-    }
-    if (shown < 2)
-    {
+            addUnit(units, hours, NEEDS_TRANS("1 hour"), NEEDS_TRANS("2 hours"));
+    if (units.size() < 2)
         if (const int minutes = wholeUnits(seconds, kSecondsPerMinute) % 60; minutes > 0)
-        {
-            addUnit(text, minutes, NEEDS_TRANS("1 min"), NEEDS_TRANS("2 mins"));
-            ++shown;
-        }
-    }
-    if (shown < 2)
-        addUnit(text, wholeUnits(seconds, 1.0) % 60, NEEDS_TRANS("1 sec"), NEEDS_TRANS("2 secs"));
+            addUnit(units, minutes, NEEDS_TRANS("1 min"), NEEDS_TRANS("2 mins"));
+    if (units.size() < 2)
+        addUnit(units, wholeUnits(seconds, 1.0) % 60, NEEDS_TRANS("1 sec"), NEEDS_TRANS("2 secs"));
 
-    return text.trimEnd();
+    // Japanese writes the two units together ("1時間5分"), the others with a space.
+    if (units.size() == 2)
+        return fillIn(juce::translate("{larger} {smaller}"), {{"larger", units[0]}, {"smaller", units[1]}});
+    return units[0];
 }
 
 void Estimate::start(juce::int64 nowMs)

@@ -9,8 +9,9 @@ namespace TimeRemaining
 // Progress 0..1 as "3.2%" up to 5 %, "47%" above.
 juce::String percentageText(double progress);
 
-// At most two units, biggest first: 125 s reads "02 mins 05 secs",
-// 3,600 s "01 hour 00 secs", 90,000 s "01d 01 hour".
+// At most two units, biggest first, in the interface language's own form and
+// without leading zeros: 125 s reads "2 mins 5 secs" ("2分5秒" in Japanese),
+// 3,600 s "1 hour 0 secs", 90,000 s "1d 1 hour".
 juce::String durationText(double seconds);
 
 // Decides the status line while a job shows its time remaining. The text only

@@ -172,7 +172,7 @@ TEST(LanguageTable, NineLanguagesInOrderWithTheApplicationsOwnCodes)
     const auto table = languageTable();
     const std::vector<std::pair<juce::String, juce::String>> expected = {
         {juce::String::fromUTF8("English"), "en"},
-        {juce::String::fromUTF8("中文 - Chinese"), "zh"},
+        {juce::String::fromUTF8("简体中文 - Chinese (Simplified)"), "zh"},
         {juce::String::fromUTF8("Français - French"), "fr"},
         {juce::String::fromUTF8("Deutsch - German"), "de"},
         {juce::String::fromUTF8("Italiano - Italian"), "it"},
@@ -262,6 +262,38 @@ TEST_F(ApplyLanguage, NumbersAndPlaceholdersFollowTheLanguage)
 
     EXPECT_EQ(fillIn("Delete {name}? {name}!", {{"name", "A"}}), "Delete A? A!");
     EXPECT_EQ(fillIn("No placeholder", {{"name", "A"}}), "No placeholder");
+    // A name that looks like a placeholder is a name: it is not filled in again.
+    EXPECT_EQ(fillIn("{name}: {reason}", {{"name", "{reason}.wav"}, {"reason", "Corrupt"}}), "{reason}.wav: Corrupt");
+    EXPECT_EQ(fillIn("{unknown} {", {{"name", "A"}}), "{unknown} {");
+}
+
+TEST_F(ApplyLanguage, ListsAndFaultsArePunctuatedAsEachLanguageWritesThem)
+{
+    const juce::String nbsp = juce::String::fromUTF8("\xc2\xa0");
+    struct Case
+    {
+        const char* code;
+        juce::String list, fault;
+    };
+    const Case cases[] = {
+        {"en", "3, 4, 5", "a.wav: Corrupt audio file"},
+        {"de", "3, 4, 5", juce::String::fromUTF8("a.wav: Beschädigte Audiodatei")},
+        {"fr", "3, 4, 5", "a.wav" + nbsp + juce::String::fromUTF8(": Fichier audio corrompu")},
+        {"es", "3, 4, 5", juce::String::fromUTF8("a.wav: Archivo de audio dañado")},
+        {"it", "3, 4, 5", "a.wav: File audio danneggiato"},
+        {"pt", "3, 4, 5", juce::String::fromUTF8("a.wav: Arquivo de áudio corrompido")},
+        {"jp", juce::String::fromUTF8("3、4、5"), juce::String::fromUTF8("a.wav：オーディオファイルが破損しています")},
+        {"zh", juce::String::fromUTF8("3、4、5"), juce::String::fromUTF8("a.wav：音频文件已损坏")},
+        {"ko", "3, 4, 5", juce::String::fromUTF8("a.wav: 손상된 오디오 파일입니다")},
+    };
+    for (const auto& c : cases)
+    {
+        applyLanguage(c.code);
+        EXPECT_EQ(joinList({"3", "4", "5"}), c.list) << c.code;
+        EXPECT_EQ(nameWithReason("a.wav", TRANS("Corrupt audio file")), c.fault) << c.code;
+        EXPECT_EQ(joinList({"3"}), "3") << c.code;
+        EXPECT_EQ(joinList({}), "") << c.code;
+    }
 }
 
 TEST_F(ApplyLanguage, SentencesAroundNamesReadInTheLanguagesOwnOrder)

@@ -14,6 +14,7 @@
 #include "localisation/Localisation.h"
 #include "maincomponent/MainComponent.h"
 #include "menu/MenuBar.h"
+#include "podcastercomms/SoundboardCommands.h"
 #include "segmentedcontrol/SegmentedControl.h"
 #include "soundboardpage/SoundboardPadEditor.h"
 #include "soundboardpage/SoundboardPage.h"
@@ -35,8 +36,34 @@ struct Misfit
     juce::String where, text;
 };
 
-// Whether drawFittedText would show the whole text: JUCE squeezes a line down
-// to the minimum scale and then cuts it short with an ellipsis.
+// JUCE squeezes a line that is too wide before it breaks or cuts it; a reader
+// notices below this, so a text must fit with less squeezing than JUCE allows.
+constexpr float kLeastHorizontalScale = 0.9f;
+
+// The narrowest horizontal scale any line of the arrangement is drawn at: each
+// line's drawn width against the same characters' width at its font height.
+float narrowestLineScale(juce::GlyphArrangement& glyphs, const juce::Font& font)
+{
+    float narrowest = 1.0f;
+    for (int start = 0; start < glyphs.getNumGlyphs();)
+    {
+        const auto& first = glyphs.getGlyph(start);
+        int end = start;
+        juce::String line;
+        while (end < glyphs.getNumGlyphs() && glyphs.getGlyph(end).getBaselineY() == first.getBaselineY())
+            line += juce::String::charToString(glyphs.getGlyph(end++).getCharacter());
+        const float drawn = glyphs.getGlyph(end - 1).getRight() - first.getLeft();
+        const float natural = font.withHeight(first.getBounds().getHeight()).getStringWidthFloat(line);
+        if (natural > 0.0f)
+            narrowest = juce::jmin(narrowest, drawn / natural);
+        start = end;
+    }
+    return narrowest;
+}
+
+// Whether drawFittedText would show the whole text without squeezing it below
+// kLeastHorizontalScale: JUCE squeezes a line down to the minimum scale and
+// then cuts it short with an ellipsis.
 bool fitsLikeDrawFittedText(const juce::String& text, const juce::Font& font, juce::Rectangle<int> area, int maxLines,
                             float minimumScale)
 {
@@ -52,6 +79,9 @@ bool fitsLikeDrawFittedText(const juce::String& text, const juce::Font& font, ju
         drawn += juce::String::charToString(glyphs.getGlyph(i).getCharacter());
     const auto visible = [](const juce::String& s) { return s.removeCharacters(" \n\r\t"); };
     if (visible(drawn) != visible(text))
+        return false;
+    // A hair under the threshold is the rounding of glyph positions, not a squeeze.
+    if (narrowestLineScale(glyphs, font) < kLeastHorizontalScale - 0.005f)
         return false;
     // More lines than the height holds are drawn outside it.
     const auto box = glyphs.getBoundingBox(0, -1, true);
@@ -89,7 +119,8 @@ private:
 
         if (auto* label = dynamic_cast<juce::Label*>(&c))
         {
-            if (label->isBeingEdited())
+            // An alert's label for screen readers draws no text of its own.
+            if (label->isBeingEdited() || label->findColour(juce::Label::textColourId).isTransparent())
                 return;
             const auto font = lf.getLabelFont(*label);
             const auto area = lf.getLabelBorderSize(*label).subtractedFrom(label->getLocalBounds());
@@ -254,6 +285,8 @@ TEST_F(TextFit, MainWindowPadEditorEffectsUpdatePromptAndDialogsInEveryLanguage)
                     checker.checkTree(effects.getEditor(tab), "effects editor " + juce::String(tab));
                     if (tab == 0 || tab == 3)
                         shoot(effects, tag + "-effects-" + juce::String(tab));
+                    if (tab == 4) // the two-column editor, whose labels have the least room
+                        shoot(effects.getEditor(tab), tag + "-effects-editor-" + juce::String(tab));
                 }
                 {
                     const float h = float(effects.getNotice().getHeight()) / 20.0f;
@@ -364,6 +397,11 @@ TEST_F(TextFit, MainWindowPadEditorEffectsUpdatePromptAndDialogsInEveryLanguage)
         checkAlert(checker, TRANS("Are you sure you want to revert the effect parameters?"), okCancel);
         checkAlert(checker, TRANS("Are you sure you want to set the effect parameters to default values?"), okCancel);
         checkAlert(checker, TRANS("Error deleting podcast - is card write protected?"), {TRANS("OK")});
+        checkAlert(checker,
+                   SoundboardCommands::describeFailures({{"Interview intro.wav", 0, NEEDS_TRANS("Corrupt audio file")},
+                                                         {"Applause (long).mp3", 1, NEEDS_TRANS("Not enough memory to transfer the file")}},
+                                                        false),
+                   {TRANS("OK")}, juce::String(code) + "-alert-failures");
         checkAlert(checker, fillIn(TRANS("The firmware update did not complete. It is offered again as soon as your {product} is connected."),
                                    {{"product", AppInfo::name()}}),
                    {TRANS("OK")});
@@ -378,7 +416,7 @@ TEST_F(TextFit, MainWindowPadEditorEffectsUpdatePromptAndDialogsInEveryLanguage)
     TestSupport::pumpFor(50);
 
     for (const auto& m : misfits)
-        ADD_FAILURE() << m.where << ": \"" << m.text << "\" does not fit";
+        ADD_FAILURE() << m.where << ": \"" << m.text << "\" is cut short or squeezed below 90 % width";
 }
 
 TEST_F(TextFit, PodcastMenuAndExportPanelInEveryLanguage)
@@ -432,5 +470,5 @@ TEST_F(TextFit, PodcastMenuAndExportPanelInEveryLanguage)
         }
     }
     for (const auto& m : misfits)
-        ADD_FAILURE() << m.where << ": \"" << m.text << "\" does not fit";
+        ADD_FAILURE() << m.where << ": \"" << m.text << "\" is cut short or squeezed below 90 % width";
 }

@@ -127,10 +127,10 @@ TEST(RecordingsFuseCard, ListsRenamesDeletesAndExportsFromAMountedCard)
     const auto* first = findByFile(list, "REC0001A.WAV");
     ASSERT_NE(first, nullptr) << "the 8.3 capitals of a FAT card are found";
     EXPECT_EQ(first->name, "Podcast 1");
-    EXPECT_EQ(RecordingsList::RowComponent::makeInfoText(*first), "Stereo,  59s");
-    EXPECT_EQ(RecordingsList::RowComponent::makeInfoText(*findByFile(list, "REC0002A.WAV")), "Stereo,  0s , 1 Marker ");
-    EXPECT_EQ(RecordingsList::RowComponent::makeInfoText(*findByFile(list, "REC0003A.WAV")), "Stereo,  0s , 2 Markers ");
-    EXPECT_EQ(RecordingsList::RowComponent::makeInfoText(*findByFile(list, "REC0004A.WAV")), "Multi-channel,  1s");
+    EXPECT_EQ(RecordingsList::RowComponent::makeInfoText(*first), "Stereo, 59s");
+    EXPECT_EQ(RecordingsList::RowComponent::makeInfoText(*findByFile(list, "REC0002A.WAV")), "Stereo, 0s, 1 Marker");
+    EXPECT_EQ(RecordingsList::RowComponent::makeInfoText(*findByFile(list, "REC0003A.WAV")), "Stereo, 0s, 2 Markers");
+    EXPECT_EQ(RecordingsList::RowComponent::makeInfoText(*findByFile(list, "REC0004A.WAV")), "Multi-channel, 1s");
     EXPECT_FALSE(first->readOnlyVolume);
 
     // Rename and colour the oldest (the last row), then take the card out and put it back.

@@ -3,6 +3,7 @@
 
 #include "RecordingsTestSupport.h"
 
+#include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
 #include "recordingspage/PodcastExportLauncher.h"
 #include "storage/TransferFileCleanUp.h"
@@ -74,16 +75,39 @@ TEST(RecordingRow, InfoTextGivesLayoutDurationAndMarkers)
         const char* expected;
     };
     const Case cases[] = {
-        { withDuration(59, 2, { {} }), "Stereo,  59s" },
-        { withDuration(3600, 2, { {} }), "Stereo,  1h 0s" },
-        { withDuration(3725, 14, { { 1, 2 }, { 3 } }), "Multi-channel,  1h 2m 5s , 3 Markers " },
-        { withDuration(61, 14, { { 10 } }), "Multi-channel,  1m 1s , 1 Marker " },
-        { withDuration(7260, 2, { { 1 }, { 2 } }), "Stereo,  2h 1m 0s , 2 Markers " },
-        { withDuration(42, 14, { {} }, true), "Multi-channel,  42s , cut short" },
-        { withDuration(4, 2, { {} }, false, 1), "Stereo,  4s , part B onwards" },
+        { withDuration(59, 2, { {} }), "Stereo, 59s" },
+        { withDuration(3600, 2, { {} }), "Stereo, 1h 0s" },
+        { withDuration(3725, 14, { { 1, 2 }, { 3 } }), "Multi-channel, 1h 2m 5s, 3 Markers" },
+        { withDuration(61, 14, { { 10 } }), "Multi-channel, 1m 1s, 1 Marker" },
+        { withDuration(7260, 2, { { 1 }, { 2 } }), "Stereo, 2h 1m 0s, 2 Markers" },
+        { withDuration(42, 14, { {} }, true), "Multi-channel, 42s, cut short" },
+        { withDuration(4, 2, { {} }, false, 1), "Stereo, 4s, part B onwards" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(RecordingsList::RowComponent::makeInfoText(c.recording), juce::String(c.expected));
+}
+
+TEST(RecordingRow, InfoTextIsPunctuatedAndTimedAsTheLanguageWritesIt)
+{
+    const auto nbsp = juce::String::fromUTF8("\xc2\xa0");
+    const struct
+    {
+        const char* code;
+        juce::String expected;
+    } cases[] = {
+        { "fr", juce::String::fromUTF8("Multicanal, 1") + nbsp + "h 2" + nbsp + "min 5" + nbsp + "s, 3 marqueurs" },
+        { "de", "Mehrkanal, 1 h 2 min 5 s, 3 Marker" },
+        { "jp", juce::String::fromUTF8("マルチチャンネル、1時間2分5秒、マーカー 3 個") },
+        { "zh", juce::String::fromUTF8("多声道、1 小时 2 分 5 秒、3 个标记") },
+        { "ko", juce::String::fromUTF8("멀티채널, 1시간 2분 5초, 마커 3개") },
+    };
+    for (const auto& c : cases)
+    {
+        applyLanguage(c.code);
+        EXPECT_EQ(RecordingsList::RowComponent::makeInfoText(withDuration(3725, 14, { { 1, 2 }, { 3 } })), c.expected)
+            << c.code;
+    }
+    applyLanguage("en");
 }
 
 TEST_F(RecordingsPageTest, EmptyCardShowsThePictureAndARecordingShowsTheList)
@@ -132,8 +156,8 @@ TEST_F(RecordingsPageTest, RowsShowNamesInfoDatesAndColourStripes)
     auto* oldest = list.getRow(1);
     ASSERT_NE(newest, nullptr);
     ASSERT_NE(oldest, nullptr);
-    EXPECT_EQ(newest->getInfoText(), "Stereo,  0s , 2 Markers ");
-    EXPECT_EQ(oldest->getInfoText(), "Stereo,  5s");
+    EXPECT_EQ(newest->getInfoText(), "Stereo, 0s, 2 Markers");
+    EXPECT_EQ(oldest->getInfoText(), "Stereo, 5s");
     EXPECT_EQ(newest->getRecording().name, "Podcast 2");
 
     newest->setColour(0xff388e3c, true);

@@ -386,7 +386,7 @@ TEST_P(Screenshots, SampleWindowAndProgressPanel)
     fakeNow = 95'000; // 95 s for 42 %: a little over two minutes left
     ASSERT_TRUE(TestSupport::pumpUntil([] { return ProgressComponent::getSharedInstance()->getPercentageText() == "42%"; }));
     TestSupport::pumpFor(200); // the bar eases towards its value
-    EXPECT_EQ(ProgressComponent::getSharedInstance()->getStatusLabelText(), "Time remaining : 02 mins 11 secs");
+    EXPECT_EQ(ProgressComponent::getSharedInstance()->getStatusLabelText(), "Time remaining : 2 mins 11 secs");
     EXPECT_TRUE(savePng(mainWindow.createComponentSnapshot(mainWindow.getLocalBounds()),
                         screenshotFile("shell-progress-" + mode + ".png")));
 

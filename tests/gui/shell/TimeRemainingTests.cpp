@@ -22,18 +22,46 @@ TEST_P(DurationWording, ShowsAtMostTwoUnitsBiggestFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DurationWording,
-                         ::testing::Values(DurationCase{125.0, "02 mins 05 secs"},
-                                           DurationCase{3600.0, "01 hour 00 secs"},
-                                           DurationCase{90000.0, "01d 01 hour"},
+                         ::testing::Values(DurationCase{125.0, "2 mins 5 secs"},
+                                           DurationCase{3600.0, "1 hour 0 secs"},
+                                           DurationCase{90000.0, "1d 1 hour"},
                                            DurationCase{30.0, "30 secs"},
-                                           DurationCase{90.0, "01 min 30 secs"},
-                                           DurationCase{61.0, "01 min 01 sec"},
-                                           DurationCase{1.9, "01 sec"},
-                                           DurationCase{0.0, "00 secs"},
-                                           DurationCase{7200.0 + 120.0, "02 hours 02 mins"},
+                                           DurationCase{90.0, "1 min 30 secs"},
+                                           DurationCase{61.0, "1 min 1 sec"},
+                                           DurationCase{1.9, "1 sec"},
+                                           DurationCase{0.0, "0 secs"},
+                                           DurationCase{7200.0 + 120.0, "2 hours 2 mins"},
+                                           DurationCase{12.0 * 3600.0 + 60.0, "12 hours 1 min"},
                                            // a week and a day: the hours no longer fit
-                                           DurationCase{604800.0 + 86400.0 + 3600.0, "01w 01d"},
-                                           DurationCase{2.0 * 604800.0 + 59.0, "02w 59 secs"}));
+                                           DurationCase{604800.0 + 86400.0 + 3600.0, "1w 1d"},
+                                           DurationCase{2.0 * 604800.0 + 59.0, "2w 59 secs"}));
+
+TEST(DurationInEachLanguage, WritesItsOwnUnitsAndJoinsThemItsOwnWay)
+{
+    const juce::String nbsp = juce::String::fromUTF8("\xc2\xa0");
+    struct Case
+    {
+        const char* code;
+        juce::String minutesAndSeconds, hourAndSeconds; // 125 s and 3,612 s
+    };
+    const Case cases[] = {
+        {"de", "2 Min. 5 Sek.", "1 Std. 12 Sek."},
+        {"fr", "2" + nbsp + "min 5" + nbsp + "s", "1" + nbsp + "h 12" + nbsp + "s"},
+        {"es", "2 min 5 s", "1 h 12 s"},
+        {"it", "2 min 5 s", "1 h 12 s"},
+        {"pt", "2 min 5 s", "1 h 12 s"},
+        {"jp", juce::String::fromUTF8("2分5秒"), juce::String::fromUTF8("1時間12秒")},
+        {"zh", juce::String::fromUTF8("2 分钟 5 秒"), juce::String::fromUTF8("1 小时 12 秒")},
+        {"ko", juce::String::fromUTF8("2분 5초"), juce::String::fromUTF8("1시간 12초")},
+    };
+    for (const auto& c : cases)
+    {
+        applyLanguage(c.code);
+        EXPECT_EQ(TimeRemaining::durationText(125.0), c.minutesAndSeconds) << c.code;
+        EXPECT_EQ(TimeRemaining::durationText(3612.0), c.hourAndSeconds) << c.code;
+    }
+    applyLanguage("en");
+}
 
 TEST(PercentageText, OneDecimalUpToFivePercentNoneAbove)
 {
@@ -62,7 +90,7 @@ TEST(TimeRemainingEstimate, ThirtySecondsAtHalfAndQuarter)
 
     TimeRemaining::Estimate quarter;
     quarter.start(5000);
-    EXPECT_EQ(quarter.update(0.25, 35000), "Time remaining : 01 min 30 secs");
+    EXPECT_EQ(quarter.update(0.25, 35000), "Time remaining : 1 min 30 secs");
 }
 
 TEST(TimeRemainingEstimate, KeepsItsTextUntilTheEstimateMovesByMoreThanOneSecond)
@@ -122,10 +150,10 @@ TEST(TimeRemainingEstimate, PercentagesAndUnitsReadInTheLanguage)
         const char* remaining; // at a quarter after 30 s
     };
     const Case cases[] = {
-        { "fr", "3,2\xc2\xa0%", "Temps restant\xc2\xa0: 01 min 30 s" },
-        { "de", "3,2\xc2\xa0%", "Restzeit: 01 Min. 30 Sek." },
-        { "it", "3,2%", "Tempo rimanente: 01 min 30 s" },
-        { "jp", "3.2%", "残り時間：01分 30秒" },
+        { "fr", "3,2\xc2\xa0%", "Temps restant\xc2\xa0: 1\xc2\xa0min 30\xc2\xa0s" },
+        { "de", "3,2\xc2\xa0%", "Restzeit: 1 Min. 30 Sek." },
+        { "it", "3,2%", "Tempo rimanente: 1 min 30 s" },
+        { "jp", "3.2%", "残り時間：1分30秒" },
     };
     for (const auto& c : cases)
     {

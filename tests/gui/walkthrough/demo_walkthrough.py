@@ -276,8 +276,8 @@ def show_podcasts(demo):
     # Two segments of equal width: "Sounds" on the left, "Podcasts" on the right.
     demo.click_until(page_selector(demo), lambda: demo.find_all(type="RecordingsList::RowComponent"),
                      "the Podcasts page", fx=0.75)
-    for name, info in (("Podcast 1", "Stereo,  12s , 2 Markers "), ("Podcast 2", "Stereo,  50s , 1 Marker "),
-                       ("Podcast 3", "Multi-channel,  18s , 3 Markers "), ("Podcast 4", "Stereo,  1m 35s , 4 Markers ")):
+    for name, info in (("Podcast 1", "Stereo, 12s, 2 Markers"), ("Podcast 2", "Stereo, 50s, 1 Marker"),
+                       ("Podcast 3", "Multi-channel, 18s, 3 Markers"), ("Podcast 4", "Stereo, 1m 35s, 4 Markers")):
         demo.wait_for(type="juce::Label", text=name, what="the recording " + name)
         demo.wait_for(type="juce::Label", text=info, what="the info line " + info)
 

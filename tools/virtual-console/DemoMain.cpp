@@ -9,8 +9,9 @@
 // --ui-dump keeps FILE current with the windows' components and their screen
 // bounds, for the walkthrough that drives the demo with X input events.
 //
-// SIGTERM and SIGHUP (a closed terminal, a logout, a script's kill) end the
-// session as they end the application's, so the console's state is kept.
+// SIGTERM, SIGHUP and SIGINT (a script's kill, a closed terminal, a logout,
+// Ctrl-C) end the session as they end the application's, so the console's
+// state is kept.
 
 #include "DemoSetup.h"
 #include "DemoUiDump.h"

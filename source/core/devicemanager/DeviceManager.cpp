@@ -139,6 +139,18 @@ void DeviceManager::deviceConnectionChanged(bool)
         triggerAsyncUpdate();
 }
 
+void DeviceManager::bootloaderPresenceChanged()
+{
+    if (! hasListeners())
+        return;
+    juce::MessageManager::callAsync([] {
+        if (auto* manager = getInstanceWithoutCreating())
+            for (int i = manager->listeners.size(); --i >= 0;)
+                if (auto* l = manager->listeners[i])
+                    l->bootloaderPresenceChanged();
+    });
+}
+
 void DeviceManager::handleAsyncUpdate()
 {
     if (mode == HidDeviceThread::monitoring)

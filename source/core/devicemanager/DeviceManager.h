@@ -13,6 +13,8 @@ class DeviceManagerListener
 public:
     virtual ~DeviceManagerListener() = default;
     virtual void deviceStatusChanged(juce::String /*statusText*/, bool /*connected*/) {}
+    // A console in its bootloader appeared or went while monitoring. Message thread.
+    virtual void bootloaderPresenceChanged() {}
 };
 
 // Something that uses the protocol object from threads of its own (the hub's
@@ -54,6 +56,7 @@ public:
     void firmwareUpdateFinished(bool success) override;
     void firmwareFlashed() override;
     void deviceConnectionChanged(bool connected) override;
+    void bootloaderPresenceChanged() override;
     void handleAsyncUpdate() override;
 
     std::atomic<int> mode { 0 };            // 1 monitoring, 2 firmware update; message thread writes

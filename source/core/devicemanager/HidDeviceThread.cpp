@@ -72,6 +72,7 @@ void HidDeviceThread::runMonitoring()
                 else
                     protocol.markVersionsUnknown();
                 bootPresent = d;
+                listener.bootloaderPresenceChanged();
             }
         }
 

@@ -15,6 +15,8 @@ public:
     virtual ~HidDeviceThreadListener() = default;
     virtual void firmwareUpdateFinished(bool /*success*/) {}
     virtual void deviceConnectionChanged(bool /*connected*/) {}
+    // A console in its bootloader appeared or went, while monitoring.
+    virtual void bootloaderPresenceChanged() {}
     // The image went in whole and the console was told to start it; its fonts are still to come.
     virtual void firmwareFlashed() {}
 };

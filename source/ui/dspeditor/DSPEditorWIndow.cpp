@@ -28,6 +28,22 @@ DSPEditorWIndow::DSPEditorWIndow(WindowHost& owner)
     // On the desktop only while shown.
     setVisible(false);
     removeFromDesktop();
+    showChannelToPoll(false);
+}
+
+void DSPEditorWIndow::showChannelToPoll(bool shown)
+{
+    // With no editor showing, the effects poll has no channel to read and the
+    // console's USB link stays quiet.
+    PodcastComms::getInstance()->selectedChannel
+        = juce::uint8(shown ? content->getSelectedChannel() : EffectsChannels::numChannels);
+}
+
+void DSPEditorWIndow::minimisationStateChanged(bool isNowMinimised)
+{
+    juce::DocumentWindow::minimisationStateChanged(isNowMinimised);
+    if (isVisible())
+        showChannelToPoll(! isNowMinimised);
 }
 
 DSPEditorWIndow::~DSPEditorWIndow()
@@ -70,6 +86,7 @@ void DSPEditorWIndow::applyShown(bool show)
     {
         removeFromDesktop();
         setVisible(false);
+        showChannelToPoll(false);
         return;
     }
 
@@ -77,6 +94,7 @@ void DSPEditorWIndow::applyShown(bool show)
         addToDesktop();
     setVisible(true);
     toFront(true);
+    showChannelToPoll(true);
 
     auto* hub = PodcastComms::getInstance();
     // The next effects poll refreshes every editor and takes a new revert point.

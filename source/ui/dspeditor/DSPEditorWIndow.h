@@ -21,6 +21,7 @@ public:
     void lookAndFeelChanged() override;
     void closeButtonPressed() override;
     void maximiseButtonPressed() override;
+    void minimisationStateChanged(bool isNowMinimised) override;
 
     // Puts the window on the desktop and in front, or takes it off; what
     // the host's showEffectsWindow does to the window itself.
@@ -34,6 +35,9 @@ public:
     static int storedHeight(const juce::String& windowState);
 
 private:
+    // The hub's effects poll reads the channel shown, or none while the window is hidden or minimised.
+    void showChannelToPoll(bool shown);
+
     std::unique_ptr<TarvikLookAndFeel> windowLookAndFeel;
     std::unique_ptr<DSPMainComponent> content;
     WindowHost& host;

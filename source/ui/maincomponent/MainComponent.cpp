@@ -10,6 +10,7 @@
 #include "tarvik_modules/fonts/tarvikfonts.h"
 #include "versions/FirmwareVersion.h"
 #include "threadwithprogress/ProgressComponent.h"
+#include "threadwithprogress/ThreadWithProgress.h"
 
 MainComponent::MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks* callbacks)
     : lifeCycleCallbacks(callbacks),
@@ -55,7 +56,6 @@ MainComponent::MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks
 
     setTooltipsEnabled(Settings::getInstance()->getUseTooltips());
     startTimer(appearanceTimer, kAppearanceIntervalMs);
-    startTimer(bootloaderTimer, kBootloaderCheckMs);
 }
 
 MainComponent::~MainComponent()
@@ -112,6 +112,7 @@ void MainComponent::timerCallback(int timerId)
             applyAppearanceCheck();
             break;
         case bootloaderTimer:
+            stopTimer(bootloaderTimer);
             checkForWaitingBootloader();
             break;
         default:
@@ -172,6 +173,11 @@ void MainComponent::deviceStatusChanged(juce::String, bool connected)
     repaint();
 }
 
+void MainComponent::bootloaderPresenceChanged()
+{
+    checkForWaitingBootloader();
+}
+
 //==============================================================================
 // Firmware update
 
@@ -207,9 +213,8 @@ void MainComponent::offerFirmwareReinstall()
                         VersionRecord { 0, 0, 0, 0 }, Offer::update);
 }
 
-// The presence monitor does not report a console in its bootloader. One found
-// there while monitoring has firmware that never finished flashing: offer the
-// update, and take the offer back when it leaves.
+// A console found in its bootloader while monitoring has firmware that never
+// finished flashing: offer the update, and take the offer back when it leaves.
 void MainComponent::checkForWaitingBootloader()
 {
     auto* deviceManager = DeviceManager::getInstanceWithoutCreating();
@@ -221,6 +226,13 @@ void MainComponent::checkForWaitingBootloader()
     const bool waiting = protocol.inBootloader.load() != 0 && ! protocol.isConnected();
     if (waiting == bootloaderOffered)
         return;
+    // The update job that left the console there may still be winding down:
+    // its panel is not to be dismissed, so the offer waits for its end.
+    if (ThreadWithProgress::getNumRunningJobs() > 0)
+    {
+        startTimer(bootloaderTimer, kBootloaderRecheckMs);
+        return;
+    }
 
     if (waiting)
     {

@@ -36,7 +36,7 @@ public:
         statusTimer = 0,
         appearanceTimer = 1,
         effectsTimer = 2,
-        bootloaderTimer = 3
+        bootloaderTimer = 3 // runs only while a bootloader offer waits for a job to end
     };
 
     explicit MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks* callbacks);
@@ -47,6 +47,7 @@ public:
 
     void segmentChanged(SegmentedControl* control, int index) override;
     void deviceStatusChanged(juce::String statusText, bool connected) override;
+    void bootloaderPresenceChanged() override;
     void timerCallback(int timerId) override;
     void buttonClicked(juce::Button*) override {}
 
@@ -127,7 +128,7 @@ private:
     static constexpr int kAppearanceIntervalMs = 500;
     static constexpr int kEffectsIntervalMs = 40;
     static constexpr int kPageFadeMs = 100;
-    static constexpr int kBootloaderCheckMs = 250;
+    static constexpr int kBootloaderRecheckMs = 250;
 
     ApplicationWithLifeCycleSupport::LifeCycleCallbacks* lifeCycleCallbacks;
     RecordingsPage recordingsPage;

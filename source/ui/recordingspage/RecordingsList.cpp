@@ -342,22 +342,31 @@ bool RecordingsList::isMenuOpenFor(const RecordingInfo& recording) const
     return menu != nullptr && menu->getRecording().isSameRecordingAs(recording);
 }
 
-void RecordingsList::setLoudness(const juce::StringArray& files,
+namespace
+{
+juce::String loudnessKey(const RecordingInfo& recording)
+{
+    if (! recording.identityPerFile.empty() && recording.identityPerFile.front().found)
+        return recording.identityPerFile.front().toKey();
+    return recording.files.isEmpty() ? juce::String() : "path:" + recording.files[0];
+}
+} // namespace
+
+void RecordingsList::setLoudness(const RecordingInfo& recording,
                                  const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary)
 {
-    if (files.isEmpty())
+    const auto key = loudnessKey(recording);
+    if (key.isEmpty())
         return;
-    loudnessByFirstFile[files[0]] = summary;
+    loudnessByIdentity[key] = summary;
     updateContent();
     repaint();
 }
 
-const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* RecordingsList::findLoudness(const juce::StringArray& files) const
+const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* RecordingsList::findLoudness(const RecordingInfo& recording) const
 {
-    if (files.isEmpty())
-        return nullptr;
-    const auto found = loudnessByFirstFile.find(files[0]);
-    return found != loudnessByFirstFile.end() ? &found->second : nullptr;
+    const auto found = loudnessByIdentity.find(loudnessKey(recording));
+    return found != loudnessByIdentity.end() ? &found->second : nullptr;
 }
 
 juce::String RecordingsList::describeLoudnessShort(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
@@ -500,7 +509,7 @@ void RecordingsList::RowComponent::setRecording(const RecordingInfo& newRecordin
     dateLabel.setText(recording.displayDate, juce::dontSendNotification);
     colour = recording.colour;
     infoLabel.setText(makeInfoText(recording), juce::dontSendNotification);
-    if (const auto* loudness = owner.findLoudness(recording.files); loudness != nullptr && loudness->measured)
+    if (const auto* loudness = owner.findLoudness(recording); loudness != nullptr && loudness->measured)
     {
         loudnessLabel.setText(describeLoudnessShort(*loudness), juce::dontSendNotification);
         setTooltip(describeLoudness(*loudness));

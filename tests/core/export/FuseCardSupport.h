@@ -28,8 +28,9 @@ public:
     {
         point.createDirectory();
         juce::StringArray command { "fusefat" };
-        command.add(readOnly ? "-o" : "-o");
-        command.add(readOnly ? "ro" : "rw+");
+        // Named after its image, as a FUSE driver for a card names the card's device.
+        command.add("-o");
+        command.add(juce::String(readOnly ? "ro" : "rw+") + ",subtype=fusefat,fsname=" + image.getFullPathName());
         command.add(image.getFullPathName());
         command.add(point.getFullPathName());
         mounted = run(command) == 0 && TestSupport::pumpUntil([this] { return isMounted(); }, 5000);

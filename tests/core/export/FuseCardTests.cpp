@@ -30,6 +30,17 @@ bool makeCardImage(const juce::File& image, const juce::File& work, int recordin
     return true;
 }
 
+// A card whose file system carries serial (8 hex digits), holding
+// TARVIK/PODCASTS/REC0001A.WAV copied from wav with its modification time, so
+// two cards made from one file differ in nothing but their serials.
+bool makeCardWithSerial(const juce::File& image, const juce::File& wav, const juce::String& serial)
+{
+    const auto path = image.getFullPathName();
+    return run({ "mkfs.vfat", "-i", serial, "-C", path, "4096" }) == 0 && run({ "mmd", "-i", path, "::TARVIK" }) == 0
+        && run({ "mmd", "-i", path, "::TARVIK/PODCASTS" }) == 0
+        && run({ "mcopy", "-m", "-i", path, wav.getFullPathName(), "::TARVIK/PODCASTS/REC0001A.WAV" }) == 0;
+}
+
 // Every file under folder with its bytes.
 std::map<juce::String, juce::MemoryBlock> snapshot(const juce::File& folder)
 {
@@ -176,4 +187,69 @@ TEST(FuseCard, ExportIntoTheCardUnderAnotherRecordingsNameIsRefusedAndTheCardUnc
             EXPECT_TRUE(snapshot(card.point) == before) << "the card is unchanged";
             EXPECT_EQ(discover(card.point).size(), 2u);
         }
+}
+
+// FAT drivers number files afresh and a card mounted again may get another
+// device number: the card's own serial and what the file holds say it is
+// the same recording. Another card with the same names is still refused.
+TEST(FuseCard, ARecordingOnACardMountedAgainExportsAndDeletesWhileAnotherCardIsRefused)
+{
+    const auto reason = fuseUnavailableReason();
+    if (reason.isNotEmpty())
+        GTEST_SKIP() << "FUSE card tests skipped: " << reason;
+
+    const auto work = TestSupport::makeTempFolder("fuse-card-again");
+    const auto wav = work.getChildFile("REC0001A.WAV");
+    CardFixture::Recording r;
+    r.frames = 9600;
+    r.markers = { 100 };
+    ASSERT_TRUE(CardFixture::writeRecording(wav, r));
+    const auto imageA = work.getChildFile("a.img");
+    const auto imageB = work.getChildFile("b.img");
+    ASSERT_TRUE(makeCardWithSerial(imageA, wav, "1a2b3c4d"));
+    ASSERT_TRUE(makeCardWithSerial(imageB, wav, "5e6f7a8b"));
+    const auto slot = work.getChildFile("slot");
+
+    auto cards = std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { slot });
+    RecordingsCatalogue catalogue(cards, *Settings::getInstance());
+    forgetUserData();
+    auto cardA = std::make_unique<FuseMount>(imageA, slot, false);
+    if (! cardA->mounted)
+        GTEST_SKIP() << "FUSE card tests skipped: fusefat could not mount here";
+    catalogue.refresh();
+    ASSERT_EQ(catalogue.getRecordings().size(), 1u);
+    const auto listed = catalogue.getRecordings()[0];
+    ASSERT_EQ(listed.identityPerFile.size(), 1u);
+    EXPECT_EQ(listed.identityPerFile[0].volumeId, "1A2B-3C4D");
+    cardA.reset();
+
+    {
+        SCOPED_TRACE("card B in the slot: same names, same bytes, another card");
+        FuseMount cardB(imageB, slot, false);
+        ASSERT_TRUE(cardB.mounted);
+        const juce::File onB(listed.files[0]);
+        ASSERT_TRUE(onB.existsAsFile());
+        EXPECT_FALSE(listed.isUnchangedOnDisk());
+        EXPECT_EQ(catalogue.deleteRecording(listed), RecordingsCatalogue::DeleteResult::changed);
+        EXPECT_TRUE(onB.existsAsFile()) << "card B's recording is untouched";
+    }
+
+    // Something else mounted meanwhile takes the device number card A had.
+    FuseMount other(imageB, work.getChildFile("other"), true);
+    ASSERT_TRUE(other.mounted);
+    FuseMount again(imageA, slot, false);
+    ASSERT_TRUE(again.mounted);
+    // Looked at in another order than before, so the driver numbers files otherwise.
+    EXPECT_TRUE(juce::File(listed.files[0]).existsAsFile());
+
+    catalogue.refresh();
+    EXPECT_FALSE(catalogue.timerCallback()) << "the same card mounted again is no change: an open menu stays";
+    EXPECT_TRUE(listed.isUnchangedOnDisk()) << "the card's own recording is recognised";
+    const auto outFolder = work.getChildFile("out");
+    ASSERT_TRUE(outFolder.createDirectory().wasOk());
+    ExportResult result;
+    EXPECT_TRUE(PodcastExport::exportRecording(outFolder, listed, "Episode", wavSettings(), {}, result)) << result.message;
+    EXPECT_TRUE(outFolder.getChildFile("Episode.wav").existsAsFile());
+    EXPECT_EQ(catalogue.deleteRecording(listed), RecordingsCatalogue::DeleteResult::deleted);
+    EXPECT_FALSE(juce::File(listed.files[0]).existsAsFile());
 }

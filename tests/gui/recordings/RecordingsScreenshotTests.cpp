@@ -119,7 +119,7 @@ TEST_P(RecordingsScreenshots, EmptyListMenuExportAndLoudness)
     loudness.loudnessRange = 6.1;
     loudness.gain = 6.4;
     loudness.limited = true;
-    list.setLoudness(list.getRecordings()[1].files, loudness);
+    list.setLoudness(list.getRecordings()[1], loudness);
     shoot("loudness");
 
     auto* menu = openMenu(list, 1);

@@ -40,6 +40,15 @@ EntryStatus statusOf(const juce::File& file);
 // (opening a FIFO to read would wait for a writer).
 juce::MemoryBlock readStart(const juce::File& file, size_t maxBytes);
 
+// The user's own folder for files that may be thrown away (on Linux
+// $XDG_CACHE_HOME, ~/.cache when unset): on the disk, unlike the system's
+// temporary folder, which is memory on many systems.
+juce::File userCacheFolder();
+
+// Whether the entry at the path itself (a link not followed) is a regular
+// file of this user: what a clean-up may remove.
+bool isOwnRegularFile(const juce::File& file);
+
 // Creates an empty file, never opening one that is already there; a private
 // file is readable by its owner only.
 CreateResult createExclusive(const juce::File& file, bool privateFile);

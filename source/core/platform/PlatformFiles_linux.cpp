@@ -67,6 +67,21 @@ juce::MemoryBlock readStart(const juce::File& file, size_t maxBytes)
     return bytes;
 }
 
+juce::File userCacheFolder()
+{
+    const auto configured = juce::SystemStats::getEnvironmentVariable("XDG_CACHE_HOME", {});
+    // The base directory specification says a relative value is to be ignored.
+    if (configured.isNotEmpty() && juce::File::isAbsolutePath(configured))
+        return juce::File(configured);
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".cache");
+}
+
+bool isOwnRegularFile(const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+}
+
 CreateResult createExclusive(const juce::File& file, bool privateFile)
 {
     const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,

@@ -10,6 +10,7 @@
 #include "podcasts/ExportStages.h"
 #include "podcasts/ExportWriters.h"
 #include "podcasts/SingleCardPass.h"
+#include "storage/FileReplacement.h"
 
 namespace PodcastExport
 {
@@ -38,6 +39,10 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
         result.message = check.message;
         return false;
     }
+    // What a killed or crashed export left in this folder goes now; the
+    // mix copies of such runs too.
+    FileReplacement::removeStaleTemporaries(folder);
+    removeStaleMixCopies();
     if (result.cutShort)
         juce::Logger::writeToLog("Recording cut short: exporting its " + juce::String(recording.totalFrames) + " whole frames");
 

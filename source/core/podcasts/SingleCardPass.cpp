@@ -5,7 +5,7 @@
 #include "podcasts/ExportOptions.h"
 #include "podcasts/ExportOutputs.h"
 #include "podcasts/ExportWriters.h"
-#include "podcasts/FileIdentity.h"
+#include "platform/PlatformFiles.h"
 #include "podcasts/MixTap.h"
 #include "storage/FileNames.h"
 #include "storage/FileReplacement.h"
@@ -27,18 +27,14 @@ ExportControl passControl(const ExportControl& control, float from, float to)
     return pass;
 }
 
-bool sameDevice(const juce::File& a, const juce::File& b)
+// The unnormalised mix stays on the local disk, in the user's cache: never
+// on the card being read, never in a temporary folder held in memory. Private
+// to this user all the same.
+juce::File localMixCopy(const juce::String& baseName)
 {
-    return FileIdentity::of(a.getFullPathName()).isOnSameDeviceAs(FileIdentity::of(b.getFullPathName()));
-}
-
-// The unnormalised mix stays on the local disk: beside the outputs, or in the
-// system temp folder (shared with other users, hence private to this one)
-// when the outputs go to the card being read.
-juce::File localMixCopy(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName)
-{
-    const bool outputOnCard = sameDevice(folder, juce::File(recording.files[0]).getParentDirectory());
-    const auto place = outputOnCard ? juce::File::getSpecialLocation(juce::File::tempDirectory) : folder;
+    const auto place = PodcastExport::mixCopyFolder();
+    if (! place.createDirectory().wasOk())
+        return {};
     return FileReplacement::createTemporary(place, FileNames::sanitise(baseName) + " - mix", true);
 }
 
@@ -87,9 +83,9 @@ bool exportInOneCardPass(ExportOutputs& outputs, const RecordingInfo& recording,
                          const std::vector<ExportTrack>& tracks, const ExportSettings& settings,
                          LoudnessResult& loudness, const ExportControl& control)
 {
-    const ScopedFileRemoval copy { localMixCopy(outputs.folder, recording, baseName) };
+    const ScopedFileRemoval copy { localMixCopy(baseName) };
     if (copy.file == juce::File())
-        return outputs.fail("cannot create the mix copy beside " + outputs.folder.getFullPathName());
+        return outputs.fail("cannot create the mix copy in " + PodcastExport::mixCopyFolder().getFullPathName());
     TransferFileCleanUp::getInstance()->add(copy.file);
 
     const auto kept = mixPassTracks(tracks, settings);
@@ -125,3 +121,16 @@ bool exportInOneCardPass(ExportOutputs& outputs, const RecordingInfo& recording,
     return writeOutputs(outputs, mix, baseName, mixTracks, settings, loudness, mixControl, allTracks(mixTracks), nullptr);
 }
 } // namespace ExportStages
+
+namespace PodcastExport
+{
+juce::File mixCopyFolder()
+{
+    return PlatformFiles::userCacheFolder().getChildFile("Tarvik").getChildFile("MORAVOX");
+}
+
+void removeStaleMixCopies()
+{
+    FileReplacement::removeStaleTemporaries(mixCopyFolder());
+}
+} // namespace PodcastExport

@@ -1,14 +1,19 @@
 #include "storage/FileReplacement.h"
 
 #include "platform/PlatformFiles.h"
+#include "platform/PlatformProcess.h"
 #include "storage/OutputFile.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
 constexpr int kCreateAttempts = 16;
 constexpr const char* kTemporaryExtension = ".partial";
+// Between the hint and the writer's tag: what marks a temporary file as ours.
+constexpr const char* kOwnerMark = ".moravox-";
+constexpr int kRandomDigits = 8;
 
 // The checked file seen as a stream by writers made for JUCE's streams.
 class OutputFileStream : public juce::OutputStream
@@ -139,12 +144,15 @@ bool FileReplacement::nameFits(const juce::String& fileName)
 
 juce::File FileReplacement::createTemporary(const juce::File& folder, const juce::String& hint, bool privateFile)
 {
-    // "." + hint + "." + 16 hex digits + the extension.
-    const int fixedBytes = 2 + 16 + utf8Bytes(kTemporaryExtension);
-    const auto stem = "." + leadingBytes(hint, kMaxNameBytes - fixedBytes) + ".";
+    // "." + hint + ".moravox-" + the writer's tag + "-" + random hex digits + the extension:
+    // whoever finds it later can tell it is ours and ask whether its writer still runs.
+    const auto tail = kOwnerMark + PlatformProcess::ownerTag() + "-";
+    const int fixedBytes = 1 + utf8Bytes(tail) + kRandomDigits + utf8Bytes(kTemporaryExtension);
+    const auto stem = "." + leadingBytes(hint, kMaxNameBytes - fixedBytes) + tail;
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt)
     {
-        const auto random = juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()).paddedLeft('0', 16);
+        const auto random = juce::String::toHexString(static_cast<juce::int64>(juce::Random::getSystemRandom().nextInt64()))
+                                .getLastCharacters(kRandomDigits).paddedLeft('0', kRandomDigits);
         const auto candidate = folder.getChildFile(stem + random + kTemporaryExtension);
         jassert(nameFits(candidate.getFileName()));
         const auto created = PlatformFiles::createExclusive(candidate, privateFile);
@@ -154,4 +162,43 @@ juce::File FileReplacement::createTemporary(const juce::File& folder, const juce
             break;
     }
     return {};
+}
+
+juce::String FileReplacement::temporaryFileOwner(const juce::String& fileName)
+{
+    if (! fileName.startsWithChar('.') || ! fileName.endsWith(kTemporaryExtension))
+        return {};
+    const auto core = fileName.dropLastCharacters(static_cast<int>(std::strlen(kTemporaryExtension)));
+    const int mark = core.lastIndexOf(kOwnerMark);
+    if (mark <= 0)
+        return {};
+    const auto fields = core.substring(mark + static_cast<int>(std::strlen(kOwnerMark)));
+    const int lastDash = fields.lastIndexOfChar('-');
+    const auto random = fields.substring(lastDash + 1);
+    if (lastDash <= 0 || random.length() != kRandomDigits || ! random.containsOnly("0123456789abcdef"))
+        return {};
+    return fields.substring(0, lastDash);
+}
+
+int FileReplacement::removeStaleTemporaries(const juce::File& folder)
+{
+    int removed = 0;
+    if (! folder.isDirectory())
+        return removed;
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        const auto owner = temporaryFileOwner(file.getFileName());
+        // Only a file that names its writer, whose writer is gone: a user's file,
+        // or one a running export (here or in another process) writes, stays.
+        if (owner.isEmpty() || PlatformProcess::ownerState(owner) != PlatformProcess::Owner::gone
+            || ! PlatformFiles::isOwnRegularFile(file))
+            continue;
+        if (file.deleteFile())
+        {
+            juce::Logger::writeToLog("Removed the leftover of an interrupted export: " + file.getFullPathName());
+            ++removed;
+        }
+    }
+    return removed;
 }

@@ -60,6 +60,15 @@ public:
     // readable by this user alone.
     static juce::File createTemporary(const juce::File& folder, const juce::String& hint, bool privateFile = false);
 
+    // The writer's tag in the name of a temporary file createTemporary made;
+    // empty for any other name.
+    static juce::String temporaryFileOwner(const juce::String& fileName);
+    // Removes from folder the temporary files createTemporary made in runs
+    // that have ended (killed, crashed, the power gone) and says how many.
+    // Nothing else is touched: not a file of a run still going, not a file
+    // merely named alike, not a link.
+    static int removeStaleTemporaries(const juce::File& folder);
+
     // The longest file name, in UTF-8 bytes, that file systems take.
     static constexpr int kMaxNameBytes = 255;
     static bool nameFits(const juce::String& fileName);

@@ -4,6 +4,7 @@
 #include "appearance/Palette.h"
 #include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
+#include "podcasts/PodcastExport.h"
 #include "recordingspage/PodcastMenuCallout.h"
 #include "settings/Settings.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
@@ -185,6 +186,9 @@ RecordingsList::RecordingsList(std::shared_ptr<MountedVolumeSource> volumes, Rec
     watcher = std::make_unique<MountedVolumeWatcher>([this] { mountedVolumeListChanged(); });
     setVisible(false);
     lookAndFeelChanged();
+    // The page is built as the window opens: mix copies a killed run left
+    // behind in the cache go before anyone exports again.
+    PodcastExport::removeStaleMixCopies();
 }
 
 RecordingsList::~RecordingsList()

@@ -39,8 +39,10 @@ public:
 
     void unmount()
     {
+        // A card mounted again in the same place must not find this one still there.
         if (mounted)
-            run({ "fusermount3", "-u", point.getFullPathName() });
+            TestSupport::pumpUntil([this] { return run({ "fusermount3", "-u", point.getFullPathName() }) == 0 || ! isMounted(); },
+                                   5000);
         mounted = false;
     }
 

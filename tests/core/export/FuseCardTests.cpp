@@ -230,7 +230,8 @@ TEST(FuseCard, ARecordingOnACardMountedAgainExportsAndDeletesWhileAnotherCardIsR
         const juce::File onB(listed.files[0]);
         ASSERT_TRUE(onB.existsAsFile());
         EXPECT_FALSE(listed.isUnchangedOnDisk());
-        EXPECT_EQ(catalogue.deleteRecording(listed), RecordingsCatalogue::DeleteResult::changed);
+        RecordingsCatalogue seenWithB(cards, *Settings::getInstance());
+        EXPECT_EQ(seenWithB.deleteRecording(listed), RecordingsCatalogue::DeleteResult::changed);
         EXPECT_TRUE(onB.existsAsFile()) << "card B's recording is untouched";
     }
 
@@ -239,12 +240,10 @@ TEST(FuseCard, ARecordingOnACardMountedAgainExportsAndDeletesWhileAnotherCardIsR
     ASSERT_TRUE(other.mounted);
     FuseMount again(imageA, slot, false);
     ASSERT_TRUE(again.mounted);
-    // Looked at in another order than before, so the driver numbers files otherwise.
-    EXPECT_TRUE(juce::File(listed.files[0]).existsAsFile());
-
-    catalogue.refresh();
     EXPECT_FALSE(catalogue.timerCallback()) << "the same card mounted again is no change: an open menu stays";
-    EXPECT_TRUE(listed.isUnchangedOnDisk()) << "the card's own recording is recognised";
+    EXPECT_TRUE(listed.isUnchangedOnDisk()) << "the card's own recording is recognised: listed as "
+                                             << listed.identityPerFile[0].toKey() << ", now "
+                                             << FileIdentity::of(listed.files[0]).toKey();
     const auto outFolder = work.getChildFile("out");
     ASSERT_TRUE(outFolder.createDirectory().wasOk());
     ExportResult result;

@@ -205,34 +205,42 @@ TEST(OnePassExport, AnMp3ExportEncodesTheLastOutputBesideTheMixAfterTheCardPass)
     }
 }
 
-// Writing to the card being read, the local mix copy goes to the shared temp
-// folder: a link planted there under a foreseeable name must not be followed.
-TEST(OnePassExport, TheLocalCopyInTheTempFolderIsCreatedAfreshUnderANameNobodyCanPlant)
+// The local mix copy goes to the user's cache folder: a link planted there
+// under a foreseeable name must not be followed.
+TEST(OnePassExport, TheLocalCopyInTheCacheFolderIsCreatedAfreshUnderANameNobodyCanPlant)
 {
-    const auto root = TestSupport::makeTempFolder("one-pass-temp");
+    const auto root = TestSupport::makeTempFolder("one-pass-cache");
     const Source source { "stereo", 2, false, -20.0, CardFixture::Signal::sine, 48000, 48000, {}, false };
     const auto recording = writeSource(root, source);
-    const auto temp = root.getChildFile("temp");
-    ASSERT_TRUE(temp.createDirectory());
+    const auto cache = root.getChildFile("cache");
+    const auto copies = cache.getChildFile("Tarvik/MORAVOX");
+    ASSERT_TRUE(copies.createDirectory());
     const auto victim = root.getChildFile("victim");
     for (const auto* planted : { ".Ep - mix.partial", ".Ep - mix(2).partial" })
-        ASSERT_EQ(symlink(victim.getFullPathName().toRawUTF8(), temp.getChildFile(planted).getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ(symlink(victim.getFullPathName().toRawUTF8(), copies.getChildFile(planted).getFullPathName().toRawUTF8()), 0);
 
-    const juce::String previous = getenv("TMPDIR") != nullptr ? getenv("TMPDIR") : "";
-    setenv("TMPDIR", temp.getFullPathName().toRawUTF8(), 1);
+    const juce::String previous = getenv("XDG_CACHE_HOME") != nullptr ? getenv("XDG_CACHE_HOME") : "";
+    setenv("XDG_CACHE_HOME", cache.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ(PodcastExport::mixCopyFolder(), copies);
     const auto out = root.getChildFile("out");
     out.createDirectory();
+    auto* cleanUp = TransferFileCleanUp::getInstance();
+    cleanUp->clear();
     ExportResult result;
     const bool exported = PodcastExport::exportRecording(out, recording, "Ep", normalised(1, -14), {}, result);
     if (previous.isEmpty())
-        unsetenv("TMPDIR");
+        unsetenv("XDG_CACHE_HOME");
     else
-        setenv("TMPDIR", previous.toRawUTF8(), 1);
+        setenv("XDG_CACHE_HOME", previous.toRawUTF8(), 1);
 
     EXPECT_TRUE(exported) << result.message;
+    bool copyInCache = false;
+    for (const auto& file : cleanUp->getFiles())
+        copyInCache = copyInCache || file.getParentDirectory() == copies;
+    EXPECT_TRUE(copyInCache) << "the mix copy was kept in the cache folder";
     EXPECT_FALSE(victim.exists()) << "the mix was written through a planted link";
-    const std::filesystem::path tempPath(temp.getFullPathName().toStdString());
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tempPath), {}), 2) << "only the planted links are left";
+    const std::filesystem::path copiesPath(copies.getFullPathName().toStdString());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copiesPath), {}), 2) << "only the planted links are left";
     EXPECT_EQ(filesIn(out).size(), 1);
 }
 

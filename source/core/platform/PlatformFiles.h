@@ -36,6 +36,9 @@ struct EntryStatus
 };
 EntryStatus statusOf(const juce::File& file);
 
+// Sets the permission bits of the entry at the path.
+bool setMode(const juce::File& file, std::uint32_t mode);
+
 // Up to maxBytes from the start of a regular file; nothing for anything else
 // (opening a FIFO to read would wait for a writer).
 juce::MemoryBlock readStart(const juce::File& file, size_t maxBytes);

@@ -41,6 +41,11 @@ EntryStatus statusOf(const juce::File& file)
     return status;
 }
 
+bool setMode(const juce::File& file, std::uint32_t mode)
+{
+    return ::chmod(file.getFullPathName().toRawUTF8(), static_cast<mode_t>(mode & 07777)) == 0;
+}
+
 juce::MemoryBlock readStart(const juce::File& file, size_t maxBytes)
 {
     juce::MemoryBlock bytes;

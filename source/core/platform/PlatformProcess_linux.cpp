@@ -29,7 +29,7 @@ juce::String startTimeOf(const juce::String& pid)
     const int close = stat.lastIndexOfChar(')');
     if (close < 0)
         return {};
-    const auto fields = juce::StringArray::fromTokens(stat.substring(close + 1), " ", {});
+    const auto fields = juce::StringArray::fromTokens(stat.substring(close + 1).trim(), " ", {});
     const int index = kStartTimeField - 3;
     return index < fields.size() ? fields[index] : juce::String();
 }

@@ -31,20 +31,6 @@ private:
     OutputFile& out;
 };
 
-// Hidden, so a file dialog open on the folder meanwhile does not offer it.
-juce::File makeHiddenFolderBeside(const juce::File& target)
-{
-    const auto parent = target.getParentDirectory();
-    for (int attempt = 0; attempt < kCreateAttempts; ++attempt)
-    {
-        const auto number = juce::uint32(juce::Random::getSystemRandom().nextInt());
-        const auto folder = parent.getChildFile("." + target.getFileName() + ".saving-" + juce::String::toHexString(juce::int64(number)));
-        if (! folder.exists() && folder.createDirectory().wasOk())
-            return folder;
-    }
-    return {};
-}
-
 int utf8Bytes(const juce::String& text)
 {
     return static_cast<int>(text.getNumBytesAsUTF8());
@@ -65,10 +51,41 @@ juce::String leadingBytes(const juce::String& text, int maxBytes)
     }
     return kept;
 }
+
+// Hidden, so a file dialog open on the folder meanwhile does not offer it.
+// Named after as much of the target's name as fits: a target of up to 255
+// bytes is saved again whatever the folder's name adds.
+juce::File makeHiddenFolderBeside(const juce::File& target)
+{
+    const auto parent = target.getParentDirectory();
+    const juce::String suffix = ".saving-";
+    const int fixedBytes = 1 + utf8Bytes(suffix) + 8;
+    const auto stem = "." + leadingBytes(target.getFileName(), FileReplacement::kMaxNameBytes - fixedBytes) + suffix;
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt)
+    {
+        const auto number = juce::uint32(juce::Random::getSystemRandom().nextInt());
+        const auto folder = parent.getChildFile(stem + juce::String::toHexString(juce::int64(number)).paddedLeft('0', 8));
+        if (! folder.exists() && folder.createDirectory().wasOk())
+            return folder;
+    }
+    return {};
+}
+
+// A link is kept a link: what replaces is the file it leads to. A link to
+// nothing is replaced itself, rather than creating a file wherever it points.
+juce::File followLink(const juce::File& target)
+{
+    if (! target.isSymbolicLink() || ! target.exists())
+        return target;
+    return juce::File(PlatformFiles::realPath(target));
+}
 } // namespace
 
-FileReplacement::FileReplacement(const juce::File& targetFile, Placement placement) : target(targetFile)
+FileReplacement::FileReplacement(const juce::File& targetFile, Placement placement) : target(followLink(targetFile))
 {
+    // The new file gets the old one's permissions, not the defaults.
+    if (const auto status = PlatformFiles::statusOf(target); status.found && status.regularFile)
+        keptMode = static_cast<int>(status.mode);
     if (placement == Placement::hiddenFile)
     {
         file = createTemporary(target.getParentDirectory(), target.getFileName());
@@ -111,6 +128,8 @@ bool FileReplacement::write(const Writer& writer, int bufferBytes)
 bool FileReplacement::commit()
 {
     if (! ready || committed || ! file.existsAsFile())
+        return false;
+    if (keptMode >= 0 && ! PlatformFiles::setMode(file, static_cast<std::uint32_t>(keptMode)))
         return false;
     // Only a rename: the target is either the old file or the whole new one,
     // never a copy in progress.

@@ -29,6 +29,8 @@ public:
         hiddenFile
     };
 
+    // A target that is a link to a file stands for that file: the link stays
+    // and the file it leads to is replaced, keeping its permissions.
     explicit FileReplacement(const juce::File& target, Placement placement = Placement::hiddenFolder);
     // Removes the temporary file unless it has replaced the target.
     ~FileReplacement();
@@ -78,6 +80,7 @@ private:
     juce::File folder, file; // folder is invalid for a hidden file
     bool ready = false;
     bool committed = false;
+    int keptMode = -1; // the replaced file's permission bits; -1 for a new file
 
     JUCE_DECLARE_NON_COPYABLE(FileReplacement)
 };

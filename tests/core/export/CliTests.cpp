@@ -49,6 +49,19 @@ TEST(ExportCli, ListsAndExportsWithThePlatformPreset)
     EXPECT_TRUE(out.getChildFile("Multi - Sounds.mp3").existsAsFile());
     EXPECT_TRUE(out.getChildFile("Multi.chapters.json").existsAsFile()) << "the engine's chapters file, from the tool too";
 
+    // Exporting again under the same names replaces nothing without --force.
+    const auto earlier = out.getChildFile("Ep.wav");
+    ASSERT_TRUE(earlier.replaceWithText("the user's own file"));
+    const juce::StringArray again { "export", root.getFullPathName(), "2", out.getFullPathName(), "Ep", "--platform", "Spotify" };
+    juce::String refused;
+    EXPECT_EQ(run(exportTool(again), &refused), 1);
+    EXPECT_TRUE(refused.contains("Ep.wav") && refused.contains("--force")) << refused;
+    EXPECT_EQ(earlier.loadFileAsString(), "the user's own file");
+    auto forced = again;
+    forced.add("--force");
+    ASSERT_EQ(runStdOut(exportTool(forced), printed), 0);
+    EXPECT_GT(earlier.getSize(), 1000) << "replaced with --force";
+
     juce::String errors;
     EXPECT_EQ(run(exportTool({ "export", root.getFullPathName(), "7", out.getFullPathName(), "X" }), &errors), 1);
     EXPECT_TRUE(errors.contains("moravox-export:")) << errors;

@@ -115,6 +115,9 @@ TEST(Leftovers, MixCopiesOfEndedRunsGoAndTheStagedNamesSayWhoseTheyAre)
     EXPECT_LE(made.getFileName().getNumBytesAsUTF8(), 255u);
     EXPECT_EQ(FileReplacement::temporaryFileOwner(made.getFileName()), PlatformProcess::ownerTag());
     EXPECT_EQ(PlatformProcess::ownerState(PlatformProcess::ownerTag()), PlatformProcess::Owner::running);
+    const auto fields = juce::StringArray::fromTokens(PlatformProcess::ownerTag(), "-", {});
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_NE(fields[1], "0") << "the start time is read, so a reused process number is told apart";
     FileReplacement::removeStaleTemporaries(copies);
     EXPECT_TRUE(made.existsAsFile()) << "a running export's copy stays";
 }

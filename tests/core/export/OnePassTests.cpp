@@ -3,6 +3,7 @@
 
 #include "ExportTestSupport.h"
 
+#include "podcasts/Mp3Output.h"
 #include "storage/TransferFileCleanUp.h"
 
 #include <algorithm>
@@ -343,4 +344,41 @@ TEST(OnePassExport, Id3TagsAndChaptersFromTheStartReadBackInFfprobeAndMutagen)
     runStdOut({ "ffprobe", "-v", "error", "-show_chapters", "-show_entries", "format_tags=title,encoder", "-of",
                 "default=nw=1", out.getChildFile("Plain.mp3").getFullPathName() }, text);
     EXPECT_EQ(text.trim(), "TAG:title=" + plainRecording.name + "\nTAG:encoder=" + encoder);
+}
+
+// One table of contents lists at most 255 entries: a recording with more
+// markers gets tables of tables, and a reader walking them finds every
+// chapter in order. 255 exactly still fits one table.
+TEST(OnePassExport, MoreThan255ChaptersAreAllListedThroughNestedTablesOfContents)
+{
+    const juce::String mutagenPython = juce::File("/usr/bin/python3").existsAsFile() ? "/usr/bin/python3" : "python3";
+    if (run({ mutagenPython, "-c", "import mutagen" }) != 0)
+        GTEST_SKIP() << "python3-mutagen is needed (scripts/install-deps.sh installs it)";
+    const auto tagReader = juce::File(MORAVOX_SOURCE_DIR).getChildFile("tests/core/export/read_mp3_tags.py");
+    const auto folder = TestSupport::makeTempFolder("nested-toc");
+    for (const std::uint32_t count : { 255u, 256u, 600u })
+    {
+        SCOPED_TRACE(juce::String(static_cast<int>(count)) + " chapters");
+        Mp3Output::Parameters parameters;
+        parameters.title = "Long show";
+        for (std::uint32_t i = 0; i < count; ++i)
+            parameters.chapters.push_back({ i * 1000, (i + 1) * 1000, "Marker " + juce::String(static_cast<int>(i)) });
+        const auto tag = Mp3Output::makeTag(parameters);
+        const auto file = folder.getChildFile(juce::String(static_cast<int>(count)) + ".id3");
+        ASSERT_TRUE(file.replaceWithData(tag.data(), tag.size()));
+
+        juce::String text;
+        ASSERT_EQ(runStdOut({ mutagenPython, tagReader.getFullPathName(), file.getFullPathName() }, text), 0) << text;
+        juce::StringArray chapters;
+        for (const auto& line : juce::StringArray::fromLines(text.trim()))
+            if (line.startsWith("chapter\t"))
+                chapters.add(line);
+        ASSERT_EQ(chapters.size(), static_cast<int>(count));
+        for (std::uint32_t i = 0; i < count; i += 97)
+            EXPECT_EQ(chapters[static_cast<int>(i)], "chapter\t" + juce::String(static_cast<int>(i * 1000)) + "\t"
+                                                         + juce::String(static_cast<int>((i + 1) * 1000)) + "\tMarker "
+                                                         + juce::String(static_cast<int>(i)));
+        EXPECT_EQ(chapters[chapters.size() - 1].fromLastOccurrenceOf("\t", false, false),
+                  "Marker " + juce::String(static_cast<int>(count - 1)));
+    }
 }

@@ -6,6 +6,7 @@
 #include "podcasts/ExportOutputs.h"
 #include "podcasts/ExportWriters.h"
 #include "platform/PlatformFiles.h"
+#include "platform/PlatformVolumes.h"
 #include "podcasts/MixTap.h"
 #include "storage/FileNames.h"
 #include "storage/FileReplacement.h"
@@ -77,7 +78,30 @@ struct ScopedFileRemoval
             file.deleteFile();
     }
 };
+constexpr std::uint64_t kMixCopyHeaderBytes = 4096;      // RF64 header and chunks, generously
+constexpr std::int64_t kSpareBytes = 64 * 1024 * 1024;   // left free for everything else on that disk
 } // namespace
+
+std::uint64_t mixCopyBytes(const RecordingInfo& recording, const std::vector<ExportTrack>& tracks,
+                           const ExportSettings& settings)
+{
+    std::uint64_t channels = 0;
+    for (auto t : mixPassTracks(tracks, settings))
+        channels += static_cast<std::uint64_t>(tracks[t].channels);
+    return channels * kBytesPerSample * recording.totalFrames + kMixCopyHeaderBytes;
+}
+
+bool mixCopyFits(const RecordingInfo& recording, const std::vector<ExportTrack>& tracks, const ExportSettings& settings)
+{
+    // The folder may not exist yet: its nearest existing parent is on the same disk.
+    auto folder = PodcastExport::mixCopyFolder();
+    while (! folder.isDirectory() && folder.getParentDirectory() != folder)
+        folder = folder.getParentDirectory();
+    const auto free = PlatformVolumes::freeBytes(folder);
+    if (free < 0)
+        return true;
+    return static_cast<std::uint64_t>(free) >= mixCopyBytes(recording, tracks, settings) + kSpareBytes;
+}
 
 bool exportInOneCardPass(ExportOutputs& outputs, const RecordingInfo& recording, const juce::String& baseName,
                          const std::vector<ExportTrack>& tracks, const ExportSettings& settings,

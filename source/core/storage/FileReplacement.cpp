@@ -11,6 +11,7 @@ namespace
 {
 constexpr int kCreateAttempts = 16;
 constexpr const char* kTemporaryExtension = ".partial";
+constexpr const char* kBackupExtension = ".previous";
 // Between the hint and the writer's tag: what marks a temporary file as ours.
 constexpr const char* kOwnerMark = ".moravox-";
 constexpr int kRandomDigits = 8;
@@ -163,16 +164,27 @@ bool FileReplacement::nameFits(const juce::String& fileName)
 
 juce::File FileReplacement::createTemporary(const juce::File& folder, const juce::String& hint, bool privateFile)
 {
+    return createUniqueFile(folder, hint, privateFile, kTemporaryExtension);
+}
+
+juce::File FileReplacement::createBackup(const juce::File& folder, const juce::String& hint)
+{
+    return createUniqueFile(folder, hint, false, kBackupExtension);
+}
+
+juce::File FileReplacement::createUniqueFile(const juce::File& folder, const juce::String& hint, bool privateFile,
+                                             const char* extension)
+{
     // "." + hint + ".moravox-" + the writer's tag + "-" + random hex digits + the extension:
     // whoever finds it later can tell it is ours and ask whether its writer still runs.
     const auto tail = kOwnerMark + PlatformProcess::ownerTag() + "-";
-    const int fixedBytes = 1 + utf8Bytes(tail) + kRandomDigits + utf8Bytes(kTemporaryExtension);
+    const int fixedBytes = 1 + utf8Bytes(tail) + kRandomDigits + utf8Bytes(extension);
     const auto stem = "." + leadingBytes(hint, kMaxNameBytes - fixedBytes) + tail;
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt)
     {
         const auto random = juce::String::toHexString(static_cast<juce::int64>(juce::Random::getSystemRandom().nextInt64()))
                                 .getLastCharacters(kRandomDigits).paddedLeft('0', kRandomDigits);
-        const auto candidate = folder.getChildFile(stem + random + kTemporaryExtension);
+        const auto candidate = folder.getChildFile(stem + random + extension);
         jassert(nameFits(candidate.getFileName()));
         const auto created = PlatformFiles::createExclusive(candidate, privateFile);
         if (created == PlatformFiles::CreateResult::created)

@@ -61,6 +61,9 @@ public:
     // of hint as fits, so it never passes kMaxNameBytes. A private file is
     // readable by this user alone.
     static juce::File createTemporary(const juce::File& folder, const juce::String& hint, bool privateFile = false);
+    // The same under a name no clean-up removes: where a file being replaced
+    // steps aside holds the user's only copy until the replacement is done.
+    static juce::File createBackup(const juce::File& folder, const juce::String& hint);
 
     // The writer's tag in the name of a temporary file createTemporary made;
     // empty for any other name.
@@ -76,6 +79,9 @@ public:
     static bool nameFits(const juce::String& fileName);
 
 private:
+    static juce::File createUniqueFile(const juce::File& folder, const juce::String& hint, bool privateFile,
+                                       const char* extension);
+
     const juce::File target;
     juce::File folder, file; // folder is invalid for a hidden file
     bool ready = false;

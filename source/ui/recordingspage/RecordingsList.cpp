@@ -255,8 +255,15 @@ void RecordingsList::mountedVolumeListChanged()
 void RecordingsList::handleAsyncUpdate()
 {
     Scanner::Result result;
-    if (! scanner->takeResult(result) || ! result.read)
+    if (! scanner->takeResult(result))
         return;
+    if (! result.read)
+    {
+        // A card that stops or starts answering may change no path.
+        if (catalogue.setNotResponding(result.scan.notResponding))
+            sendChangeMessage();
+        return;
+    }
     RecordingsCatalogue::reportPathChanges(catalogue.getScannedPaths(), result.scan.paths,
                                            catalogue.getScannedIdentities(), result.scan.identities);
     catalogue.adoptScan(std::move(result.scan));

@@ -3,6 +3,10 @@
 
 #include "FuseCardSupport.h"
 
+#include <csignal>
+#include <fstream>
+#include <future>
+
 using namespace ExportTest;
 
 namespace
@@ -39,6 +43,25 @@ bool makeCardWithSerial(const juce::File& image, const juce::File& wav, const ju
     return run({ "mkfs.vfat", "-i", serial, "-C", path, "4096" }) == 0 && run({ "mmd", "-i", path, "::TARVIK" }) == 0
         && run({ "mmd", "-i", path, "::TARVIK/PODCASTS" }) == 0
         && run({ "mcopy", "-m", "-i", path, wav.getFullPathName(), "::TARVIK/PODCASTS/REC0001A.WAV" }) == 0;
+}
+
+// The fusefat process serving point, found by its command line.
+pid_t fuseDriverFor(const juce::File& point)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName();
+        if (! pid.containsOnly("0123456789"))
+            continue;
+        std::ifstream in(entry.getFile().getChildFile("cmdline").getFullPathName().toStdString(), std::ios::binary);
+        std::vector<std::string> arguments;
+        for (std::string argument; std::getline(in, argument, '\0');)
+            arguments.push_back(argument);
+        if (! arguments.empty() && juce::String(arguments[0]).endsWith("fusefat")
+            && std::find(arguments.begin(), arguments.end(), point.getFullPathName().toStdString()) != arguments.end())
+            return static_cast<pid_t>(pid.getIntValue());
+    }
+    return -1;
 }
 
 // Every file under folder with its bytes.
@@ -251,4 +274,56 @@ TEST(FuseCard, ARecordingOnACardMountedAgainExportsAndDeletesWhileAnotherCardIsR
     EXPECT_TRUE(outFolder.getChildFile("Episode.wav").existsAsFile());
     EXPECT_EQ(catalogue.deleteRecording(listed), RecordingsCatalogue::DeleteResult::deleted);
     EXPECT_FALSE(juce::File(listed.files[0]).existsAsFile());
+}
+
+// A card whose driver hangs (stopped here; a stalled reader or network share
+// does the same) never holds up the scan: it is named as not responding, the
+// other cards are read, and it is listed again once it answers.
+TEST(FuseCard, AHungCardIsListedAsNotRespondingAndHoldsUpNoScan)
+{
+    const auto reason = fuseUnavailableReason();
+    if (reason.isNotEmpty())
+        GTEST_SKIP() << "FUSE card tests skipped: " << reason;
+
+    const auto work = TestSupport::makeTempFolder("fuse-card-hung");
+    const auto image = work.getChildFile("card.img");
+    ASSERT_TRUE(makeCardImage(image, work));
+    FuseMount card(image, work.getChildFile("hung"), false);
+    if (! card.mounted)
+        GTEST_SKIP() << "FUSE card tests skipped: fusefat could not mount here";
+    const auto other = work.getChildFile("othercard");
+    CardFixture::Recording r;
+    r.frames = 4800;
+    ASSERT_TRUE(CardFixture::writeRecording(CardFixture::podcastFolder(other).getChildFile("REC0001A.WAV"), r));
+    const auto mountInfo = work.getChildFile("mountinfo");
+    ASSERT_TRUE(mountInfo.replaceWithText("90 1 0:90 / " + card.point.getFullPathName() + " rw - fuse.fusefat fusefat rw\n"
+                                          + "91 1 8:97 / " + other.getFullPathName() + " rw - vfat /dev/sdz1 rw\n"));
+    const auto volumes = std::make_shared<LinuxMountedVolumes>(mountInfo.getFullPathName(), 300);
+    forgetUserData();
+
+    const pid_t driver = fuseDriverFor(card.point);
+    ASSERT_GT(driver, 0);
+    ASSERT_EQ(kill(driver, SIGSTOP), 0);
+    auto scan = std::async(std::launch::async, [volumes] { return RecordingsCatalogue::readCards(*volumes, true); });
+    // Declared after the scan, so a scan that hangs is released before its end is awaited.
+    struct Resume
+    {
+        pid_t pid;
+        ~Resume() { kill(pid, SIGCONT); }
+    } resume { driver };
+    ASSERT_EQ(scan.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the hung card held up the scan";
+    const auto result = scan.get();
+    ASSERT_EQ(result.notResponding.size(), 1);
+    EXPECT_EQ(result.notResponding[0], card.point);
+    EXPECT_EQ(result.recordings.size(), 1u) << "the other card is read";
+
+    const auto asked = juce::Time::getMillisecondCounter();
+    EXPECT_EQ(RecordingsCatalogue::readCards(*volumes, false).notResponding.size(), 1);
+    EXPECT_LT(juce::Time::getMillisecondCounter() - asked, 250u) << "a card still hung is not waited for again";
+
+    ASSERT_EQ(kill(driver, SIGCONT), 0);
+    EXPECT_TRUE(TestSupport::pumpUntil([&volumes] { return RecordingsCatalogue::readCards(*volumes, false).notResponding.isEmpty(); },
+                                       5000))
+        << "listed again once it answers";
+    EXPECT_EQ(RecordingsCatalogue::readCards(*volumes, true).recordings.size(), 2u);
 }

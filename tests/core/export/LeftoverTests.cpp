@@ -51,6 +51,8 @@ Planted plantLeftovers(const juce::File& folder, const juce::String& hint)
     p.kept.add(plant(folder, hint + ".moravox-" + endedRunTag(false) + "-0badc0de.partial"));
     p.kept.add(plant(folder, "." + hint + ".moravox-" + endedRunTag(false) + "-0badc0de.partial.txt"));
     p.kept.add(plant(folder, "Notes.txt"));
+    // Where an earlier export stepped aside while it was replaced: the user's only copy if the run ended there.
+    p.kept.add(plant(folder, "." + hint + ".moravox-" + endedRunTag(false) + "-0badc0de.previous"));
     return p;
 }
 

@@ -10,7 +10,10 @@ namespace
 {
 constexpr int kSwitchOffsetX = 50, kSwitchY = 1, kSwitchWidth = 38, kSwitchHeight = 22;
 constexpr int kLabelWidth = 200, kLabelHeight = 24;
-constexpr int kNoticeX = 10; // the not-responding notice, between the switch and the list
+// The not-responding notice, between the switch and the list: its text lines
+// up with the rows' and is about their size (the look and feel sizes a
+// label's font by its height).
+constexpr int kNoticeX = 18, kNoticeHeight = 20;
 
 ConsoleProtocol* consoleProtocol()
 {
@@ -112,7 +115,7 @@ void RecordingsPage::paint(juce::Graphics& g)
 void RecordingsPage::resized()
 {
     const int w = getWidth(), h = getHeight();
-    const int noticeHeight = notRespondingLabel.isVisible() ? kLabelHeight : 0;
+    const int noticeHeight = notRespondingLabel.isVisible() ? kNoticeHeight : 0;
     notRespondingLabel.setBounds(kNoticeX, kListTop, juce::jmax(0, w - 2 * kNoticeX), noticeHeight);
     list.setBounds(0, kListTop + noticeHeight, w, juce::jmax(0, h - kListTop - noticeHeight));
     transferModeSwitch.setBounds(w / 2 + kSwitchOffsetX, kSwitchY, kSwitchWidth, kSwitchHeight);

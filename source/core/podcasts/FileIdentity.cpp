@@ -3,6 +3,8 @@
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformVolumes.h"
 
+#include <cstring>
+
 FileIdentity FileIdentity::of(const juce::String& path)
 {
     FileIdentity identity;
@@ -47,12 +49,21 @@ juce::String FileIdentity::toKey() const
 
 std::uint64_t FileIdentity::fingerprintOf(const void* data, size_t size)
 {
-    // FNV-1a: the fingerprint only tells files apart, nobody forges it.
+    // FNV-1a over 64-bit words: the fingerprint only tells files apart, nobody
+    // forges it, and the once-a-second look at the cards takes one per file.
     constexpr std::uint64_t kOffsetBasis = 14695981039346656037ull;
     constexpr std::uint64_t kPrime = 1099511628211ull;
-    std::uint64_t hash = kOffsetBasis;
+    std::uint64_t hash = kOffsetBasis ^ static_cast<std::uint64_t>(size);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i)
+    size_t i = 0;
+    for (; i + sizeof(std::uint64_t) <= size; i += sizeof(std::uint64_t))
+    {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, sizeof(word));
+        hash = (hash ^ word) * kPrime;
+        hash ^= hash >> 29;
+    }
+    for (; i < size; ++i)
         hash = (hash ^ bytes[i]) * kPrime;
     return hash;
 }

@@ -44,6 +44,15 @@ public:
 };
 
 CurrentSettingsStore currentSettings;
+
+// A recording's key for its loudness summary: its first file's identity, so
+// another card's recording under the same path has its own.
+juce::String loudnessKey(const RecordingInfo& recording)
+{
+    if (! recording.identityPerFile.empty() && recording.identityPerFile.front().found)
+        return recording.identityPerFile.front().toKey();
+    return recording.files.isEmpty() ? juce::String() : "path:" + recording.files[0];
+}
 } // namespace
 
 //==============================================================================
@@ -352,16 +361,6 @@ bool RecordingsList::isMenuOpenFor(const RecordingInfo& recording) const
     const auto* menu = getOpenMenu();
     return menu != nullptr && menu->getRecording().isSameRecordingAs(recording);
 }
-
-namespace
-{
-juce::String loudnessKey(const RecordingInfo& recording)
-{
-    if (! recording.identityPerFile.empty() && recording.identityPerFile.front().found)
-        return recording.identityPerFile.front().toKey();
-    return recording.files.isEmpty() ? juce::String() : "path:" + recording.files[0];
-}
-} // namespace
 
 void RecordingsList::setLoudness(const RecordingInfo& recording,
                                  const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary)

@@ -2,7 +2,7 @@
 //
 //   moravox-export list CARD_ROOT [--json]
 //   moravox-export export CARD_ROOT INDEX|NAME OUT_FOLDER BASE_NAME [--platform NAME] [--64bit]
-//                 [--two-pass] [--read-bytes]
+//                 [--two-pass] [--read-bytes] [--force]
 //   moravox-export --help | --version
 //
 // list prints one line per recording: index, name, date, channels, seconds,
@@ -11,7 +11,8 @@
 // index or its name, and shows its progress on stderr when that is a terminal.
 // --two-pass reads the card twice for a normalised export (the older way);
 // --read-bytes prints the bytes the export read (rchar of /proc/self/io) and
-// the audio bytes it read from the card.
+// the audio bytes it read from the card. Files already in OUT_FOLDER under
+// the export's names are replaced only with --force, as the window asks first.
 //
 // CARD_ROOT is any folder holding TARVIK/PODCASTS. The settings file is the
 // application's own: names, colours and the stored export preset.
@@ -52,7 +53,7 @@ int fail(const juce::String& message)
 constexpr const char* kUsage =
     "usage: moravox-export list CARD_ROOT [--json]\n"
     "       moravox-export export CARD_ROOT INDEX|NAME OUT_FOLDER BASE_NAME [--platform NAME] [--64bit]\n"
-    "                      [--two-pass] [--read-bytes]\n"
+    "                      [--two-pass] [--read-bytes] [--force]\n"
     "       moravox-export --help | --version\n";
 
 int usage()
@@ -71,6 +72,7 @@ int help()
                  "  --64bit           RF64 files for the tracks\n"
                  "  --two-pass        read the card twice for a normalised export\n"
                  "  --read-bytes      print the bytes the export read\n"
+                 "  --force           replace files of the same names already in OUT_FOLDER\n"
                  "\nSee moravox-export(1).\n";
     std::cout.flush();
     return 0;
@@ -225,6 +227,17 @@ int exportRecording(const juce::File& root, const juce::StringArray& args)
 
     if (args.contains("--two-pass"))
         settings.singleCardPass = false;
+
+    // The window asks before an export replaces anything; a script says so with --force.
+    const auto check = PodcastExport::checkTargets(folder, recordings[index], args[4], settings);
+    if (check.problem == TargetCheck::Problem::none && ! check.existing.isEmpty() && ! args.contains("--force"))
+    {
+        juce::StringArray names;
+        for (const auto& file : check.existing)
+            names.add(file.getFileName());
+        return fail("would replace " + names.joinIntoString(", ") + " in " + folder.getFullPathName()
+                    + "; use --force to replace them");
+    }
 
     ExportResult result;
     ExportControl control;

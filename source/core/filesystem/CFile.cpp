@@ -52,6 +52,12 @@ bool CFile::IsRegularFile(const juce::String& filePath)
     return stat(filePath.toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+void CFile::MarkScratch()
+{
+    if (output != nullptr)
+        output->setSyncOnClose(false);
+}
+
 void CFile::Close()
 {
     input.reset();

@@ -46,6 +46,9 @@ public:
     // Drops a file being written without finishing it, for one about to be removed.
     void Abandon();
 
+    // A file written only to be read back and removed: closing it does not sync.
+    void MarkScratch();
+
     // Exactly "w", "wb" or "w+"; every other mode reads.
     bool IsWriteMode() const;
     RiffResult Seek(std::int64_t position);

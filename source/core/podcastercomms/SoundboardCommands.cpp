@@ -135,6 +135,10 @@ bool SoundboardCommands::downloadPadSound(int pad, const juce::File& target)
                 target.deleteFile();
             getBehaviour().showMessage(NEEDS_TRANS("Error downloading sound"));
         }
+        else if (outcome.result == SoundTransfer::downloadNotNormalised)
+        {
+            getBehaviour().showMessage(NEEDS_TRANS("The sound was saved as received: its level could not be normalised."));
+        }
         return true;
     }
 

@@ -10,6 +10,7 @@
 #include "podcasts/ExportStages.h"
 #include "podcasts/ExportWriters.h"
 #include "podcasts/SingleCardPass.h"
+#include "storage/FileReplacement.h"
 
 namespace PodcastExport
 {
@@ -38,6 +39,10 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
         result.message = check.message;
         return false;
     }
+    // What a killed or crashed export left in this folder goes now; the
+    // mix copies of such runs too.
+    FileReplacement::removeStaleTemporaries(folder);
+    removeStaleMixCopies();
     if (result.cutShort)
         juce::Logger::writeToLog("Recording cut short: exporting its " + juce::String(recording.totalFrames) + " whole frames");
 
@@ -54,7 +59,14 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
     LoudnessResult& loudness = result.loudness;
     const bool normalise = settings.loudnessTarget < 0;
     bool ok = false;
-    if (normalise && settings.singleCardPass)
+    // Reading the card once needs a local copy of the mix (for a multitrack
+    // MP3, of two outputs: 8 GB for four hours). Without room for it the
+    // card is read twice rather than the export failing at the end.
+    const bool oneCardPass = normalise && settings.singleCardPass && mixCopyFits(recording, tracks, settings);
+    if (normalise && settings.singleCardPass && ! oneCardPass)
+        juce::Logger::writeToLog("No room for the mix copy in " + mixCopyFolder().getFullPathName()
+                                 + ": reading the card twice");
+    if (oneCardPass)
     {
         ok = exportInOneCardPass(outputs, recording, baseName, tracks, settings, loudness, counted);
     }

@@ -34,6 +34,8 @@ bool MixTap::open(const juce::File& copy, const RecordingInfo& source, std::vect
     writer = std::make_unique<CWaveFile>(copy.getFullPathName(), FourCC::rf64, source.sampleRate,
                                          static_cast<std::uint16_t>(keptBytes / kBytesPerSample),
                                          static_cast<std::uint16_t>(kBytesPerSample * 8));
+    // Read back minutes later and then removed: it never needs to outlive a crash.
+    writer->MarkScratch();
     staging.assign(static_cast<size_t>(2 * PodcastExport::kBlockFrames), 0.0);
     packed.resize(static_cast<size_t>(keptBytes * PodcastExport::kBlockFrames));
     fileIndex = 0;

@@ -2,6 +2,12 @@
 
 #include "common/SystemThreadName.h"
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/statvfs.h>
@@ -38,7 +44,60 @@ bool isReadOnlyFileSystem(const juce::File& path)
     return (info.f_flag & ST_RDONLY) != 0;
 }
 
-LinuxMountedVolumes::LinuxMountedVolumes(juce::String path) : mountInfoPath(std::move(path)) {}
+namespace
+{
+// The roots whose question is still unanswered, so a hung one costs one
+// blocked thread, not one per scan.
+std::mutex unansweredLock;
+std::set<std::string> unansweredRoots; // guarded by unansweredLock
+
+struct ProbeAnswer
+{
+    std::mutex lock;
+    std::condition_variable answered;
+    bool done = false;      // guarded by lock
+    bool readOnly = false;  // guarded by lock
+};
+} // namespace
+
+VolumeProbe probeVolume(const juce::File& root, int timeoutMs)
+{
+    const auto key = root.getFullPathName().toStdString();
+    {
+        const std::lock_guard<std::mutex> guard(unansweredLock);
+        if (unansweredRoots.count(key) != 0)
+            return VolumeProbe::notResponding;
+        unansweredRoots.insert(key);
+    }
+    auto answer = std::make_shared<ProbeAnswer>();
+    // Detached: a thread blocked in a hung file system cannot be stopped, and
+    // must not hold up whoever asked.
+    std::thread([answer, root, key] {
+        showThreadNameToSystem("Volume Probe");
+        const bool readOnly = isReadOnlyFileSystem(root);
+        {
+            const std::lock_guard<std::mutex> guard(answer->lock);
+            answer->readOnly = readOnly;
+            answer->done = true;
+        }
+        answer->answered.notify_all();
+        const std::lock_guard<std::mutex> guard(unansweredLock);
+        unansweredRoots.erase(key);
+    }).detach();
+
+    std::unique_lock<std::mutex> wait(answer->lock);
+    if (! answer->answered.wait_for(wait, std::chrono::milliseconds(timeoutMs), [&answer] { return answer->done; }))
+    {
+        juce::Logger::writeToLog("The volume at " + root.getFullPathName() + " is not responding");
+        return VolumeProbe::notResponding;
+    }
+    return answer->readOnly ? VolumeProbe::readOnly : VolumeProbe::readWrite;
+}
+
+LinuxMountedVolumes::LinuxMountedVolumes(juce::String path, int timeoutMs)
+    : mountInfoPath(std::move(path)), probeTimeoutMs(timeoutMs)
+{
+}
 
 juce::String LinuxMountedVolumes::unescapeMountField(const juce::String& field)
 {
@@ -107,7 +166,10 @@ std::vector<MountedVolume> LinuxMountedVolumes::getVolumes()
         if (! isRemovableMount(entry))
             continue;
         const juce::File root(entry.mountPoint);
-        volumes.push_back({ entry.mountPoint, root, isReadOnlyFileSystem(root) || entry.readOnlyOption });
+        const auto probe = probeVolume(root, probeTimeoutMs);
+        MountedVolume volume { entry.mountPoint, root, probe == VolumeProbe::readOnly || entry.readOnlyOption };
+        volume.notResponding = probe == VolumeProbe::notResponding;
+        volumes.push_back(volume);
     }
     return volumes;
 }

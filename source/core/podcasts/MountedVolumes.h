@@ -12,6 +12,9 @@ struct MountedVolume
     juce::String name;
     juce::File root;
     bool readOnly = false;
+    // Its file system did not answer in time (a hung FUSE driver or network
+    // share): it is listed as not responding and not scanned.
+    bool notResponding = false;
 };
 
 // Where discovery gets its volumes from; tests and the command-line tool
@@ -30,7 +33,9 @@ public:
 class LinuxMountedVolumes : public MountedVolumeSource
 {
 public:
-    explicit LinuxMountedVolumes(juce::String mountInfoPath = "/proc/self/mountinfo");
+    static constexpr int kProbeTimeoutMs = 2000;
+
+    explicit LinuxMountedVolumes(juce::String mountInfoPath = "/proc/self/mountinfo", int probeTimeoutMs = kProbeTimeoutMs);
     std::vector<MountedVolume> getVolumes() override;
 
     struct MountEntry
@@ -46,6 +51,7 @@ public:
 
 private:
     juce::String mountInfoPath;
+    int probeTimeoutMs;
 };
 
 // Fixed roots (a card copied to a folder, a test's folders).
@@ -61,6 +67,17 @@ private:
 
 // statvfs's read-only flag for the file system holding path; false when the query fails.
 bool isReadOnlyFileSystem(const juce::File& path);
+
+// Asks the file system at root for its flags on a thread of its own and
+// waits at most timeoutMs: a hung driver blocks that thread, never the
+// caller. While such a question is unanswered the root is not asked again.
+enum class VolumeProbe
+{
+    readWrite,
+    readOnly,
+    notResponding
+};
+VolumeProbe probeVolume(const juce::File& root, int timeoutMs);
 
 // Calls back on the message thread when the set of mounts changes. The
 // kernel flags /proc/self/mounts with POLLPRI on every mount and unmount, so a

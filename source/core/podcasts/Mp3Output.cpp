@@ -71,6 +71,25 @@ juce::String chapterElementId(size_t index)
 {
     return "chp" + juce::String(static_cast<int>(index));
 }
+
+// A CTOC frame: its id, whether it is the top table, ordered entries (at most 255).
+void putTocFrame(std::vector<unsigned char>& frames, const juce::String& id, bool topLevel, const juce::StringArray& children)
+{
+    constexpr unsigned char kTopLevel = 0x02;
+    constexpr unsigned char kOrdered = 0x01;
+    jassert(static_cast<size_t>(children.size()) <= kMaxTocEntries);
+    std::vector<unsigned char> toc;
+    putText(toc, id.toRawUTF8());
+    toc.push_back(0);
+    toc.push_back(static_cast<unsigned char>((topLevel ? kTopLevel : 0) | kOrdered));
+    toc.push_back(static_cast<unsigned char>(children.size()));
+    for (const auto& child : children)
+    {
+        putText(toc, child.toRawUTF8());
+        toc.push_back(0);
+    }
+    putFrame(frames, "CTOC", toc);
+}
 } // namespace
 
 Mp3Output::~Mp3Output()
@@ -205,18 +224,30 @@ std::vector<unsigned char> Mp3Output::makeTag(const Parameters& parameters)
     if (chapters.empty())
         return finishTag(frames);
 
-    std::vector<unsigned char> toc;
-    putText(toc, "toc");
-    toc.push_back(0);
-    toc.push_back(0x03); // top level, ordered
-    const size_t entries = std::min(chapters.size(), kMaxTocEntries);
-    toc.push_back(static_cast<unsigned char>(entries));
-    for (size_t i = 0; i < entries; ++i)
+    // One table lists up to 255 entries: beyond that the top table lists
+    // tables of 255 chapters each, so every chapter is listed.
+    juce::StringArray chapterIds;
+    for (size_t i = 0; i < chapters.size(); ++i)
+        chapterIds.add(chapterElementId(i));
+    if (chapters.size() <= kMaxTocEntries)
     {
-        putText(toc, chapterElementId(i).toRawUTF8());
-        toc.push_back(0);
+        putTocFrame(frames, "toc", true, chapterIds);
     }
-    putFrame(frames, "CTOC", toc);
+    else
+    {
+        juce::StringArray tableIds;
+        for (int first = 0; first < chapterIds.size() && static_cast<size_t>(tableIds.size()) < kMaxTocEntries;
+             first += static_cast<int>(kMaxTocEntries))
+            tableIds.add("toc" + juce::String(tableIds.size() + 1));
+        putTocFrame(frames, "toc", true, tableIds);
+        for (int t = 0; t < tableIds.size(); ++t)
+        {
+            const int first = t * static_cast<int>(kMaxTocEntries);
+            juce::StringArray part;
+            part.addArray(chapterIds, first, static_cast<int>(kMaxTocEntries));
+            putTocFrame(frames, tableIds[t], false, part);
+        }
+    }
 
     for (size_t i = 0; i < chapters.size(); ++i)
     {

@@ -64,7 +64,8 @@ public:
     static std::vector<Chapter> chaptersFromMarkers(const std::vector<std::uint64_t>& markerFrames,
                                                     std::uint64_t totalFrames, std::uint32_t sampleRate);
     // The ID3v2.4 tag of parameters: its text frames, then a CTOC table of
-    // contents and one CHAP frame per chapter.
+    // contents (beyond 255 chapters, a top table of tables of 255) and one
+    // CHAP frame per chapter.
     static std::vector<unsigned char> makeTag(const Parameters& parameters);
 
     // Tests shrink LAME's output buffer so that it refuses a block (0 restores it).

@@ -123,6 +123,13 @@ juce::String baseNameFromChosenFile(const juce::File& chosen);
 juce::Array<juce::File> plannedOutputFiles(const juce::File& folder, const RecordingInfo& recording,
                                            const juce::String& baseName, const ExportSettings& settings);
 
+// Where a normalised export keeps its unnormalised mix while it runs: a
+// folder of the user's cache, on the disk and the user's own.
+juce::File mixCopyFolder();
+// Removes the mix copies of runs that ended without removing them (killed,
+// crashed, the power gone); copies of running exports stay. Called at start.
+void removeStaleMixCopies();
+
 // EBU R 128 figures of output 0 (the stereo mix) over all files of the recording.
 bool measureLoudness(const RecordingInfo& recording, const std::vector<ExportTrack>& outputs,
                      LoudnessResult& result, const ExportControl& control);

@@ -52,7 +52,7 @@ bool RecordingsCatalogue::listRecordingFiles(const std::vector<MountedVolume>& f
     bool any = false;
     for (const auto& volume : found)
     {
-        if (volume.name == kSystemDriveName)
+        if (volume.name == kSystemDriveName || volume.notResponding)
             continue;
         const auto folder = findPodcastFolder(volume.root);
         if (folder == juce::File())
@@ -152,6 +152,9 @@ RecordingsCatalogue::CardScan RecordingsCatalogue::readCards(MountedVolumeSource
 {
     CardScan scan;
     const auto found = sortedVolumes(source);
+    for (const auto& volume : found)
+        if (volume.notResponding)
+            scan.notResponding.add(volume.root);
     listRecordingFiles(found, scan.paths);
     scan.identities = identitiesOf(scan.paths);
     if (readRecordingsToo)
@@ -166,8 +169,17 @@ void RecordingsCatalogue::refresh()
     adoptScan(readCards(*volumes, true));
 }
 
+bool RecordingsCatalogue::setNotResponding(const juce::Array<juce::File>& roots)
+{
+    if (roots == notResponding)
+        return false;
+    notResponding = roots;
+    return true;
+}
+
 void RecordingsCatalogue::adoptScan(CardScan scan)
 {
+    setNotResponding(scan.notResponding);
     scannedPaths = std::move(scan.paths);
     scannedIdentities = std::move(scan.identities);
     if (scannedIdentities.size() != static_cast<size_t>(scannedPaths.size()))

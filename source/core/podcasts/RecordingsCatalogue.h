@@ -30,6 +30,7 @@ public:
         juce::StringArray paths;               // as scanRecordingFiles lists them
         std::vector<FileIdentity> identities;  // one per path
         std::vector<RecordingInfo> recordings; // joined over their parts; empty unless read
+        juce::Array<juce::File> notResponding;  // roots of volumes that did not answer in time
     };
     // Lists the cards and, when readRecordings, reads and joins the recordings.
     // Touches neither this object nor the user data, so a page can run it on a
@@ -63,6 +64,9 @@ public:
     DeleteResult deleteRecording(const RecordingInfo& recording);
 
     std::vector<RecordingInfo>& getRecordings() { return recordings; }
+    // The roots of the volumes that did not answer at the last scan; true when that changed.
+    bool setNotResponding(const juce::Array<juce::File>& roots);
+    const juce::Array<juce::File>& getNotResponding() const { return notResponding; }
     const juce::StringArray& getScannedPaths() const { return scannedPaths; }
     const std::vector<FileIdentity>& getScannedIdentities() const { return scannedIdentities; }
     bool isListCurrent() const { return listIsCurrent; }
@@ -88,5 +92,6 @@ private:
     std::vector<MountedVolume> lastVolumes; // of the last scan, for the read-only flags
     juce::StringArray scannedPaths;
     std::vector<FileIdentity> scannedIdentities; // one per scanned path
+    juce::Array<juce::File> notResponding;
     bool listIsCurrent = false;
 };

@@ -5,7 +5,8 @@
 #include "podcasts/ExportOptions.h"
 #include "podcasts/ExportOutputs.h"
 #include "podcasts/ExportWriters.h"
-#include "podcasts/FileIdentity.h"
+#include "platform/PlatformFiles.h"
+#include "platform/PlatformVolumes.h"
 #include "podcasts/MixTap.h"
 #include "storage/FileNames.h"
 #include "storage/FileReplacement.h"
@@ -27,18 +28,14 @@ ExportControl passControl(const ExportControl& control, float from, float to)
     return pass;
 }
 
-bool sameDevice(const juce::File& a, const juce::File& b)
+// The unnormalised mix stays on the local disk, in the user's cache: never
+// on the card being read, never in a temporary folder held in memory. Private
+// to this user all the same.
+juce::File localMixCopy(const juce::String& baseName)
 {
-    return FileIdentity::of(a.getFullPathName()).isOnSameDeviceAs(FileIdentity::of(b.getFullPathName()));
-}
-
-// The unnormalised mix stays on the local disk: beside the outputs, or in the
-// system temp folder (shared with other users, hence private to this one)
-// when the outputs go to the card being read.
-juce::File localMixCopy(const juce::File& folder, const RecordingInfo& recording, const juce::String& baseName)
-{
-    const bool outputOnCard = sameDevice(folder, juce::File(recording.files[0]).getParentDirectory());
-    const auto place = outputOnCard ? juce::File::getSpecialLocation(juce::File::tempDirectory) : folder;
+    const auto place = PodcastExport::mixCopyFolder();
+    if (! place.createDirectory().wasOk())
+        return {};
     return FileReplacement::createTemporary(place, FileNames::sanitise(baseName) + " - mix", true);
 }
 
@@ -81,15 +78,38 @@ struct ScopedFileRemoval
             file.deleteFile();
     }
 };
+constexpr std::uint64_t kMixCopyHeaderBytes = 4096;      // RF64 header and chunks, generously
+constexpr std::int64_t kSpareBytes = 64 * 1024 * 1024;   // left free for everything else on that disk
 } // namespace
+
+std::uint64_t mixCopyBytes(const RecordingInfo& recording, const std::vector<ExportTrack>& tracks,
+                           const ExportSettings& settings)
+{
+    std::uint64_t channels = 0;
+    for (auto t : mixPassTracks(tracks, settings))
+        channels += static_cast<std::uint64_t>(tracks[t].channels);
+    return channels * kBytesPerSample * recording.totalFrames + kMixCopyHeaderBytes;
+}
+
+bool mixCopyFits(const RecordingInfo& recording, const std::vector<ExportTrack>& tracks, const ExportSettings& settings)
+{
+    // The folder may not exist yet: its nearest existing parent is on the same disk.
+    auto folder = PodcastExport::mixCopyFolder();
+    while (! folder.isDirectory() && folder.getParentDirectory() != folder)
+        folder = folder.getParentDirectory();
+    const auto free = PlatformVolumes::freeBytes(folder);
+    if (free < 0)
+        return true;
+    return static_cast<std::uint64_t>(free) >= mixCopyBytes(recording, tracks, settings) + kSpareBytes;
+}
 
 bool exportInOneCardPass(ExportOutputs& outputs, const RecordingInfo& recording, const juce::String& baseName,
                          const std::vector<ExportTrack>& tracks, const ExportSettings& settings,
                          LoudnessResult& loudness, const ExportControl& control)
 {
-    const ScopedFileRemoval copy { localMixCopy(outputs.folder, recording, baseName) };
+    const ScopedFileRemoval copy { localMixCopy(baseName) };
     if (copy.file == juce::File())
-        return outputs.fail("cannot create the mix copy beside " + outputs.folder.getFullPathName());
+        return outputs.fail("cannot create the mix copy in " + PodcastExport::mixCopyFolder().getFullPathName());
     TransferFileCleanUp::getInstance()->add(copy.file);
 
     const auto kept = mixPassTracks(tracks, settings);
@@ -125,3 +145,16 @@ bool exportInOneCardPass(ExportOutputs& outputs, const RecordingInfo& recording,
     return writeOutputs(outputs, mix, baseName, mixTracks, settings, loudness, mixControl, allTracks(mixTracks), nullptr);
 }
 } // namespace ExportStages
+
+namespace PodcastExport
+{
+juce::File mixCopyFolder()
+{
+    return PlatformFiles::userCacheFolder().getChildFile("Tarvik").getChildFile("MORAVOX");
+}
+
+void removeStaleMixCopies()
+{
+    FileReplacement::removeStaleTemporaries(mixCopyFolder());
+}
+} // namespace PodcastExport

@@ -29,6 +29,8 @@ public:
         hiddenFile
     };
 
+    // A target that is a link to a file stands for that file: the link stays
+    // and the file it leads to is replaced, keeping its permissions.
     explicit FileReplacement(const juce::File& target, Placement placement = Placement::hiddenFolder);
     // Removes the temporary file unless it has replaced the target.
     ~FileReplacement();
@@ -59,16 +61,32 @@ public:
     // of hint as fits, so it never passes kMaxNameBytes. A private file is
     // readable by this user alone.
     static juce::File createTemporary(const juce::File& folder, const juce::String& hint, bool privateFile = false);
+    // The same under a name no clean-up removes: where a file being replaced
+    // steps aside holds the user's only copy until the replacement is done.
+    static juce::File createBackup(const juce::File& folder, const juce::String& hint);
+
+    // The writer's tag in the name of a temporary file createTemporary made;
+    // empty for any other name.
+    static juce::String temporaryFileOwner(const juce::String& fileName);
+    // Removes from folder the temporary files createTemporary made in runs
+    // that have ended (killed, crashed, the power gone) and says how many.
+    // Nothing else is touched: not a file of a run still going, not a file
+    // merely named alike, not a link.
+    static int removeStaleTemporaries(const juce::File& folder);
 
     // The longest file name, in UTF-8 bytes, that file systems take.
     static constexpr int kMaxNameBytes = 255;
     static bool nameFits(const juce::String& fileName);
 
 private:
+    static juce::File createUniqueFile(const juce::File& folder, const juce::String& hint, bool privateFile,
+                                       const char* extension);
+
     const juce::File target;
     juce::File folder, file; // folder is invalid for a hidden file
     bool ready = false;
     bool committed = false;
+    int keptMode = -1; // the replaced file's permission bits; -1 for a new file
 
     JUCE_DECLARE_NON_COPYABLE(FileReplacement)
 };

@@ -118,7 +118,7 @@ bool OutputFile::close()
             if (! writeAt(patch.at, patch.bytes.data(), patch.bytes.size()))
                 break;
     patches.clear();
-    if (! failed() && fsync(descriptor) != 0)
+    if (syncOnClose && ! failed() && fsync(descriptor) != 0)
         fail(errno, 0);
     if (::close(descriptor) != 0 && ! failed())
         fail(errno, 0);

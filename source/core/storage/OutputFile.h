@@ -29,6 +29,9 @@ public:
     // Writes what waits, syncs (which reports write errors the system kept
     // back), closes, and checks that the file holds every byte written.
     bool close();
+    // A scratch file, removed once the export has read it back, is not synced:
+    // a sync there only makes a stop wait for the disk.
+    void setSyncOnClose(bool sync) { syncOnClose = sync; }
     // Closes without writing what waits or syncing: for a file that is about
     // to be removed, whose waiting would only delay a cancel.
     void abandon();
@@ -64,6 +67,7 @@ private:
     std::int64_t end = 0; // the furthest byte written, so the file's length when closed
     std::vector<Patch> patches; // writes behind the buffer, in order
     juce::String failure;
+    bool syncOnClose = true;
 
     JUCE_DECLARE_NON_COPYABLE(OutputFile)
 };

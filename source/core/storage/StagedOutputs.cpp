@@ -46,7 +46,7 @@ bool StagedOutputs::commit()
         {
             // The earlier file steps aside rather than goes, so a failure
             // further on can put it back.
-            step.backup = FileReplacement::createTemporary(target.getParentDirectory(), target.getFileName());
+            step.backup = FileReplacement::createBackup(target.getParentDirectory(), target.getFileName());
             if (step.backup == juce::File() || ! renameEntry(target, step.backup))
             {
                 const auto reason = OutputFile::describeError(errno, target, 0);

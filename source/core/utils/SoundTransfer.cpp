@@ -50,7 +50,7 @@ int downloadSound(ConsoleProtocol& console, int pad, const juce::File& target, c
         status({});
     juce::uint32 size = 0;
     if (! console.readPadSoundSize(pad, size) || size == 0)
-        return 0;
+        return downloadFailed;
 
     const bool received = console.fetchSound(pad, target, [&progress](int percent) {
         if (progress)
@@ -59,16 +59,15 @@ int downloadSound(ConsoleProtocol& console, int pad, const juce::File& target, c
     if (progress)
         progress(0.0);
     if (! received)
-        return 0;
+        return downloadFailed;
 
     int channels = 0, flag = 0;
     if (! console.readPadSoundInfo(pad, channels, flag) || flag == 0)
-        return 1;
+        return downloadDone;
 
     if (status)
         status(TRANS("Finalising Audio"));
-    normaliseInPlace(target, progress);
-    return 1;
+    return normaliseInPlace(target, progress) ? downloadDone : downloadNotNormalised;
 }
 
 namespace

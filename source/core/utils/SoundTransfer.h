@@ -41,9 +41,18 @@ juce::String tagFor(const juce::String& path);
 int uploadSound(ConsoleProtocol& console, const juce::String& sourcePath, int pad, SoundboardState* model,
                 const ProgressCallback& progress);
 
+// Download outcomes.
+enum DownloadResult
+{
+    downloadFailed = 0,
+    downloadDone = 1,
+    // Received and kept as it came, but the normalisation the console asked
+    // for could not be written: the user is told, it is not a success.
+    downloadNotNormalised = 2
+};
+
 // Receives one pad's sound into target as a 16-bit 48 kHz WAV file, then
-// normalises it when the console flags the sound for it. Returns non-zero
-// when the sound was received.
+// normalises it when the console flags the sound for it.
 int downloadSound(ConsoleProtocol& console, int pad, const juce::File& target, const ProgressCallback& progress,
                   const StatusCallback& status);
 

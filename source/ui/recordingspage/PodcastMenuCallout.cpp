@@ -171,7 +171,7 @@ void PodcastMenuCallout::handleAsyncUpdate()
             PodcastExportLauncher::exportPodcast(target, safeList->getDialogs(),
                                                  [safeList, target](const PodcastExportLauncher::Outcome& outcome) {
                                                      if (safeList != nullptr && outcome.succeeded && outcome.loudness.measured)
-                                                         safeList->setLoudness(target.files, outcome.loudness);
+                                                         safeList->setLoudness(target, outcome.loudness);
                                                  });
         });
         dismiss();

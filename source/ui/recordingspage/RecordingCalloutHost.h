@@ -21,7 +21,7 @@ public:
     virtual void setRecordingName(const RecordingInfo& which, const juce::String& name) = 0;
     virtual juce::uint32 setRecordingColour(const RecordingInfo& which, juce::uint32 colour, bool toggle) = 0;
     virtual RecordingInfo* findRecording(const RecordingInfo& recording) = 0;
-    virtual void setLoudness(const juce::StringArray& files,
+    virtual void setLoudness(const RecordingInfo& recording,
                              const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary) = 0;
     virtual void menuClosed(PodcastMenuCallout* menu) = 0;
 

@@ -4,6 +4,7 @@
 #include "appearance/Palette.h"
 #include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
+#include "podcasts/PodcastExport.h"
 #include "recordingspage/PodcastMenuCallout.h"
 #include "settings/Settings.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
@@ -42,6 +43,15 @@ public:
 };
 
 CurrentSettingsStore currentSettings;
+
+// A recording's key for its loudness summary: its first file's identity, so
+// another card's recording under the same path has its own.
+juce::String loudnessKey(const RecordingInfo& recording)
+{
+    if (! recording.identityPerFile.empty() && recording.identityPerFile.front().found)
+        return recording.identityPerFile.front().toKey();
+    return recording.files.isEmpty() ? juce::String() : "path:" + recording.files[0];
+}
 } // namespace
 
 //==============================================================================
@@ -184,6 +194,9 @@ RecordingsList::RecordingsList(std::shared_ptr<MountedVolumeSource> volumes, Rec
     watcher = std::make_unique<MountedVolumeWatcher>([this] { mountedVolumeListChanged(); });
     setVisible(false);
     lookAndFeelChanged();
+    // The page is built as the window opens: mix copies a killed run left
+    // behind in the cache go before anyone exports again.
+    PodcastExport::removeStaleMixCopies();
 }
 
 RecordingsList::~RecordingsList()
@@ -250,8 +263,15 @@ void RecordingsList::mountedVolumeListChanged()
 void RecordingsList::handleAsyncUpdate()
 {
     Scanner::Result result;
-    if (! scanner->takeResult(result) || ! result.read)
+    if (! scanner->takeResult(result))
         return;
+    if (! result.read)
+    {
+        // A card that stops or starts answering may change no path.
+        if (catalogue.setNotResponding(result.scan.notResponding))
+            sendChangeMessage();
+        return;
+    }
     RecordingsCatalogue::reportPathChanges(catalogue.getScannedPaths(), result.scan.paths,
                                            catalogue.getScannedIdentities(), result.scan.identities);
     catalogue.adoptScan(std::move(result.scan));
@@ -341,22 +361,21 @@ bool RecordingsList::isMenuOpenFor(const RecordingInfo& recording) const
     return menu != nullptr && menu->getRecording().isSameRecordingAs(recording);
 }
 
-void RecordingsList::setLoudness(const juce::StringArray& files,
+void RecordingsList::setLoudness(const RecordingInfo& recording,
                                  const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary)
 {
-    if (files.isEmpty())
+    const auto key = loudnessKey(recording);
+    if (key.isEmpty())
         return;
-    loudnessByFirstFile[files[0]] = summary;
+    loudnessByIdentity[key] = summary;
     updateContent();
     repaint();
 }
 
-const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* RecordingsList::findLoudness(const juce::StringArray& files) const
+const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* RecordingsList::findLoudness(const RecordingInfo& recording) const
 {
-    if (files.isEmpty())
-        return nullptr;
-    const auto found = loudnessByFirstFile.find(files[0]);
-    return found != loudnessByFirstFile.end() ? &found->second : nullptr;
+    const auto found = loudnessByIdentity.find(loudnessKey(recording));
+    return found != loudnessByIdentity.end() ? &found->second : nullptr;
 }
 
 juce::String RecordingsList::describeLoudnessShort(const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& s)
@@ -506,7 +525,7 @@ void RecordingsList::RowComponent::setRecording(const RecordingInfo& newRecordin
     dateLabel.setText(recording.displayDate, juce::dontSendNotification);
     colour = recording.colour;
     infoLabel.setText(makeInfoText(recording), juce::dontSendNotification);
-    if (const auto* loudness = owner.findLoudness(recording.files); loudness != nullptr && loudness->measured)
+    if (const auto* loudness = owner.findLoudness(recording); loudness != nullptr && loudness->measured)
     {
         loudnessLabel.setText(describeLoudnessShort(*loudness), juce::dontSendNotification);
         setTooltip(describeLoudness(*loudness));

@@ -67,9 +67,11 @@ public:
     // The listed recording with the same files, by identity; null when gone.
     RecordingInfo* findRecording(const RecordingInfo& recording) override;
 
-    // What the last normalised export of a recording did to its mix.
-    void setLoudness(const juce::StringArray& files, const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary) override;
-    const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* findLoudness(const juce::StringArray& files) const;
+    // What the last normalised export of a recording did to its mix, kept by
+    // the identity of its first file: another card's recording of the same
+    // name has its own.
+    void setLoudness(const RecordingInfo& recording, const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary) override;
+    const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* findLoudness(const RecordingInfo& recording) const;
 
     RecordingsCatalogue& getCatalogue() { return catalogue; }
     std::vector<RecordingInfo>& getRecordings() { return catalogue.getRecordings(); }
@@ -104,7 +106,7 @@ private:
     RecordingsDialogs* dialogs;
     std::unique_ptr<Scanner> scanner;
     std::unique_ptr<MountedVolumeWatcher> watcher;
-    std::map<juce::String, AudioUtils::DeinterleavePodcastThread::LoudnessSummary> loudnessByFirstFile;
+    std::map<juce::String, AudioUtils::DeinterleavePodcastThread::LoudnessSummary> loudnessByIdentity;
     juce::Component::SafePointer<juce::Component> openMenu;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RecordingsList)

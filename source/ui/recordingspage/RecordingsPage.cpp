@@ -2,6 +2,7 @@
 
 #include "appearance/Palette.h"
 #include "devicemanager/DeviceManager.h"
+#include "localisation/Localisation.h"
 
 #include <BinaryData.h>
 
@@ -9,6 +10,10 @@ namespace
 {
 constexpr int kSwitchOffsetX = 50, kSwitchY = 1, kSwitchWidth = 38, kSwitchHeight = 22;
 constexpr int kLabelWidth = 200, kLabelHeight = 24;
+// The not-responding notice, between the switch and the list: its text lines
+// up with the rows' and is about their size (the look and feel sizes a
+// label's font by its height).
+constexpr int kNoticeX = 18, kNoticeHeight = 20;
 
 ConsoleProtocol* consoleProtocol()
 {
@@ -37,6 +42,12 @@ RecordingsPage::RecordingsPage(std::shared_ptr<MountedVolumeSource> volumes, std
     transferModeLabel.setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     addAndMakeVisible(transferModeLabel);
 
+    notRespondingLabel.setComponentID("NotRespondingLabel");
+    notRespondingLabel.setJustificationType(juce::Justification::centredLeft);
+    notRespondingLabel.setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    notRespondingLabel.setMinimumHorizontalScale(1.0f);
+    addChildComponent(notRespondingLabel);
+
     addChildComponent(list);
     list.addChangeListener(this);
     PodcastComms::getInstance()->addListener(this);
@@ -64,6 +75,26 @@ void RecordingsPage::lookAndFeelChanged()
     if (emptyPicture != nullptr)
         emptyPicture->replaceColour(juce::Colours::black, Palette::colour(2).withMultipliedAlpha(0.6f));
     transferModeLabel.setColour(juce::Label::textColourId, Palette::colour(2));
+    notRespondingLabel.setColour(juce::Label::textColourId, Palette::colour(2));
+    repaint();
+}
+
+void RecordingsPage::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    // A hung card reader or network share is named, so an empty list is not
+    // taken for an empty card.
+    juce::StringArray names;
+    for (const auto& root : list.getCatalogue().getNotResponding())
+        names.add(root.getFileName().isNotEmpty() ? root.getFileName() : root.getFullPathName());
+    const auto text = names.isEmpty() ? juce::String()
+                                      : fillIn(TRANS("{card} is not responding"), { { "card", names.joinIntoString(", ") } });
+    notRespondingLabel.setText(text, juce::dontSendNotification);
+    notRespondingLabel.setTooltip(text);
+    if (notRespondingLabel.isVisible() != text.isNotEmpty())
+    {
+        notRespondingLabel.setVisible(text.isNotEmpty());
+        resized();
+    }
     repaint();
 }
 
@@ -84,7 +115,9 @@ void RecordingsPage::paint(juce::Graphics& g)
 void RecordingsPage::resized()
 {
     const int w = getWidth(), h = getHeight();
-    list.setBounds(0, kListTop, w, juce::jmax(0, h - kListTop));
+    const int noticeHeight = notRespondingLabel.isVisible() ? kNoticeHeight : 0;
+    notRespondingLabel.setBounds(kNoticeX, kListTop, juce::jmax(0, w - 2 * kNoticeX), noticeHeight);
+    list.setBounds(0, kListTop + noticeHeight, w, juce::jmax(0, h - kListTop - noticeHeight));
     transferModeSwitch.setBounds(w / 2 + kSwitchOffsetX, kSwitchY, kSwitchWidth, kSwitchHeight);
     transferModeLabel.setBounds(transferModeSwitch.getX() - kLabelWidth, transferModeSwitch.getY(), kLabelWidth, kLabelHeight);
 }

@@ -38,17 +38,19 @@ public:
 
     RecordingsList& getList() { return list; }
     juce::ToggleButton& getTransferModeSwitch() { return transferModeSwitch; }
+    const juce::Label& getNotRespondingLabel() const { return notRespondingLabel; }
     // Where the empty-card picture is drawn.
     juce::Rectangle<float> getEmptyPictureArea() const;
 
 private:
-    void changeListenerCallback(juce::ChangeBroadcaster*) override { repaint(); }
+    void changeListenerCallback(juce::ChangeBroadcaster*) override;
     void updateSwitch();
 
     std::unique_ptr<RecordingsDialogs> dialogs;
     RecordingsList list;
     juce::ToggleButton transferModeSwitch;
     juce::Label transferModeLabel;
+    juce::Label notRespondingLabel; // names the cards whose file system does not answer
     std::unique_ptr<juce::Drawable> emptyPicture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RecordingsPage)

@@ -1,5 +1,9 @@
 #include "ExportTestSupport.h"
 
+#include "storage/FileReplacement.h"
+
+#include <cstdlib>
+
 using namespace ExportTest;
 
 namespace
@@ -48,6 +52,19 @@ TEST(ExportCli, ListsAndExportsWithThePlatformPreset)
                         printed), 0);
     EXPECT_TRUE(out.getChildFile("Multi - Sounds.mp3").existsAsFile());
     EXPECT_TRUE(out.getChildFile("Multi.chapters.json").existsAsFile()) << "the engine's chapters file, from the tool too";
+
+    // Exporting again under the same names replaces nothing without --force.
+    const auto earlier = out.getChildFile("Ep.wav");
+    ASSERT_TRUE(earlier.replaceWithText("the user's own file"));
+    const juce::StringArray again { "export", root.getFullPathName(), "2", out.getFullPathName(), "Ep", "--platform", "Spotify" };
+    juce::String refused;
+    EXPECT_EQ(run(exportTool(again), &refused), 1);
+    EXPECT_TRUE(refused.contains("Ep.wav") && refused.contains("--force")) << refused;
+    EXPECT_EQ(earlier.loadFileAsString(), "the user's own file");
+    auto forced = again;
+    forced.add("--force");
+    ASSERT_EQ(runStdOut(exportTool(forced), printed), 0);
+    EXPECT_GT(earlier.getSize(), 1000) << "replaced with --force";
 
     juce::String errors;
     EXPECT_EQ(run(exportTool({ "export", root.getFullPathName(), "7", out.getFullPathName(), "X" }), &errors), 1);
@@ -114,4 +131,63 @@ TEST(ExportCli, BothToolsAnswerAsLinuxToolsDo)
     juce::String errors;
     EXPECT_EQ(run(exportTool({ "export", root.getFullPathName(), "No Such Show", out.getFullPathName(), "X" }), &errors), 1);
     EXPECT_TRUE(errors.contains("no recording No Such Show")) << errors;
+}
+
+// A run killed in the middle (SIGKILL: nothing of its own runs) leaves its
+// staged outputs and its mix copy. The next export into that folder removes
+// them, and nothing of the user's that merely looks like them.
+TEST(ExportCli, WhatAKilledExportLeftGoesWithTheNextExportIntoTheFolder)
+{
+    const auto fixtureTool = tool("card-fixture", "card-fixture");
+    const auto exporter = tool("moravox-export", "moravox-export");
+    if (! fixtureTool.existsAsFile() || ! exporter.existsAsFile())
+        GTEST_SKIP() << "build the card-fixture and moravox-export targets first";
+
+    forgetUserData();
+    const auto root = TestSupport::makeTempFolder("cli-killed");
+    ASSERT_EQ(run({ fixtureTool.getFullPathName(), "standard", root.getFullPathName(), "--seconds", "20" }), 0);
+    const auto out = root.getChildFile("out");
+    ASSERT_TRUE(out.createDirectory());
+    const auto lookalike = out.getChildFile(".Ep - Stereo Mix.wav.0123456789abcdef.partial");
+    ASSERT_TRUE(lookalike.replaceWithText("the user's"));
+    const auto cache = root.getChildFile("cache");
+    const juce::String previous = getenv("XDG_CACHE_HOME") != nullptr ? getenv("XDG_CACHE_HOME") : "";
+    setenv("XDG_CACHE_HOME", cache.getFullPathName().toRawUTF8(), 1);
+    const auto copies = PodcastExport::mixCopyFolder();
+
+    const auto ours = [](const juce::File& folder) {
+        juce::Array<juce::File> found;
+        for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*.partial"))
+            if (FileReplacement::temporaryFileOwner(file.getFileName()).isNotEmpty())
+                found.add(file);
+        return found;
+    };
+    juce::ChildProcess killed;
+    ASSERT_TRUE(killed.start(exportTool({ "export", root.getFullPathName(), "0", out.getFullPathName(), "Ep", "--platform",
+                                          "Spotify" }),
+                             0));
+    const bool caught = TestSupport::pumpUntil([&] { return ! ours(out).isEmpty() || ! killed.isRunning(); }, 20000);
+    killed.kill();
+    killed.waitForProcessToFinish(5000);
+    ASSERT_TRUE(caught);
+    const auto left = ours(out);
+    const auto leftCopies = ours(copies);
+    ASSERT_FALSE(left.isEmpty()) << "the export was killed while it wrote";
+    ASSERT_FALSE(leftCopies.isEmpty()) << "its mix copy was in the cache";
+
+    const auto recordings = discover(root);
+    ASSERT_EQ(recordings.size(), 4u);
+    ExportResult result;
+    const bool exported = PodcastExport::exportRecording(out, recordings[2], "Other", wavSettings(), {}, result);
+    if (previous.isEmpty())
+        unsetenv("XDG_CACHE_HOME");
+    else
+        setenv("XDG_CACHE_HOME", previous.toRawUTF8(), 1);
+    ASSERT_TRUE(exported) << result.message;
+    for (const auto& file : left)
+        EXPECT_FALSE(file.exists()) << file.getFileName() << " is left from the killed run";
+    for (const auto& file : leftCopies)
+        EXPECT_FALSE(file.exists()) << file.getFileName() << " is left in the cache";
+    EXPECT_EQ(lookalike.loadFileAsString(), "the user's");
+    EXPECT_TRUE(out.getChildFile("Other.wav").existsAsFile());
 }

@@ -80,7 +80,8 @@ inline double ffmpegLoudness(const juce::File& file)
 // Frames per channel that ffmpeg decodes from a file (MP3 gapless information applied).
 inline std::int64_t ffmpegDecodedFrames(const juce::File& file, int channels)
 {
-    const auto raw = file.getSiblingFile(file.getFileNameWithoutExtension() + ".decoded.raw");
+    // Decoded elsewhere: beside the file may be a disk the export has just filled.
+    const auto raw = juce::File::createTempFile(".decoded.raw");
     run({ "ffmpeg", "-v", "error", "-y", "-i", file.getFullPathName(), "-f", "s16le", raw.getFullPathName() });
     const auto frames = raw.getSize() / (2 * channels);
     raw.deleteFile();

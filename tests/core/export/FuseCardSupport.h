@@ -28,8 +28,9 @@ public:
     {
         point.createDirectory();
         juce::StringArray command { "fusefat" };
-        command.add(readOnly ? "-o" : "-o");
-        command.add(readOnly ? "ro" : "rw+");
+        // Named after its image, as a FUSE driver for a card names the card's device.
+        command.add("-o");
+        command.add(juce::String(readOnly ? "ro" : "rw+") + ",subtype=fusefat,fsname=" + image.getFullPathName());
         command.add(image.getFullPathName());
         command.add(point.getFullPathName());
         mounted = run(command) == 0 && TestSupport::pumpUntil([this] { return isMounted(); }, 5000);
@@ -38,8 +39,10 @@ public:
 
     void unmount()
     {
+        // A card mounted again in the same place must not find this one still there.
         if (mounted)
-            run({ "fusermount3", "-u", point.getFullPathName() });
+            TestSupport::pumpUntil([this] { return run({ "fusermount3", "-u", point.getFullPathName() }) == 0 || ! isMounted(); },
+                                   5000);
         mounted = false;
     }
 

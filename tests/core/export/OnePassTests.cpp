@@ -3,6 +3,7 @@
 
 #include "ExportTestSupport.h"
 
+#include "podcasts/Mp3Output.h"
 #include "storage/TransferFileCleanUp.h"
 
 #include <algorithm>
@@ -205,34 +206,42 @@ TEST(OnePassExport, AnMp3ExportEncodesTheLastOutputBesideTheMixAfterTheCardPass)
     }
 }
 
-// Writing to the card being read, the local mix copy goes to the shared temp
-// folder: a link planted there under a foreseeable name must not be followed.
-TEST(OnePassExport, TheLocalCopyInTheTempFolderIsCreatedAfreshUnderANameNobodyCanPlant)
+// The local mix copy goes to the user's cache folder: a link planted there
+// under a foreseeable name must not be followed.
+TEST(OnePassExport, TheLocalCopyInTheCacheFolderIsCreatedAfreshUnderANameNobodyCanPlant)
 {
-    const auto root = TestSupport::makeTempFolder("one-pass-temp");
+    const auto root = TestSupport::makeTempFolder("one-pass-cache");
     const Source source { "stereo", 2, false, -20.0, CardFixture::Signal::sine, 48000, 48000, {}, false };
     const auto recording = writeSource(root, source);
-    const auto temp = root.getChildFile("temp");
-    ASSERT_TRUE(temp.createDirectory());
+    const auto cache = root.getChildFile("cache");
+    const auto copies = cache.getChildFile("Tarvik/MORAVOX");
+    ASSERT_TRUE(copies.createDirectory());
     const auto victim = root.getChildFile("victim");
     for (const auto* planted : { ".Ep - mix.partial", ".Ep - mix(2).partial" })
-        ASSERT_EQ(symlink(victim.getFullPathName().toRawUTF8(), temp.getChildFile(planted).getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ(symlink(victim.getFullPathName().toRawUTF8(), copies.getChildFile(planted).getFullPathName().toRawUTF8()), 0);
 
-    const juce::String previous = getenv("TMPDIR") != nullptr ? getenv("TMPDIR") : "";
-    setenv("TMPDIR", temp.getFullPathName().toRawUTF8(), 1);
+    const juce::String previous = getenv("XDG_CACHE_HOME") != nullptr ? getenv("XDG_CACHE_HOME") : "";
+    setenv("XDG_CACHE_HOME", cache.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ(PodcastExport::mixCopyFolder(), copies);
     const auto out = root.getChildFile("out");
     out.createDirectory();
+    auto* cleanUp = TransferFileCleanUp::getInstance();
+    cleanUp->clear();
     ExportResult result;
     const bool exported = PodcastExport::exportRecording(out, recording, "Ep", normalised(1, -14), {}, result);
     if (previous.isEmpty())
-        unsetenv("TMPDIR");
+        unsetenv("XDG_CACHE_HOME");
     else
-        setenv("TMPDIR", previous.toRawUTF8(), 1);
+        setenv("XDG_CACHE_HOME", previous.toRawUTF8(), 1);
 
     EXPECT_TRUE(exported) << result.message;
+    bool copyInCache = false;
+    for (const auto& file : cleanUp->getFiles())
+        copyInCache = copyInCache || file.getParentDirectory() == copies;
+    EXPECT_TRUE(copyInCache) << "the mix copy was kept in the cache folder";
     EXPECT_FALSE(victim.exists()) << "the mix was written through a planted link";
-    const std::filesystem::path tempPath(temp.getFullPathName().toStdString());
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tempPath), {}), 2) << "only the planted links are left";
+    const std::filesystem::path copiesPath(copies.getFullPathName().toStdString());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copiesPath), {}), 2) << "only the planted links are left";
     EXPECT_EQ(filesIn(out).size(), 1);
 }
 
@@ -335,4 +344,41 @@ TEST(OnePassExport, Id3TagsAndChaptersFromTheStartReadBackInFfprobeAndMutagen)
     runStdOut({ "ffprobe", "-v", "error", "-show_chapters", "-show_entries", "format_tags=title,encoder", "-of",
                 "default=nw=1", out.getChildFile("Plain.mp3").getFullPathName() }, text);
     EXPECT_EQ(text.trim(), "TAG:title=" + plainRecording.name + "\nTAG:encoder=" + encoder);
+}
+
+// One table of contents lists at most 255 entries: a recording with more
+// markers gets tables of tables, and a reader walking them finds every
+// chapter in order. 255 exactly still fits one table.
+TEST(OnePassExport, MoreThan255ChaptersAreAllListedThroughNestedTablesOfContents)
+{
+    const juce::String mutagenPython = juce::File("/usr/bin/python3").existsAsFile() ? "/usr/bin/python3" : "python3";
+    if (run({ mutagenPython, "-c", "import mutagen" }) != 0)
+        GTEST_SKIP() << "python3-mutagen is needed (scripts/install-deps.sh installs it)";
+    const auto tagReader = juce::File(MORAVOX_SOURCE_DIR).getChildFile("tests/core/export/read_mp3_tags.py");
+    const auto folder = TestSupport::makeTempFolder("nested-toc");
+    for (const std::uint32_t count : { 255u, 256u, 600u })
+    {
+        SCOPED_TRACE(juce::String(static_cast<int>(count)) + " chapters");
+        Mp3Output::Parameters parameters;
+        parameters.title = "Long show";
+        for (std::uint32_t i = 0; i < count; ++i)
+            parameters.chapters.push_back({ i * 1000, (i + 1) * 1000, "Marker " + juce::String(static_cast<int>(i)) });
+        const auto tag = Mp3Output::makeTag(parameters);
+        const auto file = folder.getChildFile(juce::String(static_cast<int>(count)) + ".id3");
+        ASSERT_TRUE(file.replaceWithData(tag.data(), tag.size()));
+
+        juce::String text;
+        ASSERT_EQ(runStdOut({ mutagenPython, tagReader.getFullPathName(), file.getFullPathName() }, text), 0) << text;
+        juce::StringArray chapters;
+        for (const auto& line : juce::StringArray::fromLines(text.trim()))
+            if (line.startsWith("chapter\t"))
+                chapters.add(line);
+        ASSERT_EQ(chapters.size(), static_cast<int>(count));
+        for (std::uint32_t i = 0; i < count; i += 97)
+            EXPECT_EQ(chapters[static_cast<int>(i)], "chapter\t" + juce::String(static_cast<int>(i * 1000)) + "\t"
+                                                         + juce::String(static_cast<int>((i + 1) * 1000)) + "\tMarker "
+                                                         + juce::String(static_cast<int>(i)));
+        EXPECT_EQ(chapters[chapters.size() - 1].fromLastOccurrenceOf("\t", false, false),
+                  "Marker " + juce::String(static_cast<int>(count - 1)));
+    }
 }

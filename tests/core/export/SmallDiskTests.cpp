@@ -289,3 +289,35 @@ TEST(SmallDisk, TheCommandLineSaysTheDiskIsFull)
     EXPECT_TRUE(output.contains("the disk is full")) << output;
     EXPECT_TRUE(everyFile(disk.root()).isEmpty());
 }
+
+// Reading the card once keeps a local copy of the mix in the user's cache.
+// A cache on a disk without room for it makes the export read the card
+// twice instead of failing when the copy fills the disk.
+TEST(SmallDisk, ACacheWithoutRoomForTheMixCopyMakesTheExportReadTheCardTwice)
+{
+    const auto reason = fuseUnavailableReason();
+    if (reason.isNotEmpty())
+        GTEST_SKIP() << "small-disk tests skipped: " << reason;
+    const auto work = TestSupport::makeTempFolder("small-cache");
+    SmallDisk cache(work);
+    if (! cache.mounted())
+        GTEST_SKIP() << "small-disk tests skipped: fusefat could not mount here";
+
+    const auto recording = writeRecording(work.getChildFile("card"), 14, kFrames, 3);
+    const auto out = work.getChildFile("out");
+    ASSERT_TRUE(out.createDirectory());
+    const juce::String previous = getenv("XDG_CACHE_HOME") != nullptr ? getenv("XDG_CACHE_HOME") : "";
+    setenv("XDG_CACHE_HOME", cache.root().getFullPathName().toRawUTF8(), 1);
+    ExportResult result;
+    const bool exported = PodcastExport::exportRecording(out, recording, "Ep", makeSettings(2, -16, false, 0), {}, result);
+    if (previous.isEmpty())
+        unsetenv("XDG_CACHE_HOME");
+    else
+        setenv("XDG_CACHE_HOME", previous.toRawUTF8(), 1);
+
+    ASSERT_TRUE(exported) << result.message;
+    EXPECT_GE(result.cardBytesRead, 2 * static_cast<std::uint64_t>(recording.dataBytes)) << "the card was read twice";
+    expectWholeOutputs(out, recording, "Ep", makeSettings(2, -16, false, 0));
+    for (const auto& file : cache.root().findChildFiles(juce::File::findFiles, true, "*"))
+        ADD_FAILURE() << "left in the cache: " << file.getFullPathName();
+}

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <sys/stat.h>
+
 namespace
 {
 juce::StringArray namesIn(const juce::File& folder)
@@ -81,4 +85,72 @@ TEST(FileReplacement, TheTargetIsReplacedOnlyWhenEverythingReachedTheDisk)
     EXPECT_EQ(replacement.getFile().getFileName(), "Intro.wav");
     EXPECT_NE(replacement.getFile(), folder.getChildFile("Intro.wav"));
     EXPECT_TRUE(replacement.getFile().isAChildOf(folder));
+}
+
+// Replacing keeps what the user set up around the file: a link stays a link
+// (the file it leads to gets the new content) and the file keeps its
+// permissions. A link to nothing is replaced itself, never followed.
+TEST(FileReplacement, ALinkStaysALinkAndTheFileKeepsItsPermissions)
+{
+    const auto folder = TestSupport::makeTempFolder("replacement-link");
+    const auto real = folder.getChildFile("store/show.mvxshow");
+    ASSERT_TRUE(real.getParentDirectory().createDirectory());
+    ASSERT_TRUE(real.replaceWithText("old"));
+    ASSERT_EQ(chmod(real.getFullPathName().toRawUTF8(), 0640), 0);
+    const auto link = folder.getChildFile("show.mvxshow");
+    ASSERT_TRUE(real.createSymbolicLink(link, true));
+
+    ASSERT_TRUE(FileReplacement::replaceWithText(link, "new"));
+    EXPECT_TRUE(link.isSymbolicLink());
+    EXPECT_EQ(link.getLinkedTarget(), real);
+    EXPECT_EQ(real.loadFileAsString(), "new");
+    struct stat info {};
+    ASSERT_EQ(stat(real.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    // Staged like an export's files: the same.
+    ASSERT_EQ(chmod(real.getFullPathName().toRawUTF8(), 0604), 0);
+    {
+        FileReplacement staged(link, FileReplacement::Placement::hiddenFile);
+        ASSERT_TRUE(staged.write([](juce::OutputStream& out) { return out.writeText("staged", false, false, nullptr); }));
+        ASSERT_TRUE(staged.commit());
+    }
+    EXPECT_TRUE(link.isSymbolicLink());
+    EXPECT_EQ(real.loadFileAsString(), "staged");
+    ASSERT_EQ(stat(real.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+
+    const auto dangling = folder.getChildFile("gone.mvxshow");
+    const auto nowhere = folder.getChildFile("nowhere/file");
+    ASSERT_TRUE(nowhere.createSymbolicLink(dangling, true));
+    ASSERT_TRUE(FileReplacement::replaceWithText(dangling, "here"));
+    EXPECT_FALSE(dangling.isSymbolicLink());
+    EXPECT_EQ(dangling.loadFileAsString(), "here");
+    EXPECT_FALSE(nowhere.exists());
+}
+
+// The longest names file systems take are saved again: the temporary
+// folder's and file's names are cut to fit, the target keeps its own.
+TEST(FileReplacement, TargetsWithNamesUpTo255BytesAreReplaced)
+{
+    const auto folder = TestSupport::makeTempFolder("replacement-long");
+    for (int bytes : { 238, 239, 247, 255 })
+        for (const auto* character : { "a", "\xc3\xa9" })
+        {
+            const auto width = static_cast<int>(std::strlen(character));
+            auto name = juce::String::repeatedString(juce::String::fromUTF8(character), (bytes - 4) / width);
+            name += juce::String::repeatedString("b", bytes - 4 - static_cast<int>(name.getNumBytesAsUTF8())) + ".wav";
+            SCOPED_TRACE(juce::String(bytes) + " bytes of " + character);
+            ASSERT_EQ(static_cast<int>(name.getNumBytesAsUTF8()), bytes);
+            const auto target = folder.getChildFile(name);
+            // JUCE's own replaceWithText cannot write these names.
+            ASSERT_TRUE(target.create() && target.appendText("first"));
+            EXPECT_TRUE(FileReplacement::replaceWithText(target, "again"));
+            EXPECT_EQ(target.loadFileAsString(), "again");
+            FileReplacement staged(target, FileReplacement::Placement::hiddenFile);
+            EXPECT_TRUE(staged.isReady());
+            EXPECT_LE(staged.getFile().getFileName().getNumBytesAsUTF8(), 255u);
+            target.deleteFile();
+        }
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0) << "nothing left beside";
 }

@@ -299,6 +299,33 @@ TEST_F(SoundTransferTest, FlaggedSoundIsNormalisedAndASilentOneKeptAsItCame)
     EXPECT_EQ(bytes.getSize(), 44u + 6000u) << "the received file stays unchanged";
 }
 
+// The disk fills between the received sound and its normalised copy: the
+// user hears of it, and keeps the sound as it came.
+TEST_F(SoundTransferTest, ANormalisationThatCannotBeWrittenIsReportedAndTheSoundKeptAsReceived)
+{
+    auto pad = console->getPad(22);
+    pad.channels = 1;
+    pad.frames = 3000;
+    pad.flag = 1;
+    pad.samples.assign(6000, 0);
+    pad.samples[101] = 0x10;
+    console->setPad(22, pad);
+    refreshModel();
+
+    const auto target = folder.getChildFile("kept.wav");
+    ASSERT_TRUE(target.create());
+    {
+        // Room for the received file, not for the normalised one with its longer header.
+        TestSupport::ScopedFullDisk full(44 + 6000 + 8);
+        ASSERT_TRUE(commands().downloadPadSound(22, target));
+    }
+    EXPECT_EQ(behaviour.getMessages(), juce::StringArray("The sound was saved as received: its level could not be normalised."));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(target.loadFileAsData(bytes));
+    ASSERT_EQ(bytes.getSize(), 44u + 6000u);
+    EXPECT_EQ(std::memcmp(static_cast<const char*>(bytes.getData()) + 44, pad.samples.data(), pad.samples.size()), 0);
+}
+
 TEST_F(SoundTransferTest, FailedDownloadsSayErrorDownloadingSound)
 {
     // A size without a channel count: the console cannot say what the bytes are.

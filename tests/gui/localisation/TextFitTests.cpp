@@ -448,7 +448,7 @@ TEST_F(TextFit, PodcastMenuAndExportPanelInEveryLanguage)
             loudness.loudnessRange = 6.1;
             loudness.gain = 6.4;
             loudness.limited = true;
-            list.setLoudness(list.getRecordings()[0].files, loudness);
+            list.setLoudness(list.getRecordings()[0], loudness);
             TestSupport::pumpFor(80);
             checker.checkTree(page, "podcasts list");
             shoot(window, tag + "-podcast-list");

@@ -119,7 +119,7 @@ TEST_P(RecordingsScreenshots, EmptyListMenuExportAndLoudness)
     loudness.loudnessRange = 6.1;
     loudness.gain = 6.4;
     loudness.limited = true;
-    list.setLoudness(list.getRecordings()[1].files, loudness);
+    list.setLoudness(list.getRecordings()[1], loudness);
     shoot("loudness");
 
     auto* menu = openMenu(list, 1);
@@ -162,6 +162,34 @@ TEST_P(RecordingsScreenshots, EmptyListMenuExportAndLoudness)
                                          [&](const PodcastExportLauncher::Outcome&) { finished = true; });
     ASSERT_TRUE(TestSupport::pumpUntil([&] { return finished; }, 60000));
     EXPECT_TRUE(shot);
+}
+
+// A card whose file system hangs is named above the list, which still shows
+// the cards that answer.
+TEST_P(RecordingsScreenshots, ACardThatDoesNotRespondIsNamed)
+{
+    struct HungCardBeside : MountedVolumeSource
+    {
+        juce::File card;
+        std::vector<MountedVolume> getVolumes() override
+        {
+            MountedVolume hung { "/media/user/NO NAME", juce::File("/media/user/NO NAME"), false };
+            hung.notResponding = true;
+            return { hung, { card.getFullPathName(), card, false } };
+        }
+    };
+    auto volumes = std::make_shared<HungCardBeside>();
+    volumes->card = card;
+    page->setVolumeSource(volumes);
+    writeToCard(card, "S0001A.WAV", recordingOn(1, 9, 48000, 2));
+    page->startRescanning();
+    auto& list = page->getList();
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return list.getRecordings().size() == 1 && ! list.isScanPending(); }, 3000));
+    const auto& notice = page->getNotRespondingLabel();
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return notice.isVisible(); }, 2000));
+    EXPECT_EQ(notice.getText(), "NO NAME is not responding");
+    EXPECT_GE(list.getY(), notice.getBottom()) << "the notice sits above the list, not over it";
+    shoot("not-responding");
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, RecordingsScreenshots,

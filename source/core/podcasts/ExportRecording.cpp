@@ -4,6 +4,7 @@
 
 #include "podcasts/PodcastExport.h"
 
+#include "podcasts/CardUse.h"
 #include "podcasts/ExportLoudness.h"
 #include "podcasts/ExportOptions.h"
 #include "podcasts/ExportOutputs.h"
@@ -17,6 +18,8 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
                      const ExportSettings& settings, const ExportControl& control, ExportResult& result)
 {
     using namespace ExportStages;
+    // Background readers of the card stop for as long as this runs.
+    const CardUse::ExportScope cardInUse;
     result = ExportResult();
     result.cutShort = recording.cutShort;
     const auto tracks = trackLayout(recording.channels);

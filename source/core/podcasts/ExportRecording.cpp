@@ -76,7 +76,10 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
     if (settings.format != ExportOptions::formatMp3)
         juce::Logger::writeToLog("exit thread");
     if (ok && loudness.outputMeter != nullptr)
+    {
         loudness.outputLoudness = loudness.outputMeter->integratedLoudness();
+        loudness.shortTermAfter = loudness.outputMeter->shortTermLoudness();
+    }
     loudness.outputMeter.reset();
     loudness.limiter.reset();
 

@@ -30,7 +30,7 @@ RecordingOverview expectedOverview(const RecordingInfo& recording, int columns)
                     squares += v * v;
                 }
             lane.peak[static_cast<size_t>(c)] = static_cast<float>(peak);
-            lane.rms[static_cast<size_t>(c)] = static_cast<float>(std::sqrt(squares / double((to - from) * lane.channels)));
+            lane.rms[static_cast<size_t>(c)] = static_cast<float>(std::sqrt(squares / (double(to - from) * lane.channels)));
         }
     expected.columnsDone = expected.columns;
     return expected;

@@ -69,7 +69,7 @@ public:
 
     // What the last normalised export of a recording did to its mix.
     void setLoudness(const juce::StringArray& files, const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary) override;
-    const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* findLoudness(const juce::StringArray& files) const;
+    const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* findLoudness(const juce::StringArray& files) const override;
 
     RecordingsCatalogue& getCatalogue() { return catalogue; }
     std::vector<RecordingInfo>& getRecordings() { return catalogue.getRecordings(); }

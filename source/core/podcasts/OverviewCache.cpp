@@ -4,22 +4,33 @@
 #include "storage/FileReplacement.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace
 {
 constexpr int kMagic = 0x5756564f; // "OVVW"
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 constexpr int kMaxLanes = 32;
+constexpr int kMaxFiles = 64;
 constexpr const char* kExtension = ".overview";
 
-// The one place that spells an identity out, so a change to what an identity
-// holds changes only this.
-juce::String identityText(const FileIdentity& identity)
+// An identity is kept as its value and compared by its own ==, so whatever
+// it comes to hold, a file is found again exactly when the identity says it
+// is the same. One kept by another build (another size) is simply not found.
+static_assert(std::is_trivially_copyable_v<FileIdentity>, "identities are kept by value");
+
+void writeIdentity(juce::OutputStream& out, const FileIdentity& identity)
 {
-    if (! identity.found)
-        return "missing";
-    return juce::String(static_cast<juce::int64>(identity.device)) + ":" + juce::String(static_cast<juce::int64>(identity.inode))
-         + ":" + juce::String(identity.size) + ":" + juce::String(identity.modifiedNs);
+    out.writeInt(static_cast<int>(sizeof(FileIdentity)));
+    out.write(&identity, sizeof(FileIdentity));
+}
+
+bool readIdentity(juce::InputStream& in, FileIdentity& identity)
+{
+    if (in.readInt() != static_cast<int>(sizeof(FileIdentity)))
+        return false;
+    return in.read(&identity, static_cast<int>(sizeof(FileIdentity))) == static_cast<int>(sizeof(FileIdentity));
 }
 
 void writeFloats(juce::OutputStream& out, const std::vector<float>& values)
@@ -39,14 +50,6 @@ OverviewCache::OverviewCache(const juce::File& cacheFolder, std::int64_t limit) 
 {
 }
 
-juce::String OverviewCache::identityKey(const RecordingInfo& recording, int columns)
-{
-    juce::String key = juce::String(columns);
-    for (const auto& path : recording.files)
-        key << "|" << path << "=" << identityText(FileIdentity::of(path));
-    return key;
-}
-
 juce::File OverviewCache::entryFile(const RecordingInfo& recording) const
 {
     // Named by the paths, so a recording changed on the card replaces its entry.
@@ -58,10 +61,17 @@ bool OverviewCache::find(const RecordingInfo& recording, int columns, RecordingO
 {
     const auto file = entryFile(recording);
     juce::FileInputStream in(file);
-    if (! in.openedOk() || in.readInt() != kMagic || in.readInt() != kVersion)
+    if (! in.openedOk() || in.readInt() != kMagic || in.readInt() != kVersion || in.readInt() != columns)
         return false;
-    if (in.readString() != identityKey(recording, columns))
+    const int files = in.readInt();
+    if (files != recording.files.size() || files > kMaxFiles)
         return false;
+    for (const auto& path : recording.files)
+    {
+        FileIdentity stored;
+        if (in.readString() != path || ! readIdentity(in, stored) || ! stored.found || stored != FileIdentity::of(path))
+            return false;
+    }
 
     RecordingOverview read = RecordingOverview::emptyFor(recording, columns);
     const auto frames = static_cast<std::uint32_t>(in.readInt());
@@ -88,7 +98,15 @@ bool OverviewCache::store(const RecordingInfo& recording, const RecordingOvervie
     juce::MemoryOutputStream out;
     out.writeInt(kMagic);
     out.writeInt(kVersion);
-    out.writeString(identityKey(recording, overview.columns));
+    out.writeInt(overview.columns);
+    out.writeInt(recording.files.size());
+    for (int f = 0; f < recording.files.size(); ++f)
+    {
+        out.writeString(recording.files[f]);
+        // As the files were listed: the store was refused above if they are not so now.
+        writeIdentity(out, static_cast<size_t>(f) < recording.identityPerFile.size() ? recording.identityPerFile[static_cast<size_t>(f)]
+                                                                                   : FileIdentity::of(recording.files[f]));
+    }
     out.writeInt(static_cast<int>(overview.totalFrames));
     out.writeInt(overview.columns);
     out.writeInt(static_cast<int>(overview.lanes.size()));

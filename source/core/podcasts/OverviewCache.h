@@ -19,9 +19,6 @@ public:
 
     const juce::File& getFolder() const { return folder; }
 
-    // The text that names the recording's files as they are now.
-    static juce::String identityKey(const RecordingInfo& recording, int columns);
-
 private:
     juce::File entryFile(const RecordingInfo& recording) const;
     void dropOldest();

@@ -69,25 +69,18 @@ void LoudnessGraph::paint(juce::Graphics& g)
     g.setColour(dark ? juce::Colour(0xff161616) : juce::Colour(0xfff7f7f7));
     g.fillRect(plot);
 
-    g.setFont(getFont(9.5f, 0));
-    const auto horizontal = [&](float db, juce::Colour colour, const juce::String& label, bool dashed) {
+    const float dashes[] = { 4.0f, 3.0f };
+    const auto horizontal = [&](float db, juce::Colour colour, bool dashed) {
         const float y = yOf(db);
         g.setColour(colour);
         if (dashed)
-        {
-            const float dashes[] = { 4.0f, 3.0f };
             g.drawDashedLine(juce::Line<float>(0.0f, y, static_cast<float>(getWidth()), y), dashes, 2, 1.0f);
-        }
         else
             g.drawHorizontalLine(juce::roundToInt(y), 0.0f, static_cast<float>(getWidth()));
-        g.drawText(label, getWidth() - 150, juce::roundToInt(y) + 1, 146, 11, juce::Justification::centredRight, false);
     };
     if (target < 0.0)
-        horizontal(static_cast<float>(target), juce::Colour(kTargetColour),
-                   fillIn(TRANS("Target {value} LUFS"), { { "value", formatDecimal(target, 0) } }), true);
-    horizontal(static_cast<float>(PodcastExport::kLimiterThresholdDb), juce::Colour(kCeilingColour),
-               fillIn(TRANS("True-peak ceiling {value} dBTP"), { { "value", formatDecimal(PodcastExport::kLimiterThresholdDb, 0) } }),
-               false);
+        horizontal(static_cast<float>(target), juce::Colour(kTargetColour), true);
+    horizontal(static_cast<float>(PodcastExport::kLimiterThresholdDb), juce::Colour(kCeilingColour), false);
 
     const auto beforeColour = Palette::colour(2);
     g.setColour(beforeColour);
@@ -95,15 +88,27 @@ void LoudnessGraph::paint(juce::Graphics& g)
     g.setColour(juce::Colour(kAfterColour));
     g.strokePath(line(after), juce::PathStrokeType(1.6f));
 
-    // The legend above the plot.
+    // The legend above the plot names every line; on the plot the lines would hide the names.
+    const auto font = getFont(9.5f, 0);
+    g.setFont(font);
     auto legend = getLocalBounds().withHeight(kLegendHeight);
-    const auto key = [&](juce::Colour colour, const juce::String& text) {
-        auto item = legend.removeFromLeft(juce::jmin(legend.getWidth(), 90));
+    const auto key = [&](juce::Colour colour, const juce::String& text, bool dashed) {
+        auto item = legend.removeFromLeft(juce::jmin(legend.getWidth(), font.getStringWidth(text) + 24));
+        const auto swatch = item.removeFromLeft(12).toFloat();
         g.setColour(colour);
-        g.fillRect(item.removeFromLeft(10).withSizeKeepingCentre(10, 2));
+        if (dashed)
+            g.drawDashedLine(juce::Line<float>(swatch.getX(), swatch.getCentreY(), swatch.getRight(), swatch.getCentreY()),
+                             dashes, 2, 1.0f);
+        else
+            g.fillRect(swatch.withSizeKeepingCentre(swatch.getWidth(), 2.0f));
         g.setColour(Palette::colour(2));
-        g.drawText(text, item.withTrimmedLeft(4), juce::Justification::centredLeft, true);
+        g.drawText(text, item.withTrimmedLeft(3), juce::Justification::centredLeft, true);
     };
-    key(beforeColour, TRANS("Before"));
-    key(juce::Colour(kAfterColour), TRANS("After"));
+    key(beforeColour, TRANS("Before"), false);
+    key(juce::Colour(kAfterColour), TRANS("After"), false);
+    if (target < 0.0)
+        key(juce::Colour(kTargetColour), fillIn(TRANS("Target {value} LUFS"), { { "value", formatDecimal(target, 0) } }), true);
+    key(juce::Colour(kCeilingColour),
+        fillIn(TRANS("True-peak ceiling {value} dBTP"), { { "value", formatDecimal(PodcastExport::kLimiterThresholdDb, 0) } }),
+        false);
 }

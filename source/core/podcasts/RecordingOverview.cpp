@@ -2,8 +2,10 @@
 
 #include "podcasts/PodcastExport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -101,27 +103,68 @@ void OverviewComputation::finishColumn()
     ++overview.columnsDone;
 }
 
+namespace
+{
+// Largest magnitude and sum of squares per channel over a run of frames. The
+// channel count is fixed at compile time for the console's two layouts, so
+// the loop over a frame is unrolled: this loop is the overview's whole cost
+// beside the read. Squares of a run fit a 64-bit integer (2^46 each, runs of
+// at most 2^14 frames).
+template <size_t Channels>
+void measureRun(const std::uint8_t* data, int frames, std::int32_t* peak, std::int64_t* squares)
+{
+    std::int32_t highest[Channels] = {}, lowest[Channels] = {};
+    std::int64_t sums[Channels] = {};
+    for (int i = 0; i < frames; ++i, data += 3 * Channels)
+        for (size_t ch = 0; ch < Channels; ++ch)
+        {
+            // A word from the sample's first byte: its top byte belongs to the next sample.
+            std::uint32_t word;
+            std::memcpy(&word, data + 3 * ch, sizeof(word));
+            const auto s = static_cast<std::int32_t>(word << 8) >> 8;
+            highest[ch] = std::max(highest[ch], s);
+            lowest[ch] = std::min(lowest[ch], s);
+            sums[ch] += static_cast<std::int64_t>(s) * s;
+        }
+    for (size_t ch = 0; ch < Channels; ++ch)
+    {
+        peak[ch] = std::max(highest[ch], -lowest[ch]);
+        squares[ch] = sums[ch];
+    }
+}
+static_assert(SourceBlockReader::kSlackBytes >= 1, "the last sample of a block is loaded as a word");
+
+void measureRun(int channels, const std::uint8_t* data, int frames, std::int32_t* peak, std::int64_t* squares)
+{
+    if (channels == 14)
+        return measureRun<14>(data, frames, peak, squares);
+    if (channels == 2)
+        return measureRun<2>(data, frames, peak, squares);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        peak[ch] = 0;
+        squares[ch] = 0;
+    }
+    for (int i = 0; i < frames; ++i, data += 3 * channels)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const std::int32_t s = sample24(data + 3 * ch);
+            peak[ch] = std::max(peak[ch], std::abs(s));
+            squares[ch] += static_cast<std::int64_t>(s) * s;
+        }
+}
+} // namespace
+
 void OverviewComputation::addFrames(const std::uint8_t* data, int frames)
 {
     const int channels = recording.channels;
-    // Squares of a run of frames fit a 64-bit integer (2^46 each, runs of at most 2^14).
-    std::int64_t squares[32] = {};
-    std::int32_t peak[32] = {};
-    for (int i = 0; i < frames; ++i)
+    std::int64_t squares[32];
+    std::int32_t peak[32];
+    measureRun(channels, data, frames, peak, squares);
+    for (size_t ch = 0; ch < static_cast<size_t>(channels); ++ch)
     {
-        const std::uint8_t* frame = data + 3 * channels * i;
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const std::int32_t s = sample24(frame + 3 * ch);
-            const std::int32_t magnitude = std::abs(s);
-            peak[ch] = magnitude > peak[ch] ? magnitude : peak[ch];
-            squares[ch] += static_cast<std::int64_t>(s) * s;
-        }
-    }
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        channelPeak[static_cast<size_t>(ch)] = juce::jmax(channelPeak[static_cast<size_t>(ch)], peak[ch]);
-        channelSquares[static_cast<size_t>(ch)] += static_cast<double>(squares[ch]);
+        channelPeak[ch] = juce::jmax(channelPeak[ch], peak[ch]);
+        channelSquares[ch] += static_cast<double>(squares[ch]);
     }
 }
 

@@ -45,7 +45,8 @@ struct RecordingOverview
 class OverviewComputation
 {
 public:
-    static constexpr int kBlockFrames = 16384;
+    // Small enough that a block read is still in the cache when it is measured.
+    static constexpr int kBlockFrames = 4096;
 
     struct Control
     {

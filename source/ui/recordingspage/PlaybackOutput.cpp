@@ -51,6 +51,31 @@ public:
         manager.addAudioCallback(&player);
     }
 
+    juce::StringArray getDeviceNames() const override
+    {
+        auto* type = manager.getCurrentDeviceTypeObject();
+        return type != nullptr ? type->getDeviceNames(false) : juce::StringArray();
+    }
+
+    juce::String getDeviceName() const override
+    {
+        auto* device = manager.getCurrentAudioDevice();
+        return device != nullptr ? device->getName() : juce::String();
+    }
+
+    bool setDeviceName(const juce::String& name) override
+    {
+        auto setup = manager.getAudioDeviceSetup();
+        const auto before = setup;
+        setup.outputDeviceName = name;
+        const auto error = manager.setAudioDeviceSetup(setup, true);
+        if (error.isEmpty() && manager.getCurrentAudioDevice() != nullptr)
+            return true;
+        juce::Logger::writeToLog("Cannot play on " + name + ": " + error);
+        manager.setAudioDeviceSetup(before, true);
+        return false;
+    }
+
 private:
     juce::AudioDeviceManager manager;
     juce::AudioSourcePlayer player;

@@ -19,6 +19,12 @@ public:
     // Plays source from now on (prepared by the output); null plays nothing.
     virtual void setSource(juce::AudioSource* source) = 0;
 
+    // The outputs there are to choose from, the one in use, and a change of it
+    // (false when it cannot be opened; the one before stays).
+    virtual juce::StringArray getDeviceNames() const { return {}; }
+    virtual juce::String getDeviceName() const { return {}; }
+    virtual bool setDeviceName(const juce::String&) { return false; }
+
     // The output every player uses: the default device unless a test put in its own.
     static std::unique_ptr<PlaybackOutput> create();
     using Factory = std::function<std::unique_ptr<PlaybackOutput>()>;

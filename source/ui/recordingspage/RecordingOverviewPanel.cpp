@@ -72,6 +72,22 @@ RecordingOverviewPanel::RecordingOverviewPanel(const RecordingInfo& listed) : re
     heardChoice.onChange = [this] { playback->setOutput(heardChoice.getSelectedId() - 1); };
     heardChoice.setVisible(view.getOverview().lanes.size() > 1);
 
+    deviceChoice.setComponentID("deviceChoice");
+    deviceChoice.setTooltip(TRANS("The audio output the recording is played on"));
+    const auto devices = playback->getDeviceNames();
+    deviceChoice.addItemList(devices, 1);
+    deviceChoice.setSelectedItemIndex(devices.indexOf(playback->getDeviceName()), juce::dontSendNotification);
+    deviceChoice.onChange = [this] {
+        const bool wasPlaying = playback->isPlaying();
+        if (! playback->setDeviceName(deviceChoice.getText()))
+            deviceChoice.setSelectedItemIndex(playback->getDeviceNames().indexOf(playback->getDeviceName()),
+                                              juce::dontSendNotification);
+        if (wasPlaying && ! playback->isPlaying())
+            playback->play();
+        updateTransport();
+    };
+    deviceChoice.setVisible(playback->canPlay() && devices.size() > 1);
+
     timeLabel.setJustificationType(juce::Justification::centredRight);
     timeLabel.setInterceptsMouseClicks(false, false);
     timeLabel.setFont(getFont(12.0f, 0));
@@ -80,6 +96,7 @@ RecordingOverviewPanel::RecordingOverviewPanel(const RecordingInfo& listed) : re
                                                                         &timeLabel })
         addAndMakeVisible(c);
     addChildComponent(heardChoice);
+    addChildComponent(deviceChoice);
     addChildComponent(loudnessGraph);
     applyColours();
     updateTransport();
@@ -130,8 +147,14 @@ void RecordingOverviewPanel::resized()
     playButton.setBounds(transport.removeFromLeft(24).reduced(2));
     nextButton.setBounds(transport.removeFromLeft(20).reduced(3));
     transport.removeFromLeft(8);
+    const int choiceWidth = deviceChoice.isVisible() ? 100 : 110;
     if (heardChoice.isVisible())
-        heardChoice.setBounds(transport.removeFromLeft(juce::jmin(110, transport.getWidth() / 2)));
+    {
+        heardChoice.setBounds(transport.removeFromLeft(juce::jmin(choiceWidth, transport.getWidth() / 2)));
+        transport.removeFromLeft(4);
+    }
+    if (deviceChoice.isVisible())
+        deviceChoice.setBounds(transport.removeFromLeft(juce::jmin(choiceWidth, transport.getWidth() / 2)));
     timeLabel.setBounds(transport);
 }
 

@@ -30,6 +30,7 @@ public:
     juce::ShapeButton previousButton { "previous", {}, {}, {} };
     juce::ShapeButton nextButton { "next", {}, {}, {} };
     juce::ComboBox heardChoice;
+    juce::ComboBox deviceChoice; // shown when there is more than one output
     juce::Label timeLabel;
     LoudnessGraph loudnessGraph;
 

@@ -31,6 +31,11 @@ public:
     void setOutput(int index) { player.setOutput(index); }
     int getOutput() const { return player.getOutput(); }
 
+    // The audio outputs to choose from (one or none: no choice to offer).
+    juce::StringArray getDeviceNames() const { return output != nullptr ? output->getDeviceNames() : juce::StringArray(); }
+    juce::String getDeviceName() const { return output != nullptr ? output->getDeviceName() : juce::String(); }
+    bool setDeviceName(const juce::String& name) { return output != nullptr && output->setDeviceName(name); }
+
     // True once the card could not be read any more.
     bool hasFailed() const { return player.hasFailed(); }
 

@@ -14,6 +14,19 @@ namespace
 {
 constexpr std::uint32_t kSeconds = 20;
 
+// A computer with speakers and headphones, played on a timer.
+struct TwoDevices : TimerPlaybackOutput
+{
+    juce::String current = "Speakers";
+    juce::StringArray getDeviceNames() const override { return { "Speakers", "Headphones" }; }
+    juce::String getDeviceName() const override { return current; }
+    bool setDeviceName(const juce::String& name) override
+    {
+        current = name;
+        return true;
+    }
+};
+
 class RecordingOverviewTest : public ::testing::Test
 {
 protected:
@@ -218,6 +231,39 @@ TEST_F(RecordingOverviewTest, WithNoAudioOutputThePlayControlIsDisabledAndSaysWh
     ASSERT_TRUE(overviewDone(*menu)) << "the overview works without a device";
 }
 
+TEST_F(RecordingOverviewTest, WithMoreThanOneAudioOutputTheMenuOffersThemAndOnlyThen)
+{
+    TwoDevices* devices = nullptr;
+    PlaybackOutput::setFactory([&devices] {
+        auto made = std::make_unique<TwoDevices>();
+        devices = made.get();
+        return made;
+    });
+    writeToCard(card, "T0004A.WAV", recordingOn(7, 10, 48000 * 4, 14));
+    auto& list = listed(1);
+    auto* menu = openMenu(list, 0);
+    ASSERT_NE(menu, nullptr);
+    auto& panel = menu->overviewPanel;
+    ASSERT_TRUE(panel.deviceChoice.isVisible());
+    EXPECT_EQ(panel.deviceChoice.getText(), "Speakers");
+    EXPECT_FALSE(panel.deviceChoice.getBounds().intersects(panel.heardChoice.getBounds()));
+    EXPECT_FALSE(panel.deviceChoice.getBounds().intersects(panel.timeLabel.getBounds()));
+
+    pressKey(panel.view, juce::KeyPress(juce::KeyPress::spaceKey));
+    ASSERT_TRUE(panel.getPlayback().isPlaying());
+    panel.deviceChoice.setSelectedItemIndex(1, juce::sendNotificationSync);
+    EXPECT_EQ(devices->current, "Headphones");
+    EXPECT_TRUE(panel.getPlayback().isPlaying()) << "playing goes on on the output chosen";
+
+    // One output: nothing to choose.
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return list.getOpenMenu() == nullptr; }, 2000));
+    PlaybackOutput::setFactory([] { return std::make_unique<TimerPlaybackOutput>(); });
+    menu = openMenu(list, 0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->overviewPanel.deviceChoice.isVisible());
+}
+
 namespace
 {
 struct Look
@@ -232,7 +278,7 @@ protected:
     void SetUp() override
     {
         useFreshSettings("overview-shots");
-        PlaybackOutput::setFactory([] { return std::make_unique<TimerPlaybackOutput>(); });
+        PlaybackOutput::setFactory([] { return std::make_unique<TwoDevices>(); });
         appearance = std::make_unique<AppearanceScope>(GetParam().dark);
         card = TestSupport::makeTempFolder("overview-shots-card");
         page = std::make_unique<RecordingsPage>(std::make_shared<FolderVolumeSource>(juce::Array<juce::File> { card }),

@@ -6,8 +6,10 @@ find_package(JUCE 7.0.5 EXACT CONFIG REQUIRED)
 # targets carry their .cpp files as interface sources, which would compile a
 # module again in every target linking it; we take the sources off them and
 # compile each list here, keeping their flags, include paths and libraries.
+# The audio device layer (ALSA) is the interface's alone: only the window
+# plays a recording, the core renders one offline.
 set(moravox_juce_core_modules juce_core juce_events juce_data_structures juce_audio_basics juce_audio_formats)
-set(moravox_juce_gui_modules juce_graphics juce_gui_basics juce_gui_extra)
+set(moravox_juce_gui_modules juce_graphics juce_gui_basics juce_gui_extra juce_audio_devices)
 
 # Debian's JUCE is the source, with our patches on top: the modules we build
 # are copied into the build tree and every patch in patches/juce is applied
@@ -98,6 +100,7 @@ target_link_libraries(moravox_juce_gui
     PUBLIC
         moravox_juce_core
         juce::juce_gui_extra
+        juce::juce_audio_devices
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 
 set(moravox_juce_targets moravox_juce_core moravox_juce_gui)

@@ -2,7 +2,8 @@
 //
 //   moravox-export list CARD_ROOT [--json]
 //   moravox-export export CARD_ROOT INDEX|NAME OUT_FOLDER BASE_NAME [--platform NAME] [--64bit]
-//                 [--two-pass] [--read-bytes] [--force]
+//                 [--two-pass] [--read-bytes] [--force] [--json]
+//   moravox-export overview CARD_ROOT INDEX|NAME --png FILE [--size WIDTHxHEIGHT]
 //   moravox-export --help | --version
 //
 // list prints one line per recording: index, name, date, channels, seconds,
@@ -13,10 +14,14 @@
 // --read-bytes prints the bytes the export read (rchar of /proc/self/io) and
 // the audio bytes it read from the card. Files already in OUT_FOLDER under
 // the export's names are replaced only with --force, as the window asks first.
+// --json prints what the export did as one object, with the mix's short-term
+// loudness (one value a second) before and after the gain. overview draws the
+// recording's waveform overview, read in one pass, into a PNG file.
 //
 // CARD_ROOT is any folder holding TARVIK/PODCASTS. The settings file is the
 // application's own: names, colours and the stored export preset.
 
+#include "podcasts/OverviewPicture.h"
 #include "podcasts/PodcastExport.h"
 #include "podcasts/RecordingsCatalogue.h"
 #include "settings/Settings.h"
@@ -27,6 +32,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -53,7 +59,8 @@ int fail(const juce::String& message)
 constexpr const char* kUsage =
     "usage: moravox-export list CARD_ROOT [--json]\n"
     "       moravox-export export CARD_ROOT INDEX|NAME OUT_FOLDER BASE_NAME [--platform NAME] [--64bit]\n"
-    "                      [--two-pass] [--read-bytes] [--force]\n"
+    "                      [--two-pass] [--read-bytes] [--force] [--json]\n"
+    "       moravox-export overview CARD_ROOT INDEX|NAME --png FILE [--size WIDTHxHEIGHT]\n"
     "       moravox-export --help | --version\n";
 
 int usage()
@@ -68,11 +75,13 @@ int help()
               << "\n"
                  "  list      the recordings on the card under CARD_ROOT (a folder holding TARVIK/PODCASTS)\n"
                  "  export    one recording, by its index in the list or its name, into OUT_FOLDER\n"
+                 "  overview  one recording's waveform overview as a PNG picture (default 1200x360)\n"
                  "  --platform NAME   a loudness preset (Spotify, iTunes, ...); the stored one otherwise\n"
                  "  --64bit           RF64 files for the tracks\n"
                  "  --two-pass        read the card twice for a normalised export\n"
                  "  --read-bytes      print the bytes the export read\n"
                  "  --force           replace files of the same names already in OUT_FOLDER\n"
+                 "  --json            print what the export did as JSON, with the short-term loudness\n"
                  "\nSee moravox-export(1).\n";
     std::cout.flush();
     return 0;
@@ -190,6 +199,80 @@ int findRecording(const std::vector<RecordingInfo>& recordings, const juce::Stri
     return kNoRecording;
 }
 
+// Minus infinity (silence) has no JSON number: null stands for it.
+juce::var loudnessValue(double value)
+{
+    return std::isfinite(value) ? juce::var(value) : juce::var();
+}
+
+juce::var seriesJson(const std::vector<float>& values)
+{
+    juce::Array<juce::var> list;
+    for (auto v : values)
+        list.add(loudnessValue(v));
+    return list;
+}
+
+int exportJson(const RecordingInfo& recording, const ExportResult& result, const ExportSettings& settings)
+{
+    const auto& loudness = result.loudness;
+    auto* o = new juce::DynamicObject();
+    o->setProperty("name", recording.name);
+    o->setProperty("frames", juce::int64(result.framesExported));
+    o->setProperty("cutShort", result.cutShort);
+    o->setProperty("cardReadBytes", juce::int64(result.cardBytesRead));
+    o->setProperty("measured", loudness.measured);
+    if (loudness.measured)
+    {
+        o->setProperty("target", settings.loudnessTarget);
+        o->setProperty("integrated", loudnessValue(loudness.integratedLoudness));
+        o->setProperty("peak", loudnessValue(loudness.peak));
+        o->setProperty("range", loudness.loudnessRange);
+        o->setProperty("gain", loudness.gain);
+        o->setProperty("limited", loudness.limiterUsed);
+        o->setProperty("output", loudnessValue(loudness.outputLoudness));
+        o->setProperty("shortTermBefore", seriesJson(loudness.shortTermBefore));
+        o->setProperty("shortTermAfter", seriesJson(loudness.shortTermAfter));
+    }
+    std::cout << juce::JSON::toString(juce::var(o)) << std::endl;
+    return 0;
+}
+
+int overviewPicture(const juce::File& root, const juce::StringArray& args)
+{
+    const int pngAt = args.indexOf("--png");
+    if (args.size() < 3 || pngAt < 0 || pngAt + 1 >= args.size())
+        return usage();
+    int width = 1200, height = 360;
+    const int sizeAt = args.indexOf("--size");
+    if (sizeAt >= 0)
+    {
+        if (sizeAt + 1 >= args.size() || ! args[sizeAt + 1].containsChar('x'))
+            return usage();
+        width = args[sizeAt + 1].upToFirstOccurrenceOf("x", false, false).getIntValue();
+        height = args[sizeAt + 1].fromFirstOccurrenceOf("x", false, false).getIntValue();
+    }
+    const auto recordings = findRecordings(root);
+    const auto found = findRecording(recordings, args[2]);
+    if (found == kNoRecording)
+        return fail("no recording " + args[2] + " (" + juce::String(recordings.size()) + " found)");
+    if (found == kSeveralRecordings)
+        return fail("several recordings are named " + args[2] + "; give its index");
+    const auto& recording = recordings[static_cast<size_t>(found)];
+
+    OverviewComputation computation(recording, width);
+    if (computation.run({}) != OverviewComputation::Result::complete)
+        return fail("cannot read " + recording.name);
+    const auto pixels = OverviewPicture::render(computation.getOverview(), width, height);
+    if (pixels.empty())
+        return fail("no picture of " + juce::String(width) + "x" + juce::String(height) + " pixels");
+    const auto png = OverviewPicture::encodePng(pixels, width, height);
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(args[pngAt + 1]);
+    if (! file.replaceWithData(png.getData(), png.getSize()))
+        return fail("cannot write " + file.getFullPathName());
+    return 0;
+}
+
 int exportRecording(const juce::File& root, const juce::StringArray& args)
 {
     if (args.size() < 5 || args[2].isEmpty())
@@ -257,6 +340,8 @@ int exportRecording(const juce::File& root, const juce::StringArray& args)
     }
     if (! ok)
         return fail("export of " + recordings[index].name + " failed: " + result.message);
+    if (args.contains("--json"))
+        return exportJson(recordings[index], result, settings);
 
     const auto& loudness = result.loudness;
     if (result.cutShort)
@@ -291,7 +376,7 @@ int main(int argc, char** argv)
         result = help();
     else if (args.contains("--version"))
         result = version();
-    else if (args.size() < 2 || (args[0] != "list" && args[0] != "export"))
+    else if (args.size() < 2 || (args[0] != "list" && args[0] != "export" && args[0] != "overview"))
     {
         result = usage();
     }
@@ -304,6 +389,8 @@ int main(int argc, char** argv)
             result = listRecordings(root, args);
         else if (args[0] == "export")
             result = exportRecording(root, args);
+        else if (args[0] == "overview")
+            result = overviewPicture(root, args);
     }
     juce::Logger::setCurrentLogger(nullptr);
     juce::DeletedAtShutdown::deleteAll();

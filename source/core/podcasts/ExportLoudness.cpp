@@ -1,6 +1,7 @@
 #include "podcasts/ExportLoudness.h"
 
 #include "podcasts/ExportStages.h"
+#include "podcasts/ShortTermLoudness.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,7 @@ bool measureLoudness(const RecordingInfo& recording, const std::vector<ExportTra
     const std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> owner(meter, [](ebur128_state* s) { ebur128_destroy(&s); });
 
     std::vector<double> frames(static_cast<size_t>(2 * kBlockFrames));
+    ShortTermLoudness series(recording.sampleRate);
     std::uint64_t done = 0;
     for (size_t f = 0; f < static_cast<size_t>(recording.files.size()); ++f)
     {
@@ -95,7 +97,7 @@ bool measureLoudness(const RecordingInfo& recording, const std::vector<ExportTra
             const std::uint8_t* in = source.data();
             for (int i = 0; i < n; ++i, in += source.getFrameBytes())
                 toDoubles(in, 2, frames.data() + 2 * i);
-            if (ebur128_add_frames_double(meter, frames.data(), static_cast<size_t>(n)) != EBUR128_SUCCESS)
+            if (! series.add(meter, frames.data(), static_cast<size_t>(n), 2))
                 return false;
             left -= static_cast<std::uint32_t>(n);
             done += static_cast<std::uint64_t>(n);
@@ -104,6 +106,7 @@ bool measureLoudness(const RecordingInfo& recording, const std::vector<ExportTra
     }
 
     readLoudnessFigures(meter, result);
+    result.shortTermBefore = series.getValues();
     return true;
 }
 } // namespace PodcastExport

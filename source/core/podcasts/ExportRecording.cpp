@@ -4,6 +4,7 @@
 
 #include "podcasts/PodcastExport.h"
 
+#include "podcasts/CardUse.h"
 #include "podcasts/ExportLoudness.h"
 #include "podcasts/ExportOptions.h"
 #include "podcasts/ExportOutputs.h"
@@ -18,6 +19,8 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
                      const ExportSettings& settings, const ExportControl& control, ExportResult& result)
 {
     using namespace ExportStages;
+    // Background readers of the card stop for as long as this runs.
+    const CardUse::ExportScope cardInUse;
     result = ExportResult();
     result.cutShort = recording.cutShort;
     const auto tracks = trackLayout(recording.channels);
@@ -85,7 +88,10 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
     if (settings.format != ExportOptions::formatMp3)
         juce::Logger::writeToLog("exit thread");
     if (ok && loudness.outputMeter != nullptr)
+    {
         loudness.outputLoudness = loudness.outputMeter->integratedLoudness();
+        loudness.shortTermAfter = loudness.outputMeter->shortTermLoudness();
+    }
     loudness.outputMeter.reset();
     loudness.limiter.reset();
 

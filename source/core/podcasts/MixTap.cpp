@@ -29,6 +29,7 @@ bool MixTap::open(const juce::File& copy, const RecordingInfo& source, std::vect
     for (const auto& range : kept)
         keptBytes += range.width;
     meter = openLoudnessMeter(source.sampleRate);
+    series = std::make_unique<ShortTermLoudness>(source.sampleRate);
     if (meter == nullptr || ! copy.create())
         return false;
     writer = std::make_unique<CWaveFile>(copy.getFullPathName(), FourCC::rf64, source.sampleRate,
@@ -85,6 +86,7 @@ bool MixTap::finish(LoudnessResult& result, ExportOutputs& outputs)
     const bool written = outputs.check(*writer, "the mix copy " + writer->GetPath());
     writer.reset();
     readLoudnessFigures(meter, result);
+    result.shortTermBefore = series->getValues();
     return written;
 }
 
@@ -102,7 +104,7 @@ bool MixTap::flush()
 {
     if (staged == 0)
         return true;
-    const bool ok = ebur128_add_frames_double(meter, staging.data(), static_cast<size_t>(staged)) == EBUR128_SUCCESS;
+    const bool ok = series->add(meter, staging.data(), static_cast<size_t>(staged), 2);
     staged = 0;
     return ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "podcasts/PodcastExport.h"
+#include "podcasts/ShortTermLoudness.h"
 
 #include <ebur128.h>
 
@@ -48,6 +49,7 @@ private:
 
     const RecordingInfo* recording = nullptr;
     ebur128_state* meter = nullptr;
+    std::unique_ptr<ShortTermLoudness> series; // fed with the meter
     std::unique_ptr<CWaveFile> writer;
     std::vector<double> staging; // 2 × kBlockFrames
     std::vector<Range> kept;

@@ -1,5 +1,7 @@
 #include "podcasts/OutputLoudnessMeter.h"
 
+#include "podcasts/ShortTermLoudness.h"
+
 #include <ebur128.h>
 
 #include <limits>
@@ -24,11 +26,12 @@ struct OutputLoudnessMeter::Meter
 OutputLoudnessMeter::OutputLoudnessMeter(int channelCount, std::uint32_t sampleRate)
     : juce::Thread("Output Meter"), channels(channelCount)
 {
-    auto* state = ebur128_init(static_cast<unsigned>(channelCount), sampleRate, EBUR128_MODE_I);
+    auto* state = ebur128_init(static_cast<unsigned>(channelCount), sampleRate, EBUR128_MODE_I | EBUR128_MODE_S);
     if (state == nullptr)
         return;
     meter = std::make_unique<Meter>();
     meter->state = state;
+    series = std::make_unique<ShortTermLoudness>(sampleRate);
     startThread();
 }
 
@@ -87,7 +90,7 @@ void OutputLoudnessMeter::measure(const Block& block)
 {
     if (! block.samples.empty())
     {
-        ebur128_add_frames_double(meter->state, block.samples.data(), static_cast<size_t>(block.frames));
+        series->add(meter->state, block.samples.data(), static_cast<size_t>(block.frames), channels);
         return;
     }
     // The 24-bit sample as a fraction of full scale, as the WAV file holds it.
@@ -101,7 +104,7 @@ void OutputLoudnessMeter::measure(const Block& block)
         sample = value * kToUnit;
         p += 3;
     }
-    ebur128_add_frames_double(meter->state, scratch.data(), static_cast<size_t>(block.frames));
+    series->add(meter->state, scratch.data(), static_cast<size_t>(block.frames), channels);
 }
 
 void OutputLoudnessMeter::finish()
@@ -124,4 +127,10 @@ double OutputLoudnessMeter::integratedLoudness()
     if (meter == nullptr || ebur128_loudness_global(meter->state, &loudness) != EBUR128_SUCCESS)
         return -std::numeric_limits<double>::infinity();
     return loudness;
+}
+
+std::vector<float> OutputLoudnessMeter::shortTermLoudness()
+{
+    finish();
+    return series != nullptr ? series->getValues() : std::vector<float>();
 }

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+class ShortTermLoudness;
+
 // Integrated loudness of an export's output 0 as it is written: the samples
 // handed to the WAV writer or the MP3 encoder, after gain and limiter. What
 // the export promises is only known once the limiter has had its say.
@@ -30,6 +32,8 @@ public:
     // LUFS once every block added has been measured; minus infinity for
     // silence, too short a signal or a meter that could not be made.
     double integratedLoudness();
+    // Short-term loudness once a second (LUFS), once every block added has been measured.
+    std::vector<float> shortTermLoudness();
 
 private:
     struct Block
@@ -48,6 +52,7 @@ private:
     std::unique_ptr<Meter> meter; // used by the meter thread only until finish()
     const int channels;
     std::vector<double> scratch; // meter thread
+    std::unique_ptr<ShortTermLoudness> series; // meter thread until finish()
 
     std::mutex lock; // guards pending and ended
     std::condition_variable changed;

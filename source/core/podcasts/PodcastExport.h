@@ -30,6 +30,10 @@ struct LoudnessResult
     // Output 0 as written, measured by the same meter: the gain promises
     // target loudness, the limiter and the rounding can take some of it back.
     double outputLoudness = -std::numeric_limits<double>::infinity(); // LUFS
+    // Short-term loudness of output 0 (3 s windows, one value a second, LUFS),
+    // as read and as written: the loudness graph after an export.
+    std::vector<float> shortTermBefore;
+    std::vector<float> shortTermAfter;
     std::unique_ptr<LimiterStereoDspProcess> limiter;
     std::unique_ptr<OutputLoudnessMeter> outputMeter; // while output 0 is written
 };

@@ -43,9 +43,9 @@ bool SourceBlockReader::open(const juce::String& path, std::uint32_t startFrame,
         if (offset >= wave->GetCurrentChunk()->size || wave->SeekInChunk(offset) != RiffResults::success)
             return false;
     }
-    raw.resize(static_cast<size_t>(blockAlign) * static_cast<size_t>(maxBlockFrames));
+    raw.resize(static_cast<size_t>(blockAlign) * static_cast<size_t>(maxBlockFrames) + kSlackBytes);
     if (converted)
-        packed.resize(static_cast<size_t>(getFrameBytes()) * static_cast<size_t>(maxBlockFrames));
+        packed.resize(static_cast<size_t>(getFrameBytes()) * static_cast<size_t>(maxBlockFrames) + kSlackBytes);
     return true;
 }
 

@@ -12,6 +12,9 @@ class SourceBlockReader
 {
 public:
     static constexpr int kBytesOut = 3;
+    // Readable bytes past the end of a block, so the last sample can be
+    // loaded as a 32-bit word like every other.
+    static constexpr int kSlackBytes = 1;
 
     // Opens path and positions at startFrame; false when the file is unusable.
     bool open(const juce::String& path, std::uint32_t startFrame, int maxBlockFrames);

@@ -70,6 +70,18 @@ juce::File Settings::getDataFolder()
     return getUserSettings()->getFile().getParentDirectory();
 }
 
+juce::File Settings::getOverviewCacheFolder()
+{
+    return getDataFolder().getChildFile("Overviews");
+}
+
+std::int64_t Settings::getOverviewCacheBytes()
+{
+    constexpr int kDefaultMegabytes = 64;
+    const int megabytes = juce::jmax(0, getUserSettings()->getIntValue(SettingsKeys::overviewCacheMegabytes, kDefaultMegabytes));
+    return static_cast<std::int64_t>(megabytes) * 1024 * 1024;
+}
+
 bool Settings::getSyncTime() { return getUserSettings()->getBoolValue(SettingsKeys::syncTime, true); }
 bool Settings::getUseTooltips() { return getUserSettings()->getBoolValue(SettingsKeys::useTooltips, true); }
 bool Settings::getSmallWindowMode() { return getUserSettings()->getBoolValue(SettingsKeys::smallWindowMode, false); }

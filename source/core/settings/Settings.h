@@ -46,6 +46,10 @@ public:
     void setLastSavePosition(const juce::File& folder);
     void setLastLoadPosition(const juce::File& folder);
 
+    // Where the recordings' waveform overviews are kept, and how many bytes they may take.
+    juce::File getOverviewCacheFolder();
+    std::int64_t getOverviewCacheBytes();
+
     bool getDspWindowOpen();
     void setDspWindowOpen(bool open);
     void writePadModes();
@@ -120,6 +124,8 @@ inline constexpr const char* podcasts = "Podcasts";
 inline constexpr const char* padModes = "PAD MODES";
 // The firmware release ("major.minor.patch.extra") an update flashed but sent no fonts to.
 inline constexpr const char* unfinishedFirmwareUpdate = "Unfinished Firmware Update";
+// Megabytes the recordings' waveform overviews may take in the data folder.
+inline constexpr const char* overviewCacheMegabytes = "OverviewCacheMB";
 } // namespace SettingsKeys
 
 // Values of "Light Dark Mode".

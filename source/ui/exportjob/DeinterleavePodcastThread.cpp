@@ -66,6 +66,7 @@ void DeinterleavePodcastThread::run()
         juce::Logger::writeToLog("Export refused: " + result.message);
         return;
     }
+    loudness.target = Settings::getInstance()->getExportSettings().loudnessTarget;
     success = exportOnThread(*this, folder, recording, baseName,
                              [this](float percent) { setProgress(double(percent) / 100.0); }, &result);
     const auto& measured = result.loudness;
@@ -77,6 +78,8 @@ void DeinterleavePodcastThread::run()
     loudness.limited = measured.limiterUsed;
     loudness.outputMeasured = ! std::isinf(measured.outputLoudness);
     loudness.outputLoudness = measured.outputLoudness;
+    loudness.shortTermBefore = measured.shortTermBefore;
+    loudness.shortTermAfter = measured.shortTermAfter;
 }
 
 } // namespace AudioUtils

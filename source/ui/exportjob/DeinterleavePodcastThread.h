@@ -32,6 +32,9 @@ public:
         bool limited = false;
         double outputLoudness = 0.0;     // LUFS of the mix as written, measured
         bool outputMeasured = false;
+        double target = 0.0;             // LUFS the export aimed at
+        // Short-term loudness of the mix (LUFS, one a second), as read and as written.
+        std::vector<float> shortTermBefore, shortTermAfter;
     };
     LoudnessSummary getLoudness() const { return loudness; }
 

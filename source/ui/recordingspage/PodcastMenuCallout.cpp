@@ -19,7 +19,7 @@ std::unique_ptr<juce::Drawable> wasteBin(juce::Colour colour)
 } // namespace
 
 PodcastMenuCallout::PodcastMenuCallout(RecordingCalloutHost& owner, const RecordingInfo& listed)
-    : list(&owner), recording(listed)
+    : overviewPanel(listed), list(&owner), recording(listed)
 {
     setComponentID("PodcastMenuCallout");
     nameHeading.setText(TRANS("Name"), juce::dontSendNotification);
@@ -47,8 +47,11 @@ PodcastMenuCallout::PodcastMenuCallout(RecordingCalloutHost& owner, const Record
 
     for (juce::Component* c : std::initializer_list<juce::Component*> {
              &nameHeading, &nameEditor, &colourHeading, &swatches, &optionsHeading, &formatLabel, &optionsPanel,
-             &exportButton, &deleteButton })
+             &exportButton, &deleteButton, &overviewPanel })
         addAndMakeVisible(c);
+
+    if (const auto* loudness = owner.findLoudness(recording))
+        overviewPanel.setLoudness(*loudness);
 
     applyColours();
     setSize(kWidth, kHeight);
@@ -84,7 +87,7 @@ void PodcastMenuCallout::lookAndFeelChanged()
 
 void PodcastMenuCallout::resized()
 {
-    const int wc = getWidth(), hc = getHeight();
+    const int wc = kControlsWidth, hc = getHeight();
     nameHeading.setBounds(10, 10, 200, 23);
     nameEditor.setBounds(20, nameHeading.getBottom() + 5, 180, 27);
     colourHeading.setBounds(10, nameEditor.getBottom() + 10, 200, 23);
@@ -94,6 +97,22 @@ void PodcastMenuCallout::resized()
     optionsPanel.setBounds(20, swatches.getBottom() + 25, wc - 40, juce::jmax(0, hc - swatches.getBottom() - 65));
     exportButton.setBounds(wc / 2 - 90, hc - 37, 70, 30);
     deleteButton.setBounds(wc / 2 + 20, hc - 37, 70, 30);
+    overviewPanel.setBounds(wc, 10, getWidth() - wc - 10, hc - 17);
+}
+
+bool PodcastMenuCallout::keyPressed(const juce::KeyPress& key)
+{
+    return overviewPanel.keyPressed(key);
+}
+
+void PodcastMenuCallout::parentHierarchyChanged()
+{
+    // On screen the keys go to the overview, so the space bar plays at once.
+    juce::Component::SafePointer<RecordingOverviewView> view(&overviewPanel.view);
+    juce::MessageManager::callAsync([view] {
+        if (view != nullptr && view->isShowing())
+            view->grabKeyboardFocus();
+    });
 }
 
 void PodcastMenuCallout::labelTextChanged(juce::Label* label)

@@ -3,11 +3,13 @@
 #include "colourswatchpicker/ColourSwatchPicker.h"
 #include "recordingspage/NewExportOptionsPanel.h"
 #include "recordingspage/RecordingCalloutHost.h"
+#include "recordingspage/RecordingOverviewPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The small menu a recording's row opens in a call-out: its name, its colour,
-// the export platform, Export and delete. It belongs to the recording (its
+// the export platform, Export and delete, and beside them the recording's
+// overview and player. It belongs to the recording (its
 // files by identity), not to the row: rows are reused as rescans reorder them.
 class PodcastMenuCallout : public juce::Component,
                            public juce::Label::Listener,
@@ -16,7 +18,9 @@ class PodcastMenuCallout : public juce::Component,
                            private juce::AsyncUpdater
 {
 public:
-    static constexpr int kWidth = 260;
+    static constexpr int kControlsWidth = 260;
+    static constexpr int kOverviewWidth = 360;
+    static constexpr int kWidth = kControlsWidth + kOverviewWidth;
     static constexpr int kHeight = 340;
     static constexpr int kExpandedHeight = 460;
 
@@ -28,6 +32,8 @@ public:
     void labelTextChanged(juce::Label* label) override;
     void buttonClicked(juce::Button* button) override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void parentHierarchyChanged() override;
 
     // The recording as it was listed when the menu opened.
     const RecordingInfo& getRecording() const { return recording; }
@@ -40,6 +46,7 @@ public:
     juce::TextButton exportButton;
     juce::DrawableButton deleteButton { "delete", juce::DrawableButton::ImageOnButtonBackground };
     juce::Label formatLabel;
+    RecordingOverviewPanel overviewPanel;
 
 private:
     void handleAsyncUpdate() override;

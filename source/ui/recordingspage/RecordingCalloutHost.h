@@ -23,6 +23,7 @@ public:
     virtual RecordingInfo* findRecording(const RecordingInfo& recording) = 0;
     virtual void setLoudness(const RecordingInfo& recording,
                              const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary) = 0;
+    virtual const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* findLoudness(const RecordingInfo& recording) const = 0;
     virtual void menuClosed(PodcastMenuCallout* menu) = 0;
 
 private:

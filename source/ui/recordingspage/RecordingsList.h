@@ -71,7 +71,7 @@ public:
     // the identity of its first file: another card's recording of the same
     // name has its own.
     void setLoudness(const RecordingInfo& recording, const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary) override;
-    const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* findLoudness(const RecordingInfo& recording) const;
+    const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* findLoudness(const RecordingInfo& recording) const override;
 
     RecordingsCatalogue& getCatalogue() { return catalogue; }
     std::vector<RecordingInfo>& getRecordings() { return catalogue.getRecordings(); }

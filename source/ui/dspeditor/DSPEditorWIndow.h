@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dspeditor/DSPMainComponent.h"
+#include "lookandfeel/DefaultLookAndFeelScope.h"
 #include "lookandfeel/TarvikLookAndFeel.h"
 #include "shell/WindowHost.h"
 
@@ -35,6 +36,7 @@ public:
 
 private:
     std::unique_ptr<TarvikLookAndFeel> windowLookAndFeel;
+    DefaultLookAndFeelScope desktopLookAndFeel;
     std::unique_ptr<DSPMainComponent> content;
     WindowHost& host;
 

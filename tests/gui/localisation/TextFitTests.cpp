@@ -64,8 +64,8 @@ public:
     explicit FitChecker(juce::String languageAndSize) : context(std::move(languageAndSize)) {}
 
     // Every label and text-carrying button under root (root included) that
-    // would be seen: an alert's hidden label for screen readers spans its whole
-    // text area and is never drawn.
+    // would be seen: hidden ones, and an alert's label for screen readers
+    // (see-through text over its whole text area), are never drawn.
     void checkTree(juce::Component& root, const juce::String& view)
     {
         checkComponent(root, view);
@@ -92,7 +92,7 @@ private:
 
         if (auto* label = dynamic_cast<juce::Label*>(&c))
         {
-            if (label->isBeingEdited())
+            if (label->isBeingEdited() || label->findColour(juce::Label::textColourId).isTransparent())
                 return;
             const auto font = lf.getLabelFont(*label);
             const auto area = lf.getLabelBorderSize(*label).subtractedFrom(label->getLocalBounds());

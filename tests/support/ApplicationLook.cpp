@@ -1,5 +1,5 @@
 // Window tests only: every test starts with what the application sets up
-// before it builds its first window (Part of its start, in its order): the
+// before it builds its first window, in its order: the
 // interface language and the matching font language, then its look and feel
 // as the desktop's default. A test that builds no main component therefore
 // still draws with the application's fonts and colours, not JUCE's stock look

@@ -51,9 +51,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Moravox companion developers <moravox@local
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Libraries found by shlibdeps, plus what the binary does not link: JUCE opens
-# the X11 libraries at run time, fontconfig finds the typefaces, udev applies the rule.
+# the X11 libraries at run time, fontconfig finds the typefaces, udev applies the
+# rule, Liberation Sans stands in for Arial in the title bar.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fontconfig, udev, libx11-6, libxext6, libxinerama1, libxrandr2, libxcursor1, libxrender1")
+    "fontconfig, fonts-liberation, udev, libx11-6, libxext6, libxinerama1, libxrandr2, libxcursor1, libxrender1")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/resources/desktop/postinst
                                        ${CMAKE_SOURCE_DIR}/resources/desktop/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -35,7 +35,7 @@ fi
 
 depends="$(dpkg-deb --field "$deb" Depends)"
 echo "Depends: $depends"
-for needed in libhidapi-hidraw0 libmp3lame0 libebur128-1 libfreetype6 libx11-6 libxrandr2 fontconfig udev; do
+for needed in libhidapi-hidraw0 libmp3lame0 libebur128-1 libfreetype6 libx11-6 libxrandr2 fontconfig fonts-liberation udev; do
   if ! grep -q "\b$needed\b" <<<"$depends"; then echo "not declared: $needed"; fail=1; fi
 done
 [ "$(dpkg-deb --field "$deb" Package)" = moravox ] || { echo "wrong package name"; fail=1; }

@@ -38,6 +38,8 @@ packages=(
   dpkg-dev
   # the application's typefaces are made from these
   fonts-noto-core fonts-noto-cjk python3-fonttools fontconfig
+  # the title bar's wordmark: Arial's metrics where Arial is not installed
+  fonts-liberation
   # the walkthrough test is a Python script (standard library only)
   python3
   # the soak's plot of memory, CPU and descriptors over time

@@ -9,6 +9,7 @@ namespace
 {
 constexpr float kLabelFontHeight = 17.0f;
 constexpr int kSliderWidth = 200, kSliderHeight = 18;
+constexpr int kValueBoxWidth = 48, kValueBoxHeight = 36;
 constexpr int kSwitchWidth = 38, kSwitchHeight = 22;
 constexpr float kPressedShade = 0.71428573f;
 
@@ -18,39 +19,6 @@ bool hasSliderFor(const EffectsModel& model, int parameter)
         return object->hasSlider();
     return parameter == EffectsParameters::reverbSendLevel || parameter == EffectsParameters::reverbDecay
            || parameter == EffectsParameters::reverbCutoff;
-}
-
-// A bar slider whose value text sits over the bar without hiding it.
-class BarSlider : public juce::Slider
-{
-public:
-    using juce::Slider::Slider;
-
-    void paint(juce::Graphics& g) override
-    {
-        // The field the bar grows in, as the application's text fields look.
-        const bool dark = Palette::isDarkMode();
-        g.setColour(juce::Colour(dark ? 0xff131313 : 0xffffffff).withMultipliedAlpha(isEnabled() ? 1.0f : 0.5f));
-        g.fillRect(getLocalBounds());
-        juce::Slider::paint(g);
-    }
-
-    void lookAndFeelChanged() override
-    {
-        juce::Slider::lookAndFeelChanged();
-        for (auto* child : getChildren())
-            if (auto* label = dynamic_cast<juce::Label*>(child))
-            {
-                label->setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
-                label->setColour(juce::Label::outlineColourId, juce::Colours::transparentBlack);
-            }
-    }
-};
-
-// The switches' "on" colour, light enough for the value text on top of it.
-juce::Colour defaultTrackColour()
-{
-    return juce::Colour(Palette::isDarkMode() ? 0xff4cb29e : 0xff3081d4).withAlpha(0.55f);
 }
 
 juce::Colour pressed(juce::Colour c)
@@ -75,7 +43,6 @@ DSPEditor::DSPEditor(std::vector<Row> rows, std::vector<Row> enables, juce::Colo
     : hub(*PodcastComms::getInstance())
 {
     revertPoint = hub.effects.makeInitialRecord(0).block;
-    customTrackColour = ! trackColour.isTransparent();
     numSliderRows = (int) rows.size();
 
     int r = 0;
@@ -88,17 +55,18 @@ DSPEditor::DSPEditor(std::vector<Row> rows, std::vector<Row> enables, juce::Colo
         OutlineDrawableButton *down = nullptr, *up = nullptr;
         if (hasSliderFor(hub.effects, row.parameter))
         {
-            slider = new BarSlider(juce::String(r));
-            slider->setSliderStyle(juce::Slider::LinearBar);
+            // Drawn as a track with a thumb and the value in a box on its left.
+            slider = new juce::Slider(juce::String(r));
+            slider->setSliderStyle(juce::Slider::LinearHorizontal);
             slider->setRange(0.0, 1.0, 0.0);
-            slider->setTextBoxStyle(juce::Slider::TextBoxLeft, false, 48, 36);
-            slider->lookAndFeelChanged();
+            slider->setTextBoxStyle(juce::Slider::TextBoxLeft, false, kValueBoxWidth, kValueBoxHeight);
             const int parameter = row.parameter;
             slider->textFromValueFunction = [this, parameter](double x) { return hub.effects.parameterText(parameter, x); };
             slider->valueFromTextFunction = [this, parameter](const juce::String& text) {
                 return hub.effects.parameterFromText(parameter, text);
             };
-            slider->setColour(juce::Slider::trackColourId, trackColour.isTransparent() ? defaultTrackColour() : trackColour);
+            if (! trackColour.isTransparent())
+                slider->setColour(juce::Slider::trackColourId, trackColour);
             slider->updateText();
             slider->addListener(this);
             addAndMakeVisible(slider);
@@ -189,10 +157,6 @@ void DSPEditor::rebuildImages()
     };
     setPair(revertButton, EffectsIcons::Icon::revert);
     setPair(defaultButton, EffectsIcons::Icon::setToDefault);
-
-    for (auto* slider : sliders)
-        if (slider != nullptr && ! customTrackColour)
-            slider->setColour(juce::Slider::trackColourId, defaultTrackColour());
 
     const auto text = Palette::colour(2);
     for (auto* label : labels)

@@ -91,7 +91,6 @@ private:
     int rowOfSlider(const juce::Slider* slider) const;
 
     int numSliderRows = 0;
-    bool customTrackColour = false;
     std::vector<int> enableParameters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DSPEditor)

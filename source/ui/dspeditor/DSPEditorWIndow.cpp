@@ -13,7 +13,7 @@ DSPEditorWIndow::DSPEditorWIndow(WindowHost& owner)
     setResizable(false, false);
 
     windowLookAndFeel = std::make_unique<TarvikLookAndFeel>();
-    juce::Desktop::getInstance().setDefaultLookAndFeel(windowLookAndFeel.get());
+    desktopLookAndFeel.install(*windowLookAndFeel);
 
     content = std::make_unique<DSPMainComponent>(owner);
     content->setSize(DSPMainComponent::kWidth, DSPMainComponent::kHeight);
@@ -56,8 +56,7 @@ DSPEditorWIndow::~DSPEditorWIndow()
     clearContentComponent();
     content.reset();
     setLookAndFeel(nullptr);
-    if (&juce::Desktop::getInstance().getDefaultLookAndFeel() == windowLookAndFeel.get())
-        juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
+    desktopLookAndFeel.release();
     windowLookAndFeel.reset();
 }
 

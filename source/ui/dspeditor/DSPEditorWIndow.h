@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dspeditor/DSPMainComponent.h"
+#include "lookandfeel/DefaultLookAndFeelScope.h"
 #include "lookandfeel/TarvikLookAndFeel.h"
 #include "shell/WindowHost.h"
 
@@ -39,6 +40,7 @@ private:
     void showChannelToPoll(bool shown);
 
     std::unique_ptr<TarvikLookAndFeel> windowLookAndFeel;
+    DefaultLookAndFeelScope desktopLookAndFeel;
     std::unique_ptr<DSPMainComponent> content;
     WindowHost& host;
 

@@ -185,7 +185,9 @@ void DSPMainComponent::resized()
     int x = 0;
     for (int t = 0; t < kMasterTab; ++t)
     {
-        tabButtons[t]->setBounds(x, h - kTabHeight, a + 1, kTabHeight);
+        // Each tab overlaps the next by its outline; the last one would reach
+        // past the window's edge and cut its picture.
+        tabButtons[t]->setBounds(x, h - kTabHeight, juce::jmin(a + 1, w - x), kTabHeight);
         x += a;
     }
     tabButtons[kMasterTab]->setBounds(0, h - kTabHeight, a + 1, kTabHeight);

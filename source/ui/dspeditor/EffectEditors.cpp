@@ -85,14 +85,9 @@ void ExciterEditor::lookAndFeelChanged()
     emblem = EffectsIcons::create(EffectsIcons::Icon::exciter, juce::Colour(Palette::isDarkMode() ? 0xffcccccc : 0xff4c4c4c));
     for (auto* title : { &auralTitle, &bigBottomTitle })
         title->setColour(juce::Label::textColourId, Palette::colour(2));
-    // Dark text stays readable on the bright bar in both appearances.
     for (auto* slider : sliders)
         if (slider != nullptr)
-        {
             slider->setColour(juce::Slider::trackColourId, Palette::colour(24));
-            slider->setColour(juce::Slider::textBoxTextColourId, juce::Colour(0xff191919));
-            slider->lookAndFeelChanged();
-        }
 }
 
 void ExciterEditor::resized()

@@ -26,7 +26,7 @@ void tellEveryWindowTheLookAndFeelChanged()
 LanguageSelector::LanguageSelector()
 {
     lookAndFeel = std::make_unique<TarvikLookAndFeel>();
-    juce::Desktop::getInstance().setDefaultLookAndFeel(lookAndFeel.get());
+    desktopLookAndFeel.install(*lookAndFeel);
     tellEveryWindowTheLookAndFeelChanged();
 
     int y = kFirstToggleY;
@@ -53,7 +53,7 @@ LanguageSelector::LanguageSelector()
 
 LanguageSelector::~LanguageSelector()
 {
-    juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
+    desktopLookAndFeel.release();
     tellEveryWindowTheLookAndFeelChanged();
     toggles.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lookandfeel/DefaultLookAndFeelScope.h"
 #include "lookandfeel/TarvikLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,6 +31,7 @@ public:
 private:
     // Declared first so it outlives every child drawn with it.
     std::unique_ptr<TarvikLookAndFeel> lookAndFeel;
+    DefaultLookAndFeelScope desktopLookAndFeel;
     juce::OwnedArray<juce::ToggleButton> toggles;
     juce::TextButton okButton;
 

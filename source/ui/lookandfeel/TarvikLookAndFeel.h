@@ -24,6 +24,8 @@ public:
     static constexpr const char* kMakerName = "Tarvik";
     static constexpr const char* kProductName = "Moravox";
     static constexpr const char* kWordmarkSuffix = "Hub";
+    // Arial, or the face with its metrics where Arial is not installed.
+    static juce::String wordmarkTypefaceName();
 
     bool hasAppliedColourTable() const { return colourTableApplied; }
 

@@ -12,6 +12,34 @@ namespace
 {
 constexpr int kAlertButtonWidth = 120;
 constexpr int kAlertButtonHeight = 40;
+constexpr int kAlertIconColumn = 80; // the room AlertWindow::updateLayout keeps for an icon
+constexpr float kAlertBadgeSize = 44.0f;
+
+// From the left edge of the first glyph that has ink to the right edge of the
+// last, over every line, in the layout's coordinates.
+juce::Range<float> drawnRange(const juce::TextLayout& layout)
+{
+    juce::Range<float> range;
+    bool any = false;
+    for (const auto& line : layout)
+        for (const auto* run : line.runs)
+        {
+            auto* typeface = run->font.getTypefacePtr().get();
+            for (const auto& glyph : run->glyphs)
+            {
+                juce::Path outline;
+                if (typeface != nullptr)
+                    typeface->getOutlineForGlyph(glyph.glyphCode, outline);
+                if (outline.isEmpty())
+                    continue; // a blank
+                const float x = line.lineOrigin.x + glyph.anchor.x;
+                const juce::Range<float> extent(x, x + glyph.width);
+                range = any ? range.getUnionWith(extent) : extent;
+                any = true;
+            }
+        }
+    return any ? range : juce::Range<float>(0.0f, layout.getWidth());
+}
 } // namespace
 
 int TarvikLookAndFeel::getAlertWindowButtonHeight()
@@ -70,11 +98,22 @@ void TarvikLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert
     g.setColour(juce::Colour(0xffb3b3b3));
     g.drawRoundedRectangle(bounds.reduced(0.5f), kButtonCorner, 1.0f);
 
-    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    // JUCE gives the text the whole width from x 10 whether or not there is an
+    // icon, and that text area keeps the width of an earlier layout when the
+    // window then grows for its buttons (50 pixels for the firmware failure):
+    // the icon and the text are centred here, as one block, in the window's
+    // own width, on what is drawn.
+    const auto ink = drawnRange(textLayout);
+    const bool hasIcon = alert.getAlertType() != juce::MessageBoxIconType::NoIcon;
+    const float blockWidth = ink.getLength() + (hasIcon ? float(kAlertIconColumn) : 0.0f);
+    const float room = float(alert.getWidth() - 2 * textArea.getX());
+    const float left = float(textArea.getX()) + juce::jmax(0.0f, (room - blockWidth) * 0.5f);
+
+    if (hasIcon)
     {
-        // A round badge left of the text, in the accent (or red for warnings).
-        const float size = 44.0f;
-        const juce::Rectangle<float> badge(float(textArea.getX()) - size - 14.0f, float(textArea.getY()) + 4.0f, size, size);
+        // A round badge in the icon's column, beside the title: the accent, or red for warnings.
+        const juce::Rectangle<float> badge(left + (float(kAlertIconColumn) - kAlertBadgeSize) * 0.5f,
+                                           float(textArea.getY()) + 4.0f, kAlertBadgeSize, kAlertBadgeSize);
         const bool warning = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon;
         g.setColour(warning ? juce::Colour(0xffec004e) : juce::Colour(0xff3081d4));
         g.fillEllipse(badge);
@@ -85,7 +124,9 @@ void TarvikLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert
     }
 
     g.setColour(alert.findColour(juce::AlertWindow::textColourId));
-    textLayout.draw(g, textArea.toFloat());
+    const float textLeft = left + (hasIcon ? float(kAlertIconColumn) : 0.0f) - ink.getStart();
+    textLayout.draw(g, juce::Rectangle<float>(textLeft, float(textArea.getY()), textLayout.getWidth(),
+                                              float(textArea.getHeight())));
 }
 
 void TarvikLookAndFeel::drawCallOutBoxBackground(juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path,

@@ -100,7 +100,7 @@ void TarvikLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& bu
 
     if (button.getComponentID() == "SquareButton")
     {
-        g.setColour(down ? juce::Colour(0xff666666) : backgroundColour);
+        g.setColour(down ? juce::Colour(kSquareButtonDownColour) : backgroundColour);
         g.fillRect(bounds);
         return;
     }
@@ -158,11 +158,19 @@ void TarvikLookAndFeel::drawDrawableButton(juce::Graphics& g, juce::DrawableButt
 {
     const bool on = button.getToggleState();
     auto background = button.findColour(on ? juce::DrawableButton::backgroundOnColourId : juce::DrawableButton::backgroundColourId);
-    if (highlighted || down)
+    if (button.getComponentID() == "SquareButton")
+    {
+        g.setColour(down ? juce::Colour(kSquareButtonDownColour) : background);
+        g.fillRect(button.getLocalBounds());
+    }
+    else if (highlighted || down)
         background = background.isTransparent() ? Palette::colour(2).withAlpha(down ? 0.18f : 0.08f)
                                                 : background.contrasting(down ? 0.15f : 0.07f);
-    g.setColour(background);
-    g.fillRoundedRectangle(button.getLocalBounds().toFloat(), kButtonCorner);
+    if (button.getComponentID() != "SquareButton")
+    {
+        g.setColour(background);
+        g.fillRoundedRectangle(button.getLocalBounds().toFloat(), kButtonCorner);
+    }
 
     if (button.getStyle() == juce::DrawableButton::ImageAboveTextLabel)
     {

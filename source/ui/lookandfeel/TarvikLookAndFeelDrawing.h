@@ -47,6 +47,7 @@ inline juce::Colour fieldBackground()
 }
 
 inline constexpr float kButtonCorner = 4.0f;
+inline constexpr juce::uint32 kSquareButtonDownColour = 0xff666666;
 inline constexpr float kPopupMenuFontHeight = 17.0f;
 inline constexpr float kSliderTextBoxFontHeight = 16.0f;
 

@@ -17,7 +17,7 @@ void TarvikLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int wi
                                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                                          juce::Slider& slider)
 {
-    if (slider.isBar() || slider.isTwoValue() || slider.isThreeValue())
+    if (slider.isTwoValue() || slider.isThreeValue())
     {
         LookAndFeel_V4::drawLinearSlider(g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
         return;
@@ -39,17 +39,18 @@ void TarvikLookAndFeel::drawLinearSliderBackground(juce::Graphics& g, int x, int
         return;
     }
 
+    // The track spans the slider's own area: the value box beside it keeps its field clear.
     constexpr float kTrackHeight = 1.5f;
     constexpr float kTrackCorner = 0.75f;
     const float top = float(y) + float(height) * 0.5f - kTrackHeight * 0.5f;
     g.setColour(fieldBackground().withMultipliedAlpha(alpha));
-    g.fillRoundedRectangle(0.0f, top, float(slider.getWidth()), kTrackHeight, kTrackCorner);
+    g.fillRoundedRectangle(float(x), top, float(width), kTrackHeight, kTrackCorner);
 
     auto fill = slider.findColour(juce::Slider::trackColourId);
     if (fill.isTransparent())
         fill = accent();
     g.setColour(fill.withMultipliedAlpha(alpha));
-    g.fillRoundedRectangle(0.0f, top, juce::jmax(0.0f, sliderPos), kTrackHeight, kTrackCorner);
+    g.fillRoundedRectangle(float(x), top, juce::jmax(0.0f, sliderPos - float(x)), kTrackHeight, kTrackCorner);
 }
 
 void TarvikLookAndFeel::drawLinearSliderThumb(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

@@ -25,6 +25,20 @@ float drawRun(juce::Graphics& g, const juce::String& text, const juce::Font& fon
 }
 } // namespace
 
+juce::String TarvikLookAndFeel::wordmarkTypefaceName()
+{
+    // Looked up once: the list of installed faces is slow to fetch. Liberation
+    // Sans has Arial's metrics, so the wordmark keeps its width where Arial is missing.
+    static const juce::String name = [] {
+        const auto installed = juce::Font::findAllTypefaceNames();
+        for (const char* candidate : { "Arial", "Liberation Sans" })
+            if (installed.contains(candidate))
+                return juce::String(candidate);
+        return juce::Font::getDefaultSansSerifFontName();
+    }();
+    return name;
+}
+
 // The file dialog takes the alert windows' white as its background; in dark
 // mode that left a white band behind its title over a dark browser.
 void TarvikLookAndFeel::fillResizableWindowBackground(juce::Graphics& g, int w, int h, const juce::BorderSize<int>& border,
@@ -68,8 +82,8 @@ void TarvikLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window,
         const float left = float(kBusyMarkX + kBusyMarkWidth + 6);
         const float right = juce::jmin(float(titleSpaceX + titleSpaceW), left + float(kWordmarkMaxWidth));
         const juce::String suffix = juce::String(" ") + kWordmarkSuffix;
-        juce::Font bold("Arial", fontHeight, juce::Font::bold);
-        juce::Font regular("Arial", fontHeight, juce::Font::plain);
+        juce::Font bold(wordmarkTypefaceName(), fontHeight, juce::Font::bold);
+        juce::Font regular(wordmarkTypefaceName(), fontHeight, juce::Font::plain);
         // A narrow window gets a smaller wordmark rather than a cut-off one.
         const float needed = bold.getStringWidthFloat(kMakerName) + regular.getStringWidthFloat(kProductName)
                              + bold.getStringWidthFloat(suffix);

@@ -26,7 +26,7 @@ MainComponent::MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks
     setComponentID("MainComponent");
 
     mainLookAndFeel = std::make_unique<TarvikLookAndFeel>();
-    juce::Desktop::getInstance().setDefaultLookAndFeel(mainLookAndFeel.get());
+    desktopLookAndFeel.install(*mainLookAndFeel);
 
     pageSelector.setLabels({ TRANS("Sounds"), TRANS("Podcasts") });
     pageSelector.setSelectedIndex(0);
@@ -76,7 +76,7 @@ MainComponent::~MainComponent()
 
     // Nothing may still point at the look and feel when it goes.
     effectsWindow.setLookAndFeel(nullptr);
-    juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
+    desktopLookAndFeel.release();
 }
 
 //==============================================================================
@@ -295,7 +295,7 @@ void MainComponent::applyTheme()
     // The old look and feel may only go once nothing points at it.
     effectsWindow.setLookAndFeel(nullptr);
     auto fresh = std::make_unique<TarvikLookAndFeel>();
-    juce::Desktop::getInstance().setDefaultLookAndFeel(fresh.get()); // tells every window
+    desktopLookAndFeel.install(*fresh); // tells every window
     mainLookAndFeel = std::move(fresh);
     effectsWindow.setLookAndFeel(mainLookAndFeel.get());
 

@@ -6,6 +6,7 @@
 #include "devicemanager/DeviceManager.h"
 #include "dspeditor/DSPEditorWIndow.h"
 #include "firmwareupdate/FirmwareUpdateWindow.h"
+#include "lookandfeel/DefaultLookAndFeelScope.h"
 #include "lookandfeel/TarvikLookAndFeel.h"
 #include "menu/MenuBar.h"
 #include "podcastercomms/DevicePollingOwner.h"
@@ -135,6 +136,7 @@ private:
     SoundboardPage soundboardPage;
     SegmentedControl pageSelector;
     std::unique_ptr<TarvikLookAndFeel> mainLookAndFeel;
+    DefaultLookAndFeelScope desktopLookAndFeel;
     juce::ComponentAnimator pageAnimator;
     juce::DrawableButton wordmarkButton { {}, juce::DrawableButton::ImageOnButtonBackground };
     MenuBar menuModel;

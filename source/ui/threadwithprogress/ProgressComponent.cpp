@@ -283,6 +283,7 @@ void ProgressComponent::handleAsyncUpdate()
     panelProgress = pendingProgress.load();
     percentageText = TimeRemaining::percentageText(panelProgress);
     progressBar.setTextToDisplay(percentageText);
+    progressBar.repaint();
 
     juce::String status;
     {

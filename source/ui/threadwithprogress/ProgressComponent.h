@@ -88,18 +88,34 @@ private:
     void applyTextColours();
     void setLabelText(juce::Label& label, const juce::String& text);
 
+    // JUCE's bar creeps towards its value while its text jumps there at once,
+    // so a fast job showed "11 %" over an empty bar: this one draws the value itself.
+    class PanelProgressBar : public juce::ProgressBar
+    {
+    public:
+        PanelProgressBar(double& value, const juce::String& text) : juce::ProgressBar(value), shownValue(value), shownText(text) {}
+        void paint(juce::Graphics& g) override
+        {
+            getLookAndFeel().drawProgressBar(g, *this, getWidth(), getHeight(), shownValue, shownText);
+        }
+
+    private:
+        const double& shownValue;
+        const juce::String& shownText;
+    };
+
     juce::Label titleLabel;
     juce::Label statusLabel;
     juce::TextButton cancelButton;
     double panelProgress = 0.0; // bound to the bar; written on the message thread only
-    juce::ProgressBar progressBar{panelProgress};
+    juce::String percentageText;
+    PanelProgressBar progressBar{panelProgress, percentageText};
     std::unique_ptr<juce::Drawable> icon;
     juce::DropShadower shadower{juce::DropShadow(juce::Colours::black.withAlpha(0.45f), 14, {0, 4})};
     juce::Rectangle<int> iconArea;
     bool finished = false;
     TimeRemaining::Estimate estimate; // holds the start time and the last estimate
     std::atomic<bool> showTimeRemaining{true};
-    juce::String percentageText;
     juce::String overridingNotice; // message thread
 
     // Written by the job thread and picked up by the next async update.

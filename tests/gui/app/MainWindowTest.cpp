@@ -1,6 +1,8 @@
 #include "application/BellhavenApp.h"
 #include "maincomponent/MainComponent.h"
 #include "appearance/Palette.h"
+#include "lookandfeel/TarvikLookAndFeel.h"
+#include "podcastercomms/PodcastComms.h"
 #include "settings/Settings.h"
 #include "threadwithprogress/ThreadWithProgress.h"
 
@@ -138,5 +140,44 @@ TEST_F(MainWindowTest, ProgressPanelLiesOverTheWindowDuringAJob)
         TestSupport::pumpFor(300);
         job.reset();
         ProgressComponent::deleteSharedInstance();
+    }
+}
+
+// The title bar as the application draws it: the wordmark in Arial or the face
+// with its metrics, "Tarvik" and the suffix bold, and "DM" while the console is busy.
+TEST_F(MainWindowTest, TitleBarShowsTheWordmarkAndTheBusyMark)
+{
+    const auto face = TarvikLookAndFeel::wordmarkTypefaceName();
+    EXPECT_TRUE(face == "Arial" || face == "Liberation Sans") << face << ": the installer brings Liberation Sans";
+    const juce::Font bold(face, 20.0f, juce::Font::bold), regular(face, 20.0f, juce::Font::plain);
+    EXPECT_GT(bold.getStringWidthFloat(TarvikLookAndFeel::kMakerName),
+              regular.getStringWidthFloat(TarvikLookAndFeel::kMakerName) + 0.5f)
+        << "the maker's name is drawn bold, so it stands apart from the product's name";
+
+    for (bool dark : { false, true })
+    {
+        Settings::getInstance()->setLightDarkMode(dark ? "DarkMode" : "LightMode");
+        Palette::setDarkMode(dark);
+        BellhavenApp::MainWindow window("Moravox", &callbacks);
+        window.getMainComponent().applyTheme();
+        TestSupport::pumpFor(100);
+        auto& busy = PodcastComms::getInstance()->consoleBusy;
+        for (const bool isBusy : { false, true })
+        {
+            busy = isBusy ? 1 : 0;
+            window.repaint();
+            TestSupport::pumpFor(50);
+            const auto shot = window.createComponentSnapshot({ 0, 0, window.getWidth(), window.getTitleBarHeight() });
+            // The mark is a badge in the accent colour in the area from x 30, 50 wide.
+            int accentPixels = 0;
+            const auto accent = juce::Colour(dark ? 0xff4cb29e : 0xff3081d4);
+            for (int y = 0; y < shot.getHeight(); ++y)
+                for (int x = 30; x < 80; ++x)
+                    if (shot.getPixelAt(x, y) == accent)
+                        ++accentPixels;
+            EXPECT_EQ(accentPixels > 20, isBusy) << (dark ? "dark" : "light");
+            saveScreenshot(window, juce::String("main-window-title-") + (isBusy ? "busy-" : "") + (dark ? "dark" : "light"));
+        }
+        busy = 0;
     }
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 using TestSupport::pumpFor;
@@ -105,6 +107,43 @@ void saveSnapshot(juce::Component& c, const juce::String& name)
     file.deleteFile();
     juce::FileOutputStream out(file);
     juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
+double luminance(juce::Colour c)
+{
+    const auto channel = [](juce::uint8 v) {
+        const double s = double(v) / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.getRed()) + 0.7152 * channel(c.getGreen()) + 0.0722 * channel(c.getBlue());
+}
+
+double contrast(juce::Colour a, juce::Colour b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (juce::jmax(la, lb) + 0.05) / (juce::jmin(la, lb) + 0.05);
+}
+
+juce::Label* valueBoxOf(juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+            return label;
+    return nullptr;
+}
+
+// The value as drawn in the window: the contrast of the text's strongest
+// pixel with the box's background, read from a corner of the box.
+double drawnValueContrast(const juce::Image& shot, juce::Component& window, juce::Label& box)
+{
+    const auto area = window.getLocalArea(&box, box.getLocalBounds());
+    const auto background = shot.getPixelAt(area.getX() + 1, area.getY() + 1);
+    double best = 1.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            best = juce::jmax(best, contrast(shot.getPixelAt(x, y), background));
+    return best;
 }
 
 //==============================================================================
@@ -358,7 +397,7 @@ TEST_F(DSPEditorWindowTest, SliderDraggedWithTheMouseReachesTheConsole)
     ASSERT_TRUE(slider->isEnabled());
     const int before = consoleValue(0, kGateThreshold);
 
-    drag(*slider, 20, 180);
+    drag(*slider, 60, 188); // along the track, right of the value box
     const auto released = juce::Time::getMillisecondCounter();
     const int inModel = getParameterValue(hub().effects.getChannelEffects(0), kGateThreshold);
     EXPECT_NE(inModel, before);
@@ -371,9 +410,11 @@ TEST_F(DSPEditorWindowTest, TypedValueIsReadBackInTheParametersUnits)
     openWindow();
     auto& comp = content().getCompressorEditor();
     auto* slider = comp.getSlider(0);
-    click(*slider);
+    auto* box = valueBoxOf(*slider);
+    ASSERT_NE(box, nullptr);
+    click(*box);
     auto* editor = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
-    ASSERT_NE(editor, nullptr) << "a click without a drag opens the value for typing";
+    ASSERT_NE(editor, nullptr) << "a click on the value box opens the value for typing";
     editor->selectAll();
     auto* peer = slider->getPeer();
     for (auto c : juce::String("-20.5dB"))
@@ -749,6 +790,82 @@ TEST_F(DSPEditorWindowTest, CompressorWithMakeUpGainAndMovingMetersLightAndDark)
         saveSnapshot(window(), "effects-compressor-makeup-" + mode);
         saveSnapshot(comp, "effects-compressor-makeup-editor-" + mode);
         console->setAudioPlaying(false);
+        main.reset();
+        console->unplug();
+        pumpFor(200);
+    }
+}
+
+TEST_F(DSPEditorWindowTest, EverySliderValueIsReadableOnEveryEditorInBothAppearances)
+{
+    constexpr double kMinimumContrast = 4.5;
+    for (bool dark : { false, true })
+    {
+        setAppearance(dark);
+        openWindow();
+        main->applyTheme();
+        setOnConsole(0, { { kAllProcessing, 1 } });
+        content().effectsChanged(false);
+        const juce::String mode = dark ? "dark" : "light";
+        int checked = 0;
+        const auto checkEditor = [&](DSPEditor& editor, const juce::String& name) {
+            for (int r = 0; r < editor.getNumSliderRows(); ++r)
+            {
+                auto* slider = editor.getSlider(r);
+                auto* box = slider != nullptr ? valueBoxOf(*slider) : nullptr;
+                if (box == nullptr || ! slider->isEnabled())
+                    continue;
+                for (double position : { 0.0, 0.5, 1.0 })
+                {
+                    slider->setValue(position, juce::dontSendNotification);
+                    const auto shot = window().createComponentSnapshot(window().getLocalBounds());
+                    const double ratio = drawnValueContrast(shot, window(), *box);
+                    EXPECT_GE(ratio, kMinimumContrast)
+                        << mode << " " << name << " row " << r << " at " << position << ": \"" << box->getText() << "\"";
+                    ++checked;
+                }
+            }
+        };
+        const char* names[] = { "hi-pass", "noise gate", "de-esser", "compressor", "exciter" };
+        for (int tab : { 0, 1, 2, 3, 4 })
+        {
+            click(content().getTabButton(tab));
+            pumpFor(50);
+            checkEditor(content().getEditor(tab), names[tab]);
+        }
+        click(content().getChannelButton(4));
+        pumpFor(300);
+        checkEditor(content().getCompressorEditor(), "master compressor");
+        EXPECT_GE(checked, 3 * 20) << mode << ": most rows are enabled at the defaults";
+
+        main.reset();
+        console->unplug();
+        pumpFor(200);
+    }
+}
+
+// Processing switched off: every control of the editor greyed, in both appearances.
+TEST_F(DSPEditorWindowTest, ScreenshotsWithProcessingOffLightAndDark)
+{
+    for (bool dark : { false, true })
+    {
+        setAppearance(dark);
+        openWindow();
+        main->applyTheme();
+        setOnConsole(0, { { kAllProcessing, 1 } });
+        ASSERT_TRUE(pumpUntil([&] { return content().getProcessingToggle().getToggleState(); }, 2000));
+        click(content().getProcessingToggle());
+        ASSERT_TRUE(pumpUntil([] { return consoleValue(0, kAllProcessing) == 0; }, 2000));
+        const juce::String mode = dark ? "dark" : "light";
+        for (int tab : { 3, 4 })
+        {
+            click(content().getTabButton(tab));
+            pumpFor(tab == 3 ? 600 : 150);
+            EXPECT_FALSE(content().getEditor(tab).getSlider(0)->isEnabled());
+            saveSnapshot(window(), "effects-processing-off-" + juce::String(tab == 3 ? "compressor-" : "exciter-") + mode);
+        }
+        click(content().getProcessingToggle());
+        ASSERT_TRUE(pumpUntil([] { return consoleValue(0, kAllProcessing) == 1; }, 2000));
         main.reset();
         console->unplug();
         pumpFor(200);

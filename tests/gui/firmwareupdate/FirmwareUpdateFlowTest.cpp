@@ -481,8 +481,11 @@ TEST_F(FirmwareUpdateFlow, EveryOfferFitsItsTextAreaInEveryLanguageAtBothWindowS
     };
     for (const auto& language : languageTable())
     {
+        // As the application starts: the language first, then the windows,
+        // whose buttons take their texts when they are built.
         applyLanguage(language.code);
         setFontLanguage(language.code);
+        makeMain();
         for (const bool small : { false, true })
         {
             Settings::getInstance()->setSmallWindowMode(small);
@@ -513,6 +516,7 @@ TEST_F(FirmwareUpdateFlow, EveryOfferFitsItsTextAreaInEveryLanguageAtBothWindowS
                 const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(window().getScreenBounds());
                 ASSERT_NE(display, nullptr);
                 EXPECT_TRUE(display->userArea.contains(window().getScreenBounds()));
+                EXPECT_EQ(page().updateButton.getButtonText(), TRANS("Update")) << "in the language in force";
                 if (juce::String(offer.name) == "outdated" || juce::String(offer.name) == "finish")
                     EXPECT_TRUE(savePng(window().createComponentSnapshot(window().getLocalBounds()),
                                         "firmware-update-prompt-" + where.replace(" ", "-") + ".png"));

@@ -211,6 +211,8 @@ TEST_F(LanguageSelectorTest, ScreenshotsOfTheSelectorAndTheMainWindowInJapaneseG
         for (bool dark : {false, true})
         {
             const juce::String suffix = juce::String(code) + (dark ? "-dark" : "-light");
+            // Stored too: the main window's appearance check would otherwise turn it back to light.
+            stored().setValue(SettingsKeys::lightDarkMode, dark ? "DarkMode" : "LightMode");
             Palette::setDarkMode(dark);
             applyLanguage(code);
             setFontLanguage(code);
@@ -268,6 +270,7 @@ TEST_F(LanguageSelectorTest, ScreenshotsOfTheSelectorAndTheMainWindowInJapaneseG
                 main.getPageSelector().setSelectedIndex(1);
                 main.segmentChanged(&main.getPageSelector(), 1);
                 TestSupport::pumpFor(400);
+                EXPECT_EQ(Palette::isDarkMode(), dark) << "the shot is in the appearance its name says";
                 saveScreenshot(window, "page-podcasts-" + suffix);
                 main.getRecordingsPage().stopRescanning();
             }

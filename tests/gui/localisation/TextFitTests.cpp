@@ -93,12 +93,15 @@ class FitChecker
 public:
     explicit FitChecker(juce::String languageAndSize) : context(std::move(languageAndSize)) {}
 
-    // Every label and text-carrying button under root (root included).
+    // Every label and text-carrying button under root (root included) that
+    // would be seen: hidden ones, and an alert's label for screen readers
+    // (see-through text over its whole text area), are never drawn.
     void checkTree(juce::Component& root, const juce::String& view)
     {
         checkComponent(root, view);
         for (auto* child : root.getChildren())
-            checkTree(*child, view);
+            if (child->isVisible())
+                checkTree(*child, view);
     }
 
     void require(bool fits, const juce::String& view, const juce::String& text)
@@ -358,9 +361,9 @@ TEST_F(TextFit, MainWindowPadEditorEffectsUpdatePromptAndDialogsInEveryLanguage)
                                                    {0, 0, selector.getWidth(), 50}, 1, 0.7f),
                             "language selector", "prompt");
             shoot(selector, juce::String(code) + "-language-selector");
-            juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-            appearance = std::make_unique<AppearanceScope>(false);
         }
+        // What the boxes below measure is only true in the application's look and fonts.
+        ASSERT_NE(dynamic_cast<TarvikLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr) << code;
         {
             AboutBox about;
             about.setSize(300, 400);
@@ -377,6 +380,7 @@ TEST_F(TextFit, MainWindowPadEditorEffectsUpdatePromptAndDialogsInEveryLanguage)
             checker.checkTree(panel, "progress");
             panel.setStatusText(fillIn(TRANS("Time remaining : {time}"), {{"time", TimeRemaining::durationText(3725.0)}}));
             panel.setPanelProgress(0.032);
+            TestSupport::pumpFor(50); // the panel takes both on its next async update
             checker.checkTree(panel, "progress");
             shoot(panel, juce::String(code) + "-progress");
             ProgressComponent::deleteSharedInstance();

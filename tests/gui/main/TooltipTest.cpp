@@ -1,5 +1,8 @@
 // The application's tooltip window, driven by the pointer as a person moves it.
 
+#include "appearance/Palette.h"
+#include "lookandfeel/DefaultLookAndFeelScope.h"
+#include "lookandfeel/TarvikLookAndFeel.h"
 #include "maincomponent/MainComponent.h"
 
 #include "support/TestSupport.h"
@@ -59,4 +62,42 @@ TEST(TooltipWindow, HoveredControlShowsItsTipAfterTheDelayAndAClickHidesIt)
     EXPECT_FALSE(tips.isOnDesktop());
 
     window.clearContentComponent();
+}
+
+// The tip in the application's look, in both appearances.
+TEST(TooltipWindow, TipInTheApplicationsLookLightAndDark)
+{
+    for (const bool dark : { false, true })
+    {
+        Palette::setDarkMode(dark);
+        TarvikLookAndFeel lookAndFeel;
+        DefaultLookAndFeelScope desktop;
+        desktop.install(lookAndFeel);
+
+        juce::TextButton button("Hover me");
+        button.setTooltip("Transfer a sound to your computer");
+        button.setBounds(0, 0, 200, 60);
+        juce::DocumentWindow window("tips", juce::Colours::grey, 0);
+        window.setContentNonOwned(&button, true);
+        window.setTopLeftPosition(100, 100);
+        window.setVisible(true);
+        window.toFront(true);
+
+        MainComponent::MyTooltipWindow tips;
+        tips.setMillisecondsBeforeTipAppears(MainComponent::MyTooltipWindow::kDelayMs);
+        TestSupport::pumpFor(100);
+        const juce::Point<int> spot(100, 30);
+        juce::Desktop::setMousePosition(button.localPointToGlobal(spot));
+        TestSupport::sendMouse(button, spot, {});
+        ASSERT_TRUE(TestSupport::pumpUntil([&] { return tips.isVisible(); }, 3000));
+        const auto image = tips.createComponentSnapshot(tips.getLocalBounds());
+        EXPECT_EQ(image.getPixelAt(2, image.getHeight() / 2), juce::Colour(0xff444444)) << "the tip's own background";
+        EXPECT_TRUE(hasPaintedText(image));
+        EXPECT_TRUE(TestSupport::savePng(image, juce::String("tooltip-") + (dark ? "dark" : "light") + ".png"));
+        TestSupport::sendMouse(button, spot, juce::ModifierKeys::leftButtonModifier);
+        TestSupport::sendMouse(button, spot, {});
+        TestSupport::pumpUntil([&] { return ! tips.isVisible(); }, 500);
+        window.clearContentComponent();
+    }
+    Palette::setDarkMode(false);
 }

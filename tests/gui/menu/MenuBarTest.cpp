@@ -578,3 +578,27 @@ TEST_F(MenuBarTest, MenuScreenshots)
         }
     }
 }
+
+// With no console on the cable the About box keeps its height and names no firmware.
+TEST_F(MenuBarTest, AboutBoxWithoutAConsoleLightAndDark)
+{
+    for (const bool dark : { false, true })
+    {
+        Settings::getInstance()->getUserSettings()->setValue("Light Dark Mode", dark ? "DarkMode" : "LightMode");
+        Palette::setDarkMode(dark);
+        main->applyTheme();
+        main->getMenuModel().menuItemSelected(MenuBar::aboutId, 0);
+        ASSERT_TRUE(TestSupport::pumpUntil([] { return findOnDesktop<juce::DialogWindow>() != nullptr; }));
+        auto* dialog = findOnDesktop<juce::DialogWindow>();
+        auto* box = dynamic_cast<AboutBox*>(dialog->getContentComponent());
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->getFirmwareVersion().isUnknown());
+        EXPECT_FALSE(box->buildText().getText().contains("Firmware Version"));
+        EXPECT_EQ(box->getBounds().getHeight(), 230);
+        TestSupport::pumpFor(100);
+        EXPECT_TRUE(savePng(dialog->createComponentSnapshot(dialog->getLocalBounds()),
+                            juce::String("about-box-no-console-") + (dark ? "dark" : "light") + ".png"));
+        dialog->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        ASSERT_TRUE(TestSupport::pumpUntil([] { return findOnDesktop<juce::DialogWindow>() == nullptr; }));
+    }
+}

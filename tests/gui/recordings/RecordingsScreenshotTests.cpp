@@ -192,6 +192,49 @@ TEST_P(RecordingsScreenshots, ACardThatDoesNotRespondIsNamed)
     shoot("not-responding");
 }
 
+namespace
+{
+// A card whose file system reports itself read-only, as a locked SD card mounts.
+class ReadOnlyCard : public MountedVolumeSource
+{
+public:
+    explicit ReadOnlyCard(juce::File root) : card(std::move(root)) {}
+    std::vector<MountedVolume> getVolumes() override { return { { "CARD", card, true } }; }
+
+private:
+    juce::File card;
+};
+} // namespace
+
+TEST_P(RecordingsScreenshots, MenuWithAColourChosenAndOnAReadOnlyCard)
+{
+    writeToCard(card, "S0001A.WAV", recordingOn(3, 10, 48000, 14));
+    writeToCard(card, "S0002A.WAV", recordingOn(4, 11, 48000, 2));
+    page->startRescanning();
+    auto& list = page->getList();
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return list.getRecordings().size() == 2 && ! list.isScanPending(); }, 3000));
+    list.getRow(0)->setColour(0xff0470a2, true);
+    auto* menu = openMenu(list, 0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_GE(menu->swatches.getSelectedIndex(), 0) << "the menu opens on the recording's colour";
+    EXPECT_TRUE(menu->deleteButton.isEnabled());
+    shootMenu(*menu, "menu-with-colour");
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    TestSupport::pumpFor(100);
+
+    window.reset();
+    page = std::make_unique<RecordingsPage>(std::make_shared<ReadOnlyCard>(card), std::make_unique<FakeDialogs>());
+    window = std::make_unique<TestWindow>(*page, GetParam().small ? 272 : 312, GetParam().small ? 481 : 642);
+    page->startRescanning();
+    auto& lockedList = page->getList();
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return lockedList.getRecordings().size() == 2 && ! lockedList.isScanPending(); },
+                                       3000));
+    menu = openMenu(lockedList, 1);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->deleteButton.isEnabled()) << "nothing can be deleted from a locked card";
+    shootMenu(*menu, "menu-read-only");
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, RecordingsScreenshots,
                          ::testing::Values(Look { false, false }, Look { true, false }, Look { false, true },
                                            Look { true, true }),

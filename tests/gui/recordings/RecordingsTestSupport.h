@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appearance/Palette.h"
+#include "lookandfeel/DefaultLookAndFeelScope.h"
 #include "lookandfeel/TarvikLookAndFeel.h"
 #include "podcasts/CardFixtureWriter.h"
 #include "podcasts/MountedVolumes.h"
@@ -188,15 +189,16 @@ public:
     {
         Palette::setDarkMode(dark);
         lookAndFeel = std::make_unique<TarvikLookAndFeel>();
-        juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
+        desktop.install(*lookAndFeel);
     }
     ~AppearanceScope()
     {
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        desktop.release();
         Palette::setDarkMode(false);
     }
 
 private:
     std::unique_ptr<TarvikLookAndFeel> lookAndFeel;
+    DefaultLookAndFeelScope desktop;
 };
 } // namespace RecordingsTest

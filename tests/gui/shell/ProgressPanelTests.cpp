@@ -1,3 +1,4 @@
+#include "appearance/Palette.h"
 #include "support/TestSupport.h"
 #include "threadwithprogress/ThreadWithProgress.h"
 #include "storage/TransferFileCleanUp.h"
@@ -138,6 +139,35 @@ TEST_F(ProgressPanel, ShowsPercentageAndTimeRemaining)
     job.finishNow = true;
     ASSERT_TRUE(TestSupport::pumpUntil([&] { return ! job.completions.empty(); }));
     EXPECT_EQ(job.completions, std::vector<bool>{false});
+}
+
+// The bar's fill is drawn at the value its percentage names, at once: a quick
+// job once showed "11 %" over an empty bar.
+TEST_F(ProgressPanel, BarIsFilledToTheValueItsPercentageNames)
+{
+    for (const bool dark : { false, true })
+    {
+        Palette::setDarkMode(dark);
+        SteeredJob job("Export");
+        job.launchThread();
+        auto& bar = panel().getProgressBar();
+        for (const double value : { 0.11, 0.5, 0.87 })
+        {
+            reportProgress(job, value);
+            const auto shot = bar.createComponentSnapshot(bar.getLocalBounds());
+            // Along a row above the percentage text: the fill's colour up to where it ends.
+            const int row = 2;
+            int filled = 0;
+            for (int x = 0; x < shot.getWidth(); ++x)
+                if (shot.getPixelAt(x, row) == Palette::colour(7))
+                    ++filled;
+            EXPECT_NEAR(filled, value * shot.getWidth(), 3.0) << (dark ? "dark " : "light ") << value;
+        }
+        job.finishNow = true;
+        ASSERT_TRUE(TestSupport::pumpUntil([&] { return ! job.completions.empty(); }));
+        TestSupport::pumpFor(ProgressComponent::kHideDelayMs + 50);
+    }
+    Palette::setDarkMode(false);
 }
 
 TEST_F(ProgressPanel, StatusTextShowsWhenTimeRemainingIsOff)

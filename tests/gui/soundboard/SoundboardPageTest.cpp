@@ -900,3 +900,42 @@ TEST_F(SoundboardPageTest, Screenshots)
         }
     }
 }
+
+// Two pad editors no other shot shows: an empty pad set to "!@#*", which plays
+// the console's tone, and a pad in Trash-talk with its sound buttons off.
+TEST_F(SoundboardPageTest, ScreenshotsOfTheToneAndTrashTalkEditors)
+{
+    for (bool dark : { false, true })
+    {
+        setAppearance(dark);
+        const juce::String suffix = dark ? "-dark" : "-light";
+        connect();
+        main->applyTheme();
+        pumpFor(50);
+
+        auto* editor = openEditorOn(2);
+        ASSERT_NE(editor, nullptr);
+        auto& modes = editor->getPlayModeControl();
+        clickAt(modes, { modes.getWidth() * 9 / 12, modes.getHeight() / 2 });
+        ASSERT_TRUE(pumpUntil([&] { return editor->getSoundLabel().getText() == "Tone (Default)"; }, 3000));
+        pumpFor(100);
+        saveScreenshot("editor-tone-default" + suffix);
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pumpFor(50);
+
+        editor = openEditorOn(1);
+        ASSERT_NE(editor, nullptr);
+        auto& trashModes = editor->getPlayModeControl();
+        clickAt(trashModes, { trashModes.getWidth() * 11 / 12, trashModes.getHeight() / 2 });
+        ASSERT_TRUE(pumpUntil([&] { return ! editor->getLoadSoundButton().isEnabled(); }, 3000));
+        pumpFor(100);
+        saveScreenshot("editor-trash-talk" + suffix);
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pumpFor(50);
+
+        console->unplug();
+        pumpUntil([this] { return ! page().getPad(0).isEnabled(); }, 3000);
+        closeWindow();
+        pumpFor(50);
+    }
+}

@@ -140,9 +140,4 @@ void UpdateFirmwareThread::follow()
             return;
     }
 }
-
-void UpdateFirmwareThread::threadComplete(bool)
-{
-    setCancelButtonVisible(true);
-}
 } // namespace AudioUtils

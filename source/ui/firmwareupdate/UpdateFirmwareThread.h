@@ -16,7 +16,6 @@ public:
     ~UpdateFirmwareThread() override;
 
     void run() override;
-    void threadComplete(bool userPressedCancel) override;
 
     static constexpr int kPollMs = 15;
 

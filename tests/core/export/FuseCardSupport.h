@@ -40,9 +40,14 @@ public:
     void unmount()
     {
         // A card mounted again in the same place must not find this one still there.
-        if (mounted)
-            TestSupport::pumpUntil([this] { return run({ "fusermount3", "-u", point.getFullPathName() }) == 0 || ! isMounted(); },
-                                   5000);
+        if (mounted
+            && ! TestSupport::pumpUntil([this] { return run({ "fusermount3", "-u", point.getFullPathName() }) == 0 || ! isMounted(); },
+                                        5000))
+        {
+            // Still busy: detached all the same, so no card outlives the test and
+            // turns up in the next program's list of mounted volumes.
+            run({ "fusermount3", "-u", "-z", point.getFullPathName() });
+        }
         mounted = false;
     }
 

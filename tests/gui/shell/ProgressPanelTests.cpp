@@ -155,12 +155,13 @@ TEST_F(ProgressPanel, BarIsFilledToTheValueItsPercentageNames)
         {
             reportProgress(job, value);
             const auto shot = bar.createComponentSnapshot(bar.getLocalBounds());
-            // Along a row above the percentage text: the fill's colour up to where it ends.
+            // Along a row above the percentage text: where the fill's colour ends
+            // (its start is rounded off by the bar's corner and border).
             const int row = 2;
             int filled = 0;
             for (int x = 0; x < shot.getWidth(); ++x)
                 if (shot.getPixelAt(x, row) == Palette::colour(7))
-                    ++filled;
+                    filled = x + 1;
             EXPECT_NEAR(filled, value * shot.getWidth(), 3.0) << (dark ? "dark " : "light ") << value;
         }
         job.finishNow = true;

@@ -361,7 +361,7 @@ def open_effects_and_move_a_slider(demo, result):
     choose_menu_item(demo, "Open Effects Editor")
     window = demo.wait_for(id="DSPEditorWIndow", what="the effects window")
     demo.wait_for(id="DSPMainComponent")
-    # The compressor of channel 1: its Threshold bar slider, found by the label beside it.
+    # The compressor of channel 1: its Threshold slider, found by the label beside it.
     label = demo.wait_for(type="juce::Label", text="Threshold", where=lambda c: c["window"] == window["window"])
     slider = demo.wait_for(type_has="Slider", where=lambda c: c["window"] == window["window"] and abs(c["y"] - label["y"]) < 6
                            and c["x"] > label["x"] and "SliderLabelComp" not in c["type"])
@@ -374,10 +374,10 @@ def open_effects_and_move_a_slider(demo, result):
                     what="the Threshold at the factory's -19.2dB (it shows %r)" % value_text())
     text_before = value_text()
     demo.screenshot("walkthrough-effects-factory")
-    # Drag along the bar from its right end to a third of the way.
+    # Drag along the track from its right end to a third of the way.
     y = slider["y"] + slider["h"] / 2
     demo.drag(slider["x"] + slider["w"] - 3, y, slider["x"] + slider["w"] / 3, y)
-    demo.wait_until(lambda: any(abs(c["value"] - before) > 0.2 for c in demo.find_all(type_has="BarSlider")
+    demo.wait_until(lambda: any(abs(c["value"] - before) > 0.2 for c in demo.find_all(type=slider["type"])
                                 if c["x"] == slider["x"] and c["y"] == slider["y"]),
                     what="the Threshold slider to move")
     check(value_text() != text_before, "the Threshold value text did not change: %r" % text_before)

@@ -4,6 +4,7 @@
 #include "platform/PlatformFiles.h"
 #include "podcasts/ExportOptions.h"
 #include "podcasts/FileIdentity.h"
+#include "podcasts/ReaperProject.h"
 #include "podcasts/RecordingReader.h"
 #include "storage/FileNames.h"
 #include "storage/FileReplacement.h"
@@ -199,6 +200,8 @@ juce::Array<juce::File> plannedOutputFiles(const juce::File& folder, const Recor
         files.add(ExportStages::outputFile(folder, baseName, ExportStages::kChaptersExtension));
     if (ExportStages::hasLabelFile(recording, settings))
         files.add(ExportStages::outputFile(folder, baseName, ExportStages::kLabelsExtension));
+    if (ReaperProject::isWritten(recording, settings))
+        files.add(ExportStages::outputFile(folder, baseName, ReaperProject::kExtension));
     return files;
 }
 } // namespace PodcastExport

@@ -162,3 +162,24 @@ TEST(ExportedRecordingsStore, AStoredTextItCannotReadIsKept)
     settingsFile().removeValue(ExportedRecordings::kSettingsKey);
     settingsFile().saveIfNeeded();
 }
+
+// A folder standing where one recording's file goes fails that recording
+// alone, says which file it could not replace, and is left as it was.
+TEST(BatchExport, AFolderInTheWayFailsThatRecordingAlone)
+{
+    const auto root = TestSupport::makeTempFolder("batch-blocked");
+    const auto out = root.getChildFile("out");
+    auto recordings = threeRecordings(root);
+    ASSERT_EQ(recordings.size(), 3u);
+    const auto blocker = out.getChildFile(recordings[1].name + ".wav");
+    ASSERT_TRUE(blocker.getChildFile("keep").create().wasOk());
+
+    const auto outcome = BatchExport::run(out, recordings, wavSettings(), {});
+    EXPECT_EQ(outcome.exported, 2);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].why, BatchExport::Failure::failed);
+    EXPECT_TRUE(outcome.failures[0].message.contains("cannot replace " + blocker.getFullPathName()))
+        << outcome.failures[0].message;
+    EXPECT_TRUE(blocker.getChildFile("keep").existsAsFile());
+    EXPECT_EQ(out.findChildFiles(juce::File::findFiles, false, ".*").size(), 0) << "no staged file is left";
+}

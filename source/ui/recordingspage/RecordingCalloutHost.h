@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 class PodcastMenuCallout;
 
 // What a recording's call-out asks of the list it was opened from: the
@@ -24,6 +26,8 @@ public:
     virtual void setLoudness(const juce::StringArray& files,
                              const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary) = 0;
     virtual void menuClosed(PodcastMenuCallout* menu) = 0;
+    // Remembers recordings exported into folder, for the rows' marks.
+    virtual void noteExported(const std::vector<RecordingInfo>& recordings, const juce::File& folder) = 0;
 
 private:
     JUCE_DECLARE_WEAK_REFERENCEABLE(RecordingCalloutHost)

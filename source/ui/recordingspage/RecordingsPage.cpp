@@ -2,6 +2,7 @@
 
 #include "appearance/Palette.h"
 #include "devicemanager/DeviceManager.h"
+#include "recordingspage/BatchExportLauncher.h"
 
 #include <BinaryData.h>
 
@@ -39,6 +40,10 @@ RecordingsPage::RecordingsPage(std::shared_ptr<MountedVolumeSource> volumes, std
 
     addChildComponent(list);
     list.addChangeListener(this);
+    addChildComponent(actionBar);
+    actionBar.onExport = [this] { exportMarked(); };
+    actionBar.onClear = [this] { list.clearMarks(); };
+    actionBar.onSelectNew = [this] { list.markRows(list.getNewRecordings()); };
     PodcastComms::getInstance()->addListener(this);
     lookAndFeelChanged();
     updateSwitch();
@@ -84,9 +89,44 @@ void RecordingsPage::paint(juce::Graphics& g)
 void RecordingsPage::resized()
 {
     const int w = getWidth(), h = getHeight();
-    list.setBounds(0, kListTop, w, juce::jmax(0, h - kListTop));
+    // The action line takes the bottom of the page from the list while it shows.
+    const int barHeight = actionBar.isVisible() ? RecordingsActionBar::kHeight : 0;
+    list.setBounds(0, kListTop, w, juce::jmax(0, h - kListTop - barHeight));
+    actionBar.setBounds(0, h - barHeight, w, barHeight);
     transferModeSwitch.setBounds(w / 2 + kSwitchOffsetX, kSwitchY, kSwitchWidth, kSwitchHeight);
     transferModeLabel.setBounds(transferModeSwitch.getX() - kLabelWidth, transferModeSwitch.getY(), kLabelWidth, kLabelHeight);
+}
+
+void RecordingsPage::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    updateActionBar();
+    repaint();
+}
+
+void RecordingsPage::updateActionBar()
+{
+    const bool wasVisible = actionBar.isVisible();
+    const auto fresh = list.getNewRecordings();
+    if (list.isMarking())
+        actionBar.showMarked(static_cast<int>(list.getMarkedRecordings().size()));
+    else if (! fresh.empty() && list.isVisible())
+        actionBar.showNew(static_cast<int>(fresh.size()));
+    else
+        actionBar.showNothing();
+    if (actionBar.isVisible() != wasVisible)
+        resized();
+}
+
+void RecordingsPage::exportMarked()
+{
+    juce::Component::SafePointer<RecordingsPage> self(this);
+    BatchExportLauncher::exportRecordings(list.getMarkedRecordings(), *dialogs, [self](const BatchExportLauncher::Outcome& outcome) {
+        if (self == nullptr || ! outcome.started)
+            return;
+        self->list.noteExported(outcome.exported, outcome.folder);
+        if (! outcome.cancelled)
+            self->list.clearMarks();
+    });
 }
 
 void RecordingsPage::startRescanning()

@@ -18,7 +18,7 @@ class PodcastMenuCallout : public juce::Component,
 public:
     static constexpr int kWidth = 260;
     static constexpr int kHeight = 340;
-    static constexpr int kExpandedHeight = 460;
+    static constexpr int kExpandedHeight = 491; // the advanced rows and the editor's project
 
     PodcastMenuCallout(RecordingCalloutHost& list, const RecordingInfo& recording);
     ~PodcastMenuCallout() override;

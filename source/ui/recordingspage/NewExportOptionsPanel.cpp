@@ -50,8 +50,9 @@ NewExportOptionsPanel::NewExportOptionsPanel()
     loudnessCombo.addItem(TRANS("OFF"), kLoudnessOffId);
     for (int lufs = kLoudnessLoudest; lufs >= kLoudnessQuietest; --lufs)
         loudnessCombo.addItem(juce::String(lufs), lufs);
-    sessionCombo.addItem(TRANS("No project"), kNoSessionId);
-    sessionCombo.addItem(TRANS("REAPER project"), kReaperSessionId);
+    sessionCombo.addItem(TRANS("OFF"), kNoSessionId);
+    // A program's name, as "WAV" and "MP3" are the formats' names.
+    sessionCombo.addItem("REAPER", kReaperSessionId);
 
     platformCombo.setComponentID("platform");
     formatCombo.setComponentID("format");

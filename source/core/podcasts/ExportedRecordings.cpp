@@ -43,7 +43,9 @@ juce::String ExportedRecordings::recordingIdentity(const RecordingInfo& recordin
 
 void ExportedRecordings::reload()
 {
-    settingsFile.reload();
+    // Reading the file again drops what is set and not yet saved: never the user's other settings.
+    if (! settingsFile.needsToBeSaved())
+        settingsFile.reload();
     tree = juce::ValueTree(kRootType);
     unreadable = false;
     const auto text = settingsFile.getValue(kSettingsKey);

@@ -30,7 +30,9 @@ public:
     // a reused number on a reformatted card is not taken for the old file.
     static juce::String recordingIdentity(const RecordingInfo& recording);
 
-    // Reads the records again: the command-line tool or another window may have added some.
+    // Reads the records again: the command-line tool or another window may
+    // have added some. A settings file holding unsaved changes is not read
+    // again, so they are kept.
     void reload();
 
     std::optional<Record> find(const RecordingInfo& recording) const;

@@ -183,3 +183,26 @@ TEST(BatchExport, AFolderInTheWayFailsThatRecordingAlone)
     EXPECT_TRUE(blocker.getChildFile("keep").existsAsFile());
     EXPECT_EQ(out.findChildFiles(juce::File::findFiles, false, ".*").size(), 0) << "no staged file is left";
 }
+
+// Reading the records again never drops another setting changed and not yet saved.
+TEST(ExportedRecordingsStore, KeepsUnsavedSettings)
+{
+    const auto root = TestSupport::makeTempFolder("exported-unsaved");
+    const auto recordings = threeRecordings(root);
+    ASSERT_FALSE(recordings.empty());
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1; // saved only when asked
+    juce::PropertiesFile file(root.getChildFile("delayed.settings"), options);
+    file.setValue("Small Window Mode", false);
+    ASSERT_TRUE(file.saveIfNeeded());
+    file.setValue("Small Window Mode", true);
+    ASSERT_TRUE(file.needsToBeSaved());
+
+    ExportedRecordings store(file);
+    EXPECT_TRUE(file.getBoolValue("Small Window Mode", false));
+    ASSERT_TRUE(store.markExported(recordings[0], root));
+    EXPECT_TRUE(store.wasExported(recordings[0]));
+    juce::PropertiesFile again(root.getChildFile("delayed.settings"), options);
+    EXPECT_TRUE(again.getBoolValue("Small Window Mode", false)) << "saved with the record";
+    EXPECT_TRUE(ExportedRecordings(again).wasExported(recordings[0]));
+}

@@ -4,7 +4,6 @@
 #include "platform/PlatformFiles.h"
 #include "podcasts/ExportOptions.h"
 #include "podcasts/FileIdentity.h"
-#include "podcasts/ReaperProject.h"
 #include "podcasts/RecordingReader.h"
 #include "storage/FileNames.h"
 #include "storage/FileReplacement.h"
@@ -56,6 +55,11 @@ bool hasChapterFiles(const RecordingInfo& recording)
 bool hasLabelFile(const RecordingInfo& recording, const ExportSettings& settings)
 {
     return hasChapterFiles(recording) && settings.format != ExportOptions::formatMp3;
+}
+
+bool hasSessionFile(const RecordingInfo& recording, const ExportSettings& settings)
+{
+    return settings.editorSession && settings.format != ExportOptions::formatMp3 && recording.channels == 14;
 }
 
 std::uint32_t frameLimitFor(const ExportSettings& settings)
@@ -200,8 +204,8 @@ juce::Array<juce::File> plannedOutputFiles(const juce::File& folder, const Recor
         files.add(ExportStages::outputFile(folder, baseName, ExportStages::kChaptersExtension));
     if (ExportStages::hasLabelFile(recording, settings))
         files.add(ExportStages::outputFile(folder, baseName, ExportStages::kLabelsExtension));
-    if (ReaperProject::isWritten(recording, settings))
-        files.add(ExportStages::outputFile(folder, baseName, ReaperProject::kExtension));
+    if (ExportStages::hasSessionFile(recording, settings))
+        files.add(ExportStages::outputFile(folder, baseName, ExportStages::kSessionExtension));
     return files;
 }
 } // namespace PodcastExport

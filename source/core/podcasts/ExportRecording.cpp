@@ -9,7 +9,6 @@
 #include "podcasts/ExportOutputs.h"
 #include "podcasts/ExportStages.h"
 #include "podcasts/ExportWriters.h"
-#include "podcasts/ReaperProject.h"
 #include "podcasts/SingleCardPass.h"
 
 namespace PodcastExport

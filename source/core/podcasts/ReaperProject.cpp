@@ -1,10 +1,7 @@
 #include "podcasts/ReaperProject.h"
 
 #include "podcasts/ChapterFiles.h"
-#include "podcasts/ExportOptions.h"
-#include "podcasts/ExportOutputs.h"
 #include "podcasts/ExportPlanning.h"
-#include "podcasts/ExportStages.h"
 #include "storage/FileNames.h"
 
 #include <algorithm>
@@ -26,11 +23,6 @@ bool isMixOutput(size_t index, size_t outputs)
 
 namespace ReaperProject
 {
-bool isWritten(const RecordingInfo& recording, const ExportSettings& settings)
-{
-    return settings.editorSession && settings.format != ExportOptions::formatMp3 && recording.channels == 14;
-}
-
 std::vector<Track> tracksFor(const RecordingInfo& recording, const juce::String& baseName, const ExportSettings& settings)
 {
     const auto layout = PodcastExport::trackLayout(recording.channels);
@@ -110,16 +102,3 @@ juce::String toText(const std::vector<Track>& tracks, const std::vector<std::uin
     return text;
 }
 } // namespace ReaperProject
-
-namespace ExportStages
-{
-bool writeSessionFile(ExportOutputs& outputs, const RecordingInfo& recording, const juce::String& baseName,
-                      const ExportSettings& settings)
-{
-    if (! ReaperProject::isWritten(recording, settings))
-        return true;
-    const auto text = ReaperProject::toText(ReaperProject::tracksFor(recording, baseName, settings),
-                                            absoluteMarkers(recording), recording.sampleRate);
-    return outputs.writeText(baseName, ReaperProject::kExtension, text);
-}
-} // namespace ExportStages

@@ -9,15 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace ExportStages
-{
-struct ExportOutputs;
-}
-
 namespace ReaperProject
 {
-constexpr const char* kExtension = ".rpp";
-
 // One track of the project: its name and its files in order, each placed at
 // its first frame. Paths are relative to the project's folder.
 struct Track
@@ -33,9 +26,6 @@ struct Track
     bool muted = false;
 };
 
-// Whether an export with settings writes a project: WAV outputs of a multitrack recording, when asked for.
-bool isWritten(const RecordingInfo& recording, const ExportSettings& settings);
-
 // The tracks an export of recording under baseName writes, named as its files are.
 std::vector<Track> tracksFor(const RecordingInfo& recording, const juce::String& baseName, const ExportSettings& settings);
 
@@ -50,10 +40,3 @@ juce::String quoted(const juce::String& text);
 // frame / sampleRate as "s.nnnnnnnnn", whatever the locale.
 juce::String seconds(std::uint64_t frame, std::uint32_t sampleRate);
 } // namespace ReaperProject
-
-namespace ExportStages
-{
-// Stages the project beside the audio when the export asks for one.
-bool writeSessionFile(ExportOutputs& outputs, const RecordingInfo& recording, const juce::String& baseName,
-                      const ExportSettings& settings);
-} // namespace ExportStages

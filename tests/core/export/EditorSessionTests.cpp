@@ -1,5 +1,6 @@
 #include "ExportTestSupport.h"
 
+#include "podcasts/ExportPlanning.h"
 #include "podcasts/ReaperProject.h"
 
 #include <cmath>
@@ -265,7 +266,7 @@ TEST(EditorSession, WrittenOnlyWhenAskedForAndKeptOnlyWithTheAudio)
 
     auto stereo = card.recording;
     stereo.channels = 2;
-    EXPECT_FALSE(ReaperProject::isWritten(stereo, sessionSettings()));
+    EXPECT_FALSE(ExportStages::hasSessionFile(stereo, sessionSettings()));
 }
 
 TEST(EditorSession, TextsAsReaperReadsThem)

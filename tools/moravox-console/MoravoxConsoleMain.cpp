@@ -405,6 +405,14 @@ int main(int argc, char** argv)
         return usage();
     const auto command = args[0];
     args.remove(0);
+    // An option the command does not know would otherwise be taken for a
+    // file's name, or ignored.
+    for (const auto& word : args)
+        if (word.startsWith("-") && word != "-" && ! (command == "pads" && word == "--json"))
+        {
+            std::cerr << "moravox-console: unknown option " << word << "\n";
+            return usage();
+        }
 
     juce::MessageManager::getInstance(); // this thread is the message thread
     TerminationSignals signals([](int number) { stopSignal = number; }, TerminationSignals::Delivery::onWatcherThread);

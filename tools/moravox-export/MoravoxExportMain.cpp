@@ -2,7 +2,9 @@
 //
 //   moravox-export list CARD_ROOT [--json]
 //   moravox-export export CARD_ROOT INDEX|NAME OUT_FOLDER BASE_NAME [--platform NAME] [--64bit]
-//                 [--two-pass] [--read-bytes] [--force] [--json]
+//                 [--two-pass] [--read-bytes] [--force] [--json] [--session rpp]
+//   moravox-export batch CARD_ROOT OUT_FOLDER INDEX|NAME... | --all | --new [--platform NAME] [--64bit]
+//                 [--two-pass] [--force] [--session rpp]
 //   moravox-export overview CARD_ROOT INDEX|NAME --png FILE [--size WIDTHxHEIGHT]
 //   moravox-export --help | --version
 //
@@ -10,17 +12,24 @@
 // frames, markers, and "cut-short" for a recording whose files end early;
 // with --json the same as an array of objects. export takes a recording's
 // index or its name, and shows its progress on stderr when that is a terminal.
+// batch exports several, each under its own name; one that fails does not
+// stop the others, and one summary line ends it. --new takes those never
+// exported from this card. --session rpp writes an editor's project beside a
+// multitrack WAV export. Exit status: 0 done, 1 failed (in a batch: any
+// recording), 2 bad usage (an option the command does not know included).
 // --two-pass reads the card twice for a normalised export (the older way);
 // --read-bytes prints the bytes the export read (rchar of /proc/self/io) and
 // the audio bytes it read from the card. Files already in OUT_FOLDER under
 // the export's names are replaced only with --force, as the window asks first.
-// --json prints what the export did as one object, with the mix's short-term
+// --json prints what an export did as one object, with the mix's short-term
 // loudness (one value a second) before and after the gain. overview draws the
 // recording's waveform overview, read in one pass, into a PNG file.
 //
 // CARD_ROOT is any folder holding TARVIK/PODCASTS. The settings file is the
 // application's own: names, colours and the stored export preset.
 
+#include "podcasts/BatchExport.h"
+#include "podcasts/ExportedRecordings.h"
 #include "podcasts/OverviewPicture.h"
 #include "podcasts/PodcastExport.h"
 #include "podcasts/RecordingsCatalogue.h"
@@ -35,6 +44,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <set>
 
 #include <unistd.h>
 
@@ -50,23 +60,100 @@ class SilentLogger : public juce::Logger
     void logMessage(const juce::String&) override {}
 };
 
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
 int fail(const juce::String& message)
 {
     std::cerr << "moravox-export: " << message << std::endl;
-    return 1;
+    return kExitFailed;
 }
 
 constexpr const char* kUsage =
     "usage: moravox-export list CARD_ROOT [--json]\n"
     "       moravox-export export CARD_ROOT INDEX|NAME OUT_FOLDER BASE_NAME [--platform NAME] [--64bit]\n"
-    "                      [--two-pass] [--read-bytes] [--force] [--json]\n"
+    "                      [--two-pass] [--read-bytes] [--force] [--json] [--session rpp]\n"
+    "       moravox-export batch CARD_ROOT OUT_FOLDER INDEX|NAME... | --all | --new\n"
+    "                      [--platform NAME] [--64bit] [--two-pass] [--force] [--session rpp]\n"
     "       moravox-export overview CARD_ROOT INDEX|NAME --png FILE [--size WIDTHxHEIGHT]\n"
     "       moravox-export --help | --version\n";
 
-int usage()
+int usage(const juce::String& why = {})
 {
+    if (why.isNotEmpty())
+        std::cerr << "moravox-export: " << why << "\n";
     std::cerr << kUsage;
-    return 1;
+    return kExitUsage;
+}
+
+// One command's words: what it was given by position, and its options.
+struct Arguments
+{
+    juce::StringArray positional;
+    juce::StringArray flags;
+    juce::StringPairArray values;
+    juce::String error; // set when the words are not this command's
+};
+
+struct OptionSpec
+{
+    const char* name;
+    bool takesValue;
+};
+
+const OptionSpec kListOptions[] = { { "--json", false } };
+const OptionSpec kExportOptions[] = { { "--platform", true }, { "--64bit", false }, { "--two-pass", false },
+                                      { "--read-bytes", false }, { "--force", false }, { "--json", false },
+                                      { "--session", true } };
+const OptionSpec kBatchOptions[] = { { "--platform", true }, { "--64bit", false }, { "--two-pass", false },
+                                     { "--force", false }, { "--session", true }, { "--all", false },
+                                     { "--new", false } };
+const OptionSpec kOverviewOptions[] = { { "--png", true }, { "--size", true } };
+
+// Anything that looks like an option and is not one of the command's is
+// refused: an ignored typo would export with options the user did not ask
+// for. After "--" every word is a name, so a recording called "-1" is reachable.
+template <size_t N>
+Arguments parseArguments(const juce::StringArray& words, const OptionSpec (&known)[N])
+{
+    Arguments parsed;
+    bool onlyNames = false;
+    for (int i = 0; i < words.size(); ++i)
+    {
+        const auto& word = words[i];
+        if (onlyNames || ! word.startsWith("-") || word == "-")
+        {
+            parsed.positional.add(word);
+            continue;
+        }
+        if (word == "--")
+        {
+            onlyNames = true;
+            continue;
+        }
+        const OptionSpec* spec = nullptr;
+        for (const auto& option : known)
+            if (word == option.name)
+                spec = &option;
+        if (spec == nullptr)
+        {
+            parsed.error = "unknown option " + word;
+            return parsed;
+        }
+        if (! spec->takesValue)
+        {
+            parsed.flags.addIfNotAlreadyThere(word);
+            continue;
+        }
+        if (i + 1 >= words.size())
+        {
+            parsed.error = word + " needs a value";
+            return parsed;
+        }
+        parsed.values.set(word, words[++i]);
+    }
+    return parsed;
 }
 
 int help()
@@ -75,6 +162,7 @@ int help()
               << "\n"
                  "  list      the recordings on the card under CARD_ROOT (a folder holding TARVIK/PODCASTS)\n"
                  "  export    one recording, by its index in the list or its name, into OUT_FOLDER\n"
+                 "  batch     several recordings into OUT_FOLDER, each under its own name\n"
                  "  overview  one recording's waveform overview as a PNG picture (default 1200x360)\n"
                  "  --platform NAME   a loudness preset (Spotify, iTunes, ...); the stored one otherwise\n"
                  "  --64bit           RF64 files for the tracks\n"
@@ -82,6 +170,10 @@ int help()
                  "  --read-bytes      print the bytes the export read\n"
                  "  --force           replace files of the same names already in OUT_FOLDER\n"
                  "  --json            print what the export did as JSON, with the short-term loudness\n"
+                 "  --session rpp     a REAPER project beside a multitrack WAV export\n"
+                 "  --all             every recording on the card\n"
+                 "  --new             the recordings never exported from this card\n"
+                 "\nExit status: 0 done, 1 failed (any recording of a batch), 2 bad usage.\n"
                  "\nSee moravox-export(1).\n";
     std::cout.flush();
     return 0;
@@ -143,8 +235,14 @@ std::vector<RecordingInfo> findRecordings(const juce::File& root)
     return catalogue.getRecordings();
 }
 
+ExportedRecordings exportedRecordings()
+{
+    return ExportedRecordings(*Settings::getInstance()->getUserSettings());
+}
+
 int listJson(const std::vector<RecordingInfo>& recordings)
 {
+    const auto exported = exportedRecordings();
     juce::Array<juce::var> list;
     for (size_t i = 0; i < recordings.size(); ++i)
     {
@@ -158,16 +256,19 @@ int listJson(const std::vector<RecordingInfo>& recordings)
         o->setProperty("frames", juce::int64(r.totalFrames));
         o->setProperty("markers", r.getTotalMarkers());
         o->setProperty("cutShort", r.cutShort);
+        o->setProperty("exported", exported.wasExported(r));
         list.add(juce::var(o));
     }
     std::cout << juce::JSON::toString(juce::var(list)) << std::endl;
-    return 0;
+    return kExitDone;
 }
 
-int listRecordings(const juce::File& root, const juce::StringArray& args)
+int listRecordings(const juce::File& root, const Arguments& args)
 {
+    if (args.positional.size() != 2)
+        return usage();
     const auto recordings = findRecordings(root);
-    if (args.contains("--json"))
+    if (args.flags.contains("--json"))
         return listJson(recordings);
     for (size_t i = 0; i < recordings.size(); ++i)
     {
@@ -178,7 +279,7 @@ int listRecordings(const juce::File& root, const juce::StringArray& args)
                   << (r.cutShort ? "\tcut-short" : "") << '\n';
     }
     std::cout.flush();
-    return 0;
+    return kExitDone;
 }
 
 constexpr int kNoRecording = -1;
@@ -235,29 +336,29 @@ int exportJson(const RecordingInfo& recording, const ExportResult& result, const
         o->setProperty("shortTermAfter", seriesJson(loudness.shortTermAfter));
     }
     std::cout << juce::JSON::toString(juce::var(o)) << std::endl;
-    return 0;
+    return kExitDone;
 }
 
-int overviewPicture(const juce::File& root, const juce::StringArray& args)
+int overviewPicture(const juce::File& root, const Arguments& args)
 {
-    const int pngAt = args.indexOf("--png");
-    if (args.size() < 3 || pngAt < 0 || pngAt + 1 >= args.size())
+    if (args.positional.size() != 3 || ! args.values.containsKey("--png"))
         return usage();
     int width = 1200, height = 360;
-    const int sizeAt = args.indexOf("--size");
-    if (sizeAt >= 0)
+    if (args.values.containsKey("--size"))
     {
-        if (sizeAt + 1 >= args.size() || ! args[sizeAt + 1].containsChar('x'))
-            return usage();
-        width = args[sizeAt + 1].upToFirstOccurrenceOf("x", false, false).getIntValue();
-        height = args[sizeAt + 1].fromFirstOccurrenceOf("x", false, false).getIntValue();
+        const auto size = args.values["--size"];
+        if (! size.containsChar('x'))
+            return usage("--size takes WIDTHxHEIGHT");
+        width = size.upToFirstOccurrenceOf("x", false, false).getIntValue();
+        height = size.fromFirstOccurrenceOf("x", false, false).getIntValue();
     }
     const auto recordings = findRecordings(root);
-    const auto found = findRecording(recordings, args[2]);
+    const auto& wanted = args.positional[2];
+    const auto found = findRecording(recordings, wanted);
     if (found == kNoRecording)
-        return fail("no recording " + args[2] + " (" + juce::String(recordings.size()) + " found)");
+        return fail("no recording " + wanted + " (" + juce::String(recordings.size()) + " found)");
     if (found == kSeveralRecordings)
-        return fail("several recordings are named " + args[2] + "; give its index");
+        return fail("several recordings are named " + wanted + "; give its index");
     const auto& recording = recordings[static_cast<size_t>(found)];
 
     OverviewComputation computation(recording, width);
@@ -267,69 +368,107 @@ int overviewPicture(const juce::File& root, const juce::StringArray& args)
     if (pixels.empty())
         return fail("no picture of " + juce::String(width) + "x" + juce::String(height) + " pixels");
     const auto png = OverviewPicture::encodePng(pixels, width, height);
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(args[pngAt + 1]);
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(args.values["--png"]);
     if (! file.replaceWithData(png.getData(), png.getSize()))
         return fail("cannot write " + file.getFullPathName());
-    return 0;
+    return kExitDone;
 }
 
-int exportRecording(const juce::File& root, const juce::StringArray& args)
+// The stored options with the ones given; false (after saying why) when one cannot be used.
+bool exportSettingsFrom(const Arguments& args, ExportSettings& settings, int& status)
 {
-    if (args.size() < 5 || args[2].isEmpty())
-        return usage();
-    const auto recordings = findRecordings(root);
-    const auto found = findRecording(recordings, args[2]);
-    if (found == kNoRecording)
-        return fail("no recording " + args[2] + " (" + juce::String(recordings.size()) + " found)");
-    if (found == kSeveralRecordings)
-        return fail("several recordings are named " + args[2] + "; give its index");
-    const auto index = static_cast<size_t>(found);
-
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(args[3]);
-    if (! folder.createDirectory())
-        return fail("cannot create " + folder.getFullPathName());
-
-    auto settings = Settings::getInstance()->getExportSettings();
-    const int platformAt = args.indexOf("--platform");
-    if (platformAt >= 0)
+    settings = Settings::getInstance()->getExportSettings();
+    // The application's advanced choice is for its own exports; here the project is asked for by name.
+    settings.editorSession = false;
+    if (args.values.containsKey("--platform"))
     {
-        if (platformAt + 1 >= args.size())
-            return usage();
+        const auto platform = args.values["--platform"];
         auto options = Settings::getInstance()->exportOptions; // a copy: the stored choice stays
-        const int preset = options.findPlatformIndex(args[platformAt + 1]);
+        const int preset = options.findPlatformIndex(platform);
         if (preset < 0)
-            return fail("unknown platform " + args[platformAt + 1]);
+        {
+            status = fail("unknown platform " + platform);
+            return false;
+        }
         options.currentPlatformIndex = preset;
         settings.format = options.getFormat();
         settings.loudnessTarget = options.getLoudnessTarget();
         settings.mp3Bitrate = options.getMp3Settings().first;
         settings.mp3SampleRate = options.getMp3Settings().second;
     }
-    if (args.contains("--64bit"))
-        settings.save64Bit = true;
-
-    if (args.contains("--two-pass"))
+    if (args.values.containsKey("--session"))
+    {
+        if (args.values["--session"] != "rpp")
+        {
+            status = usage("unknown session format " + args.values["--session"] + " (rpp is the one there is)");
+            return false;
+        }
+        settings.editorSession = true;
+    }
+    settings.save64Bit = settings.save64Bit || args.flags.contains("--64bit");
+    if (args.flags.contains("--two-pass"))
         settings.singleCardPass = false;
+    return true;
+}
+
+bool openOutputFolder(const juce::String& path, juce::File& folder)
+{
+    folder = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    return folder.createDirectory().wasOk();
+}
+
+// Files the export would replace, refused without --force; kExitDone when there are none.
+int refuseReplacing(const juce::File& folder, const juce::Array<juce::File>& existing)
+{
+    if (existing.isEmpty())
+        return kExitDone;
+    juce::StringArray names;
+    for (const auto& file : existing)
+        names.add(file.getFileName());
+    return fail("would replace " + names.joinIntoString(", ") + " in " + folder.getFullPathName()
+                + "; use --force to replace them");
+}
+
+ExportControl stoppableControl()
+{
+    ExportControl control;
+    control.shouldStop = [] { return stopSignal.load() != 0; };
+    return control;
+}
+
+int exportRecording(const juce::File& root, const Arguments& args)
+{
+    if (args.positional.size() != 5 || args.positional[2].isEmpty())
+        return usage();
+    ExportSettings settings;
+    int status = kExitDone;
+    if (! exportSettingsFrom(args, settings, status))
+        return status;
+    const auto recordings = findRecordings(root);
+    const auto found = findRecording(recordings, args.positional[2]);
+    if (found == kNoRecording)
+        return fail("no recording " + args.positional[2] + " (" + juce::String(recordings.size()) + " found)");
+    if (found == kSeveralRecordings)
+        return fail("several recordings are named " + args.positional[2] + "; give its index");
+    const auto index = static_cast<size_t>(found);
+
+    juce::File folder;
+    if (! openOutputFolder(args.positional[3], folder))
+        return fail("cannot create " + folder.getFullPathName());
 
     // The window asks before an export replaces anything; a script says so with --force.
-    const auto check = PodcastExport::checkTargets(folder, recordings[index], args[4], settings);
-    if (check.problem == TargetCheck::Problem::none && ! check.existing.isEmpty() && ! args.contains("--force"))
-    {
-        juce::StringArray names;
-        for (const auto& file : check.existing)
-            names.add(file.getFileName());
-        return fail("would replace " + names.joinIntoString(", ") + " in " + folder.getFullPathName()
-                    + "; use --force to replace them");
-    }
+    const auto check = PodcastExport::checkTargets(folder, recordings[index], args.positional[4], settings);
+    if (check.problem == TargetCheck::Problem::none && ! args.flags.contains("--force"))
+        if (const auto refused = refuseReplacing(folder, check.existing); refused != kExitDone)
+            return refused;
 
     ExportResult result;
-    ExportControl control;
+    auto control = stoppableControl();
     ProgressLine progressLine;
-    control.shouldStop = [] { return stopSignal.load() != 0; };
     if (isatty(STDERR_FILENO) != 0)
         control.progress = [&progressLine](float percent) { progressLine.update(percent); };
     const auto readBefore = bytesReadSoFar();
-    const bool ok = PodcastExport::exportRecording(folder, recordings[index], args[4], settings, control, result);
+    const bool ok = PodcastExport::exportRecording(folder, recordings[index], args.positional[4], settings, control, result);
     const auto readBytes = bytesReadSoFar() - readBefore;
     progressLine.finish();
     // A signal after the last file was in place stops nothing: the export stands.
@@ -340,13 +479,14 @@ int exportRecording(const juce::File& root, const juce::StringArray& args)
     }
     if (! ok)
         return fail("export of " + recordings[index].name + " failed: " + result.message);
-    if (args.contains("--json"))
+    exportedRecordings().markExported(recordings[index], folder);
+    if (args.flags.contains("--json"))
         return exportJson(recordings[index], result, settings);
 
     const auto& loudness = result.loudness;
     if (result.cutShort)
         std::cout << "cut short: exported the " << result.framesExported << " whole frames present" << std::endl;
-    if (args.contains("--read-bytes"))
+    if (args.flags.contains("--read-bytes"))
         std::cout << "read_bytes=" << readBytes << "\ncard_read_bytes=" << result.cardBytesRead << std::endl;
     if (loudness.measured)
     {
@@ -356,7 +496,121 @@ int exportRecording(const juce::File& root, const juce::StringArray& args)
                       loudness.outputLoudness);
         std::cout << line << std::endl;
     }
-    return 0;
+    return kExitDone;
+}
+
+// The recordings a batch names, in list order, each once; false (after saying why) when one is not there.
+bool chooseBatch(const std::vector<RecordingInfo>& recordings, const Arguments& args, std::vector<RecordingInfo>& chosen,
+                 int& status)
+{
+    const bool all = args.flags.contains("--all");
+    const bool fresh = args.flags.contains("--new");
+    const auto names = juce::StringArray(args.positional.begin() + 3, args.positional.size() - 3);
+    if (int(all) + int(fresh) + int(! names.isEmpty()) != 1)
+    {
+        status = usage("give the recordings by name or index, or --all, or --new");
+        return false;
+    }
+    std::set<size_t> indices;
+    if (all)
+        for (size_t i = 0; i < recordings.size(); ++i)
+            indices.insert(i);
+    if (fresh)
+        for (auto i : exportedRecordings().findNew(recordings))
+            indices.insert(i);
+    for (const auto& name : names)
+    {
+        const auto found = findRecording(recordings, name);
+        if (found == kNoRecording)
+            status = fail("no recording " + name + " (" + juce::String(recordings.size()) + " found)");
+        else if (found == kSeveralRecordings)
+            status = fail("several recordings are named " + name + "; give its index");
+        else
+            indices.insert(static_cast<size_t>(found));
+    }
+    if (status != kExitDone)
+        return false;
+    for (auto i : indices)
+        chosen.push_back(recordings[i]);
+    return true;
+}
+
+int exportBatch(const juce::File& root, const Arguments& args)
+{
+    if (args.positional.size() < 3)
+        return usage();
+    ExportSettings settings;
+    int status = kExitDone;
+    if (! exportSettingsFrom(args, settings, status))
+        return status;
+    const auto recordings = findRecordings(root);
+    std::vector<RecordingInfo> chosen;
+    if (! chooseBatch(recordings, args, chosen, status))
+        return status;
+    juce::File folder;
+    if (! openOutputFolder(args.positional[2], folder))
+        return fail("cannot create " + folder.getFullPathName());
+    if (! args.flags.contains("--force"))
+        if (const auto refused = refuseReplacing(folder, BatchExport::existingTargets(folder, chosen, settings));
+            refused != kExitDone)
+            return refused;
+
+    auto control = stoppableControl();
+    ProgressLine progressLine;
+    if (isatty(STDERR_FILENO) != 0)
+        control.progress = [&progressLine](float percent) { progressLine.update(percent); };
+    auto exported = exportedRecordings();
+    const auto outcome = BatchExport::run(folder, chosen, settings, control,
+                                          [&exported, &folder](const RecordingInfo& recording, const ExportResult&)
+                                          { exported.markExported(recording, folder); });
+    progressLine.finish();
+    for (const auto& failure : outcome.failures)
+        std::cerr << "moravox-export: " << failure.name << " failed: " << failure.message << std::endl;
+
+    juce::String summary;
+    summary << "exported " << outcome.exported << " of " << static_cast<int>(chosen.size()) << " recordings into "
+            << folder.getFullPathName();
+    if (! outcome.failures.empty())
+    {
+        juce::StringArray failed;
+        for (const auto& failure : outcome.failures)
+            failed.add(failure.name);
+        summary << "; failed: " << failed.joinIntoString(", ");
+    }
+    if (outcome.stopped)
+        summary << "; interrupted";
+    std::cout << summary << std::endl;
+    if (const int signalNumber = stopSignal.load(); outcome.stopped && signalNumber != 0)
+        return 128 + signalNumber;
+    return outcome.failures.empty() ? kExitDone : kExitFailed;
+}
+
+int runCommand(const juce::StringArray& words)
+{
+    const auto& command = words[0];
+    Arguments args;
+    if (command == "list")
+        args = parseArguments(words, kListOptions);
+    else if (command == "export")
+        args = parseArguments(words, kExportOptions);
+    else if (command == "overview")
+        args = parseArguments(words, kOverviewOptions);
+    else
+        args = parseArguments(words, kBatchOptions);
+    if (args.error.isNotEmpty())
+        return usage(args.error);
+    if (args.positional.size() < 2)
+        return usage();
+    const auto root = juce::File::getCurrentWorkingDirectory().getChildFile(args.positional[1]);
+    if (! root.isDirectory())
+        return fail("no folder " + root.getFullPathName());
+    if (command == "list")
+        return listRecordings(root, args);
+    if (command == "export")
+        return exportRecording(root, args);
+    if (command == "overview")
+        return overviewPicture(root, args);
+    return exportBatch(root, args);
 }
 } // namespace
 
@@ -371,27 +625,15 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add(juce::String::fromUTF8(argv[i]));
 
-    int result = 1;
+    int result = kExitUsage;
     if (args.contains("--help") || args.contains("-h"))
         result = help();
     else if (args.contains("--version"))
         result = version();
-    else if (args.size() < 2 || (args[0] != "list" && args[0] != "export" && args[0] != "overview"))
-    {
+    else if (args.isEmpty() || ! juce::StringArray { "list", "export", "batch", "overview" }.contains(args[0]))
         result = usage();
-    }
     else
-    {
-        const auto root = juce::File::getCurrentWorkingDirectory().getChildFile(args[1]);
-        if (! root.isDirectory())
-            result = fail("no folder " + root.getFullPathName());
-        else if (args[0] == "list")
-            result = listRecordings(root, args);
-        else if (args[0] == "export")
-            result = exportRecording(root, args);
-        else if (args[0] == "overview")
-            result = overviewPicture(root, args);
-    }
+        result = runCommand(args);
     juce::Logger::setCurrentLogger(nullptr);
     juce::DeletedAtShutdown::deleteAll();
     return result;

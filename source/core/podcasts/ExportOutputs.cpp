@@ -4,6 +4,7 @@
 #include "podcasts/ChapterFiles.h"
 #include "podcasts/ExportPlanning.h"
 #include "podcasts/ExportStages.h"
+#include "podcasts/ReaperProject.h"
 #include "storage/OutputFile.h"
 
 namespace ExportStages
@@ -51,6 +52,16 @@ bool writeMarkerFiles(ExportOutputs& outputs, const RecordingInfo& recording, co
         return false;
     return ! hasLabelFile(recording, settings)
         || outputs.writeText(baseName, kLabelsExtension, ChapterFiles::toLabels(markers, recording.sampleRate));
+}
+
+bool writeSessionFile(ExportOutputs& outputs, const RecordingInfo& recording, const juce::String& baseName,
+                      const ExportSettings& settings)
+{
+    if (! hasSessionFile(recording, settings))
+        return true;
+    const auto text = ReaperProject::toText(ReaperProject::tracksFor(recording, baseName, settings),
+                                            absoluteMarkers(recording), recording.sampleRate);
+    return outputs.writeText(baseName, kSessionExtension, text);
 }
 
 bool commitOutputs(ExportOutputs& outputs, bool written, const RecordingInfo& recording, const ExportControl& control,

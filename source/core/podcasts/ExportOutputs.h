@@ -34,6 +34,10 @@ struct ExportOutputs
 bool writeMarkerFiles(ExportOutputs& outputs, const RecordingInfo& recording, const juce::String& baseName,
                       const ExportSettings& settings);
 
+// The editor's project beside the audio, when the export asks for one.
+bool writeSessionFile(ExportOutputs& outputs, const RecordingInfo& recording, const juce::String& baseName,
+                      const ExportSettings& settings);
+
 // Only a whole export replaces what the folder held; anything less leaves
 // it as it was, the earlier export of this name included. written tells
 // whether every file was written; result gets the frames or the reason.

@@ -57,6 +57,11 @@ bool hasLabelFile(const RecordingInfo& recording, const ExportSettings& settings
     return hasChapterFiles(recording) && settings.format != ExportOptions::formatMp3;
 }
 
+bool hasSessionFile(const RecordingInfo& recording, const ExportSettings& settings)
+{
+    return settings.editorSession && settings.format != ExportOptions::formatMp3 && recording.channels == 14;
+}
+
 std::uint32_t frameLimitFor(const ExportSettings& settings)
 {
     if (settings.save64Bit)
@@ -199,6 +204,8 @@ juce::Array<juce::File> plannedOutputFiles(const juce::File& folder, const Recor
         files.add(ExportStages::outputFile(folder, baseName, ExportStages::kChaptersExtension));
     if (ExportStages::hasLabelFile(recording, settings))
         files.add(ExportStages::outputFile(folder, baseName, ExportStages::kLabelsExtension));
+    if (ExportStages::hasSessionFile(recording, settings))
+        files.add(ExportStages::outputFile(folder, baseName, ExportStages::kSessionExtension));
     return files;
 }
 } // namespace PodcastExport

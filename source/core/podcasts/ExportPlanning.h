@@ -13,9 +13,12 @@ namespace ExportStages
 // label track for audio editors (WAV). Only a recording with markers has them.
 constexpr const char* kChaptersExtension = ".chapters.json";
 constexpr const char* kLabelsExtension = ".labels.txt";
+// The editor's project (ReaperProject): asked for, beside a multitrack WAV export.
+constexpr const char* kSessionExtension = ".rpp";
 
 bool hasChapterFiles(const RecordingInfo& recording);
 bool hasLabelFile(const RecordingInfo& recording, const ExportSettings& settings);
+bool hasSessionFile(const RecordingInfo& recording, const ExportSettings& settings);
 
 // Frames per WAV file before the export starts another part.
 std::uint32_t frameLimitFor(const ExportSettings& settings);

@@ -1,6 +1,6 @@
 // exportRecording: the stages of one export in order. Plan and check the
 // targets, write the audio (in one card pass or with a separate measuring
-// pass), then the marker files, then commit or discard everything.
+// pass), then the marker files and the editor's project, then commit or discard everything.
 
 #include "podcasts/PodcastExport.h"
 
@@ -84,7 +84,8 @@ bool exportRecording(const juce::File& folder, const RecordingInfo& recording, c
         }
         ok = ok && writeOutputs(outputs, recording, baseName, tracks, settings, loudness, counted, allTracks(tracks), nullptr);
     }
-    ok = ok && ! stopRequested(control) && writeMarkerFiles(outputs, recording, baseName, settings);
+    ok = ok && ! stopRequested(control) && writeMarkerFiles(outputs, recording, baseName, settings)
+      && writeSessionFile(outputs, recording, baseName, settings);
     if (settings.format != ExportOptions::formatMp3)
         juce::Logger::writeToLog("exit thread");
     if (ok && loudness.outputMeter != nullptr)

@@ -15,4 +15,6 @@ struct ExportSettings
     // A normalised export reads the card once, keeping the unnormalised mix on
     // the local disk; false reads it twice (measure, then write), as before.
     bool singleCardPass = true;
+    // A multitrack WAV export also writes a project an audio editor opens.
+    bool editorSession = false;
 };

@@ -163,7 +163,19 @@ ExportSettings Settings::getExportSettings()
     settings.mp3Bitrate = mp3.first;
     settings.mp3SampleRate = mp3.second;
     settings.save64Bit = getSave64BitPodcasts();
+    settings.editorSession = getWriteEditorSession();
     return settings;
+}
+
+bool Settings::getWriteEditorSession()
+{
+    return getUserSettings()->getBoolValue(SettingsKeys::writeEditorSession, false);
+}
+
+void Settings::setWriteEditorSession(bool write)
+{
+    getUserSettings()->setValue(SettingsKeys::writeEditorSession, write);
+    getUserSettings()->saveIfNeeded();
 }
 
 namespace

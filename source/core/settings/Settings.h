@@ -60,6 +60,9 @@ public:
     void saveExportOptions();
     // What an export runs with: the chosen preset's options and the 64-bit choice, as stored now.
     ExportSettings getExportSettings();
+    // The export panel's advanced choice: a multitrack WAV export also writes an editor's project. Off unless chosen.
+    bool getWriteEditorSession();
+    void setWriteEditorSession(bool write);
 
     // The recordings' user names and colours under "Podcasts".
     // addNewPodcastData adds records for recordings not seen before and numbers
@@ -120,6 +123,7 @@ inline constexpr const char* dspWinOpen = "DSPWinOpen";
 inline constexpr const char* lastSavePosition = "LastSavePosition";
 inline constexpr const char* lastLoadPosition = "LastLoadPosition";
 inline constexpr const char* exportOptions = "ExportOptions";
+inline constexpr const char* writeEditorSession = "Write Editor Session";
 inline constexpr const char* podcasts = "Podcasts";
 inline constexpr const char* padModes = "PAD MODES";
 // The firmware release ("major.minor.patch.extra") an update flashed but sent no fonts to.

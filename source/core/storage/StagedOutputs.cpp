@@ -40,7 +40,9 @@ bool StagedOutputs::commit()
     std::vector<Replaced> done;
     for (const auto& output : staged)
     {
-        const auto& target = output->getTarget();
+        // Copies: a failure below discards the staged outputs these belong to.
+        const auto target = output->getTarget();
+        const auto temporary = output->getFile();
         Replaced step { target, {} };
         if (PlatformFiles::entryExists(target))
         {
@@ -63,8 +65,7 @@ bool StagedOutputs::commit()
             if (step.backup != juce::File())
                 renameEntry(step.backup, step.target);
             rollBack(done);
-            return fail("cannot rename " + output->getFile().getFullPathName() + " to " + target.getFileName() + ": "
-                        + reason);
+            return fail("cannot rename " + temporary.getFullPathName() + " to " + target.getFileName() + ": " + reason);
         }
         done.push_back(step);
     }

@@ -31,6 +31,8 @@ NewExportOptionsPanel::NewExportOptionsPanel()
     sampleRateLabel.setText(TRANS("Sample rate"), juce::dontSendNotification);
     bitrateLabel.setText(TRANS("Bitrate"), juce::dontSendNotification);
     loudnessLabel.setText(TRANS("Loudness (LuFs)"), juce::dontSendNotification);
+    sessionLabel.setText(TRANS("Editor project"), juce::dontSendNotification);
+    sessionLabel.setTooltip(TRANS("A multitrack WAV export can also write a project that opens its tracks, lined up, in an audio editor."));
 
     const auto& presets = options().presets;
     for (size_t i = 0; i < presets.size(); ++i)
@@ -48,12 +50,16 @@ NewExportOptionsPanel::NewExportOptionsPanel()
     loudnessCombo.addItem(TRANS("OFF"), kLoudnessOffId);
     for (int lufs = kLoudnessLoudest; lufs >= kLoudnessQuietest; --lufs)
         loudnessCombo.addItem(juce::String(lufs), lufs);
+    sessionCombo.addItem(TRANS("OFF"), kNoSessionId);
+    // A program's name, as "WAV" and "MP3" are the formats' names.
+    sessionCombo.addItem("REAPER", kReaperSessionId);
 
     platformCombo.setComponentID("platform");
     formatCombo.setComponentID("format");
     sampleRateCombo.setComponentID("sampleRate");
     bitrateCombo.setComponentID("bitrate");
     loudnessCombo.setComponentID("loudness");
+    sessionCombo.setComponentID("session");
 
     expandButton.setClickingTogglesState(true);
     expandButton.addListener(this);
@@ -62,11 +68,11 @@ NewExportOptionsPanel::NewExportOptionsPanel()
         addAndMakeVisible(*label);
     addAndMakeVisible(platformCombo);
     addAndMakeVisible(expandButton);
-    for (auto* label : { &formatLabel, &sampleRateLabel, &bitrateLabel, &loudnessLabel })
+    for (auto* label : { &formatLabel, &sampleRateLabel, &bitrateLabel, &loudnessLabel, &sessionLabel })
         addChildComponent(*label);
-    for (auto* combo : { &formatCombo, &sampleRateCombo, &bitrateCombo, &loudnessCombo })
+    for (auto* combo : { &formatCombo, &sampleRateCombo, &bitrateCombo, &loudnessCombo, &sessionCombo })
         addChildComponent(*combo);
-    for (auto* combo : { &platformCombo, &formatCombo, &sampleRateCombo, &bitrateCombo, &loudnessCombo })
+    for (auto* combo : { &platformCombo, &formatCombo, &sampleRateCombo, &bitrateCombo, &loudnessCombo, &sessionCombo })
         combo->addListener(this);
 
     applyColours();
@@ -75,7 +81,7 @@ NewExportOptionsPanel::NewExportOptionsPanel()
 
 NewExportOptionsPanel::~NewExportOptionsPanel()
 {
-    for (auto* combo : { &platformCombo, &formatCombo, &sampleRateCombo, &bitrateCombo, &loudnessCombo })
+    for (auto* combo : { &platformCombo, &formatCombo, &sampleRateCombo, &bitrateCombo, &loudnessCombo, &sessionCombo })
         combo->removeListener(this);
     expandButton.removeListener(this);
 }
@@ -92,7 +98,7 @@ void NewExportOptionsPanel::applyColours()
                            chevron(BinaryData::expand_open_svg, BinaryData::expand_open_svgSize).get());
     for (auto* label : { &platformLabel, &advancedLabel })
         label->setColour(juce::Label::textColourId, Palette::panelText());
-    for (auto* label : { &formatLabel, &sampleRateLabel, &bitrateLabel, &loudnessLabel })
+    for (auto* label : { &formatLabel, &sampleRateLabel, &bitrateLabel, &loudnessLabel, &sessionLabel })
         label->setColour(juce::Label::textColourId, Palette::colour(2));
 }
 
@@ -109,9 +115,9 @@ void NewExportOptionsPanel::resized()
     expandButton.setBounds(0, kExpandButtonY, kExpandButtonSize, kExpandButtonSize);
     advancedLabel.setBounds(kAdvancedLabelX, kAdvancedLabelY, a, kRowHeight);
 
-    juce::Label* labels[] = { &formatLabel, &sampleRateLabel, &bitrateLabel, &loudnessLabel };
-    juce::ComboBox* combos[] = { &formatCombo, &sampleRateCombo, &bitrateCombo, &loudnessCombo };
-    for (int i = 0; i < 4; ++i)
+    juce::Label* labels[] = { &formatLabel, &sampleRateLabel, &bitrateLabel, &loudnessLabel, &sessionLabel };
+    juce::ComboBox* combos[] = { &formatCombo, &sampleRateCombo, &bitrateCombo, &loudnessCombo, &sessionCombo };
+    for (int i = 0; i < kAdvancedRows; ++i)
     {
         const int y = kFirstAdvancedRowY + kAdvancedRowStep * i;
         labels[i]->setBounds(0, y, a, kRowHeight);
@@ -123,8 +129,8 @@ void NewExportOptionsPanel::setExpanded(bool expanded)
 {
     expandButton.setToggleState(expanded, juce::dontSendNotification);
     for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &formatLabel, &sampleRateLabel, &bitrateLabel, &loudnessLabel, &formatCombo, &sampleRateCombo,
-             &bitrateCombo, &loudnessCombo })
+             &formatLabel, &sampleRateLabel, &bitrateLabel, &loudnessLabel, &sessionLabel, &formatCombo, &sampleRateCombo,
+             &bitrateCombo, &loudnessCombo, &sessionCombo })
         c->setVisible(expanded);
     if (onExpandedChanged)
         onExpandedChanged(expanded);
@@ -148,9 +154,11 @@ void NewExportOptionsPanel::update()
     auto& opts = options();
     const bool inRange = opts.currentPlatformIndex >= 0 && opts.currentPlatformIndex < static_cast<int>(opts.presets.size());
     platformCombo.setSelectedId(inRange ? opts.currentPlatformIndex + 1 : 0, juce::dontSendNotification);
+    sessionCombo.setSelectedId(Settings::getInstance()->getWriteEditorSession() ? kReaperSessionId : kNoSessionId,
+                               juce::dontSendNotification);
     if (! inRange)
     {
-        for (auto* combo : { &formatCombo, &sampleRateCombo, &bitrateCombo, &loudnessCombo })
+        for (auto* combo : { &formatCombo, &sampleRateCombo, &bitrateCombo, &loudnessCombo, &sessionCombo })
             combo->setEnabled(false);
         return;
     }
@@ -162,6 +170,8 @@ void NewExportOptionsPanel::update()
     loudnessCombo.setEnabled(isCustom);
     sampleRateCombo.setEnabled(isCustom && mp3);
     bitrateCombo.setEnabled(isCustom && mp3);
+    // The project points at WAV tracks; an MP3 export has none to offer it.
+    sessionCombo.setEnabled(! mp3);
 
     formatCombo.setSelectedId(preset.format, juce::dontSendNotification);
     loudnessCombo.setSelectedId(preset.loudness >= 0 ? kLoudnessOffId : preset.loudness, juce::dontSendNotification);
@@ -181,6 +191,13 @@ void NewExportOptionsPanel::comboBoxChanged(juce::ComboBox* combo)
 {
     auto& opts = options();
     const int id = combo->getSelectedId();
+    if (combo == &sessionCombo)
+    {
+        Settings::getInstance()->setWriteEditorSession(id == kReaperSessionId);
+        if (onOptionsChanged)
+            onOptionsChanged();
+        return;
+    }
     if (combo == &platformCombo)
     {
         if (id >= 1 && id <= static_cast<int>(opts.presets.size()))

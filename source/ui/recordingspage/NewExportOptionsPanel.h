@@ -19,6 +19,9 @@ public:
     static constexpr int kBitrateNotApplicableId = -1000;
     static constexpr int kLoudnessOffId = 1;
     static constexpr int kLoudnessLoudest = -12, kLoudnessQuietest = -25;
+    // The editor's project row: none, or a REAPER project beside a multitrack WAV export.
+    static constexpr int kNoSessionId = 1, kReaperSessionId = 2;
+    static constexpr int kAdvancedRows = 5;
 
     NewExportOptionsPanel();
     ~NewExportOptionsPanel() override;
@@ -39,7 +42,7 @@ public:
     void comboBoxChanged(juce::ComboBox* combo) override;
     void buttonClicked(juce::Button* button) override;
 
-    juce::ComboBox platformCombo, formatCombo, sampleRateCombo, bitrateCombo, loudnessCombo;
+    juce::ComboBox platformCombo, formatCombo, sampleRateCombo, bitrateCombo, loudnessCombo, sessionCombo;
     juce::DrawableButton expandButton { "expand", juce::DrawableButton::ImageFitted };
 
 private:
@@ -47,7 +50,7 @@ private:
     void rebuildBitrateItems(bool mp3);
     ExportOptions& options();
 
-    juce::Label platformLabel, advancedLabel, formatLabel, sampleRateLabel, bitrateLabel, loudnessLabel;
+    juce::Label platformLabel, advancedLabel, formatLabel, sampleRateLabel, bitrateLabel, loudnessLabel, sessionLabel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(NewExportOptionsPanel)
 };

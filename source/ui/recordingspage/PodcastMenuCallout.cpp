@@ -189,6 +189,8 @@ void PodcastMenuCallout::handleAsyncUpdate()
             }
             PodcastExportLauncher::exportPodcast(target, safeList->getDialogs(),
                                                  [safeList, target](const PodcastExportLauncher::Outcome& outcome) {
+                                                     if (safeList != nullptr && outcome.succeeded)
+                                                         safeList->noteExported({ target }, outcome.folder);
                                                      if (safeList != nullptr && outcome.succeeded && outcome.loudness.measured)
                                                          safeList->setLoudness(target, outcome.loudness);
                                                  });

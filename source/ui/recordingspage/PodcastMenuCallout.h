@@ -22,7 +22,7 @@ public:
     static constexpr int kOverviewWidth = 360;
     static constexpr int kWidth = kControlsWidth + kOverviewWidth;
     static constexpr int kHeight = 340;
-    static constexpr int kExpandedHeight = 460;
+    static constexpr int kExpandedHeight = 491; // the advanced rows and the editor's project
 
     PodcastMenuCallout(RecordingCalloutHost& list, const RecordingInfo& recording);
     ~PodcastMenuCallout() override;

@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 class PodcastMenuCallout;
 
 // What a recording's call-out asks of the list it was opened from: the
@@ -25,6 +27,8 @@ public:
                              const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary) = 0;
     virtual const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* findLoudness(const RecordingInfo& recording) const = 0;
     virtual void menuClosed(PodcastMenuCallout* menu) = 0;
+    // Remembers recordings exported into folder, for the rows' marks.
+    virtual void noteExported(const std::vector<RecordingInfo>& recordings, const juce::File& folder) = 0;
 
 private:
     JUCE_DECLARE_WEAK_REFERENCEABLE(RecordingCalloutHost)

@@ -1,6 +1,7 @@
 #include "recordingspage/RecordingsDialogs.h"
 
 #include "common/AppInfo.h"
+#include "platform/PlatformDesktop.h"
 
 void SystemRecordingsDialogs::askOkCancel(const juce::String& message, const juce::String& okText,
                                           const juce::String& cancelText, std::function<void(bool)> done)
@@ -33,4 +34,35 @@ void SystemRecordingsDialogs::chooseFileToSave(const juce::File& start, const ju
                 done(chosen);
         });
     });
+}
+
+void RecordingsDialogs::chooseFolder(const juce::File&, std::function<void(const juce::File&)> done)
+{
+    juce::MessageManager::callAsync([done] {
+        if (done)
+            done({});
+    });
+}
+
+bool RecordingsDialogs::showFolder(const juce::File&)
+{
+    return false;
+}
+
+void SystemRecordingsDialogs::chooseFolder(const juce::File& start, std::function<void(const juce::File&)> done)
+{
+    chooser = std::make_unique<juce::FileChooser>(TRANS("Export"), start);
+    chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                         [done](const juce::FileChooser& fc) {
+        // As for the save dialog: the job starts once the dialog has gone.
+        juce::MessageManager::callAsync([done, chosen = fc.getResult()] {
+            if (done)
+                done(chosen);
+        });
+    });
+}
+
+bool SystemRecordingsDialogs::showFolder(const juce::File& folder)
+{
+    return PlatformDesktop::showFolder(folder);
 }

@@ -22,6 +22,11 @@ public:
     // gets File() when closed without a file.
     virtual void chooseFileToSave(const juce::File& start, const juce::String& pattern,
                                   std::function<void(const juce::File&)> done) = 0;
+    // The folder dialog of an export of several recordings; done gets File()
+    // when closed without one (what dialogs that offer no folder answer).
+    virtual void chooseFolder(const juce::File& start, std::function<void(const juce::File&)> done);
+    // Shows an export's folder in the desktop's file manager; false when it cannot.
+    virtual bool showFolder(const juce::File& folder);
 };
 
 // The system's dialogs.
@@ -33,6 +38,8 @@ public:
     void showMessage(const juce::String& message) override;
     void chooseFileToSave(const juce::File& start, const juce::String& pattern,
                           std::function<void(const juce::File&)> done) override;
+    void chooseFolder(const juce::File& start, std::function<void(const juce::File&)> done) override;
+    bool showFolder(const juce::File& folder) override;
 
 private:
     std::unique_ptr<juce::FileChooser> chooser; // the open save dialog, if any

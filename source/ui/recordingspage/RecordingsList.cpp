@@ -5,6 +5,7 @@
 #include "localisation/Localisation.h"
 #include "podcastercomms/PodcastComms.h"
 #include "podcasts/PodcastExport.h"
+#include "recordingspage/ExportedMark.h"
 #include "recordingspage/PodcastMenuCallout.h"
 #include "settings/Settings.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
@@ -43,6 +44,12 @@ public:
 };
 
 CurrentSettingsStore currentSettings;
+
+// The settings file as it is at each call, for the same reason.
+ExportedRecordings exportedStore()
+{
+    return ExportedRecordings(*Settings::getInstance()->getUserSettings());
+}
 
 // A recording's key for its loudness summary: its first file's identity, so
 // another card's recording under the same path has its own.
@@ -190,6 +197,7 @@ RecordingsList::RecordingsList(std::shared_ptr<MountedVolumeSource> volumes, Rec
     setHeaderComponent(nullptr);
     setOutlineThickness(0);
     setRowSelectedOnMouseDown(false);
+    setMultipleSelectionEnabled(true);
     scanner = std::make_unique<Scanner>(volumes, [this] { triggerAsyncUpdate(); });
     watcher = std::make_unique<MountedVolumeWatcher>([this] { mountedVolumeListChanged(); });
     setVisible(false);
@@ -274,13 +282,25 @@ void RecordingsList::handleAsyncUpdate()
     }
     RecordingsCatalogue::reportPathChanges(catalogue.getScannedPaths(), result.scan.paths,
                                            catalogue.getScannedIdentities(), result.scan.identities);
+    // Marks follow their recordings, not their row numbers, through a rescan.
+    const auto marked = isMarking() ? getMarkedRecordings() : std::vector<RecordingInfo>();
     catalogue.adoptScan(std::move(result.scan));
     catalogue.loadUserData();
+    deselectAllRows();
+    std::vector<size_t> stillThere;
+    for (const auto& recording : marked)
+        for (size_t i = 0; i < catalogue.getRecordings().size(); ++i)
+            if (catalogue.getRecordings()[i].isSameRecordingAs(recording))
+                stillThere.push_back(i);
+    marking = false;
     contentChanged();
+    if (! stillThere.empty())
+        markRows(stillThere);
 }
 
 void RecordingsList::contentChanged()
 {
+    reloadExportRecords();
     updateContent();
     setVisible(getNumRows() > 0);
     repaint();
@@ -400,6 +420,116 @@ juce::String RecordingsList::describeLoudness(const AudioUtils::DeinterleavePodc
 }
 
 //==============================================================================
+std::vector<RecordingInfo> RecordingsList::getMarkedRecordings()
+{
+    std::vector<RecordingInfo> marked;
+    const auto& recordings = catalogue.getRecordings();
+    for (size_t i = 0; i < recordings.size(); ++i)
+        if (isRowSelected(static_cast<int>(i)))
+            marked.push_back(recordings[i]);
+    return marked;
+}
+
+void RecordingsList::markRows(const std::vector<size_t>& rows)
+{
+    marking = true;
+    deselectAllRows();
+    for (auto row : rows)
+        selectRow(static_cast<int>(row), true, false);
+    sendChangeMessage();
+}
+
+void RecordingsList::markRowFromClick(int row, juce::ModifierKeys mods)
+{
+    if (! marking)
+    {
+        // A plain click chose a row only to open its menu: it is no mark.
+        const int anchor = getLastRowSelected();
+        deselectAllRows();
+        if (mods.isShiftDown() && anchor >= 0)
+            selectRow(anchor, true, false);
+    }
+    marking = true;
+    grabKeyboardFocus();
+    selectRowsBasedOnModifierKeys(row, mods, false);
+    sendChangeMessage();
+}
+
+void RecordingsList::clearMarks()
+{
+    if (! marking)
+        return;
+    marking = false;
+    deselectAllRows();
+    updateContent();
+    repaint();
+    sendChangeMessage();
+}
+
+bool RecordingsList::keyPressed(const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0))
+    {
+        markRows([this] {
+            std::vector<size_t> all;
+            for (size_t i = 0; i < catalogue.getRecordings().size(); ++i)
+                all.push_back(i);
+            return all;
+        }());
+        return true;
+    }
+    if (key == juce::KeyPress::escapeKey && isMarking())
+    {
+        clearMarks();
+        return true;
+    }
+    return juce::ListBox::keyPressed(key);
+}
+
+void RecordingsList::selectedRowsChanged(int)
+{
+    sendChangeMessage();
+}
+
+void RecordingsList::reloadExportRecords()
+{
+    auto store = exportedStore();
+    exportRecords.clear();
+    for (const auto& recording : catalogue.getRecordings())
+        exportRecords.push_back(store.find(recording));
+}
+
+std::optional<ExportedRecordings::Record> RecordingsList::findExportRecord(const RecordingInfo& recording)
+{
+    const auto& recordings = catalogue.getRecordings();
+    for (size_t i = 0; i < recordings.size() && i < exportRecords.size(); ++i)
+        if (recordings[i].isSameRecordingAs(recording))
+            return exportRecords[i];
+    return std::nullopt;
+}
+
+std::vector<size_t> RecordingsList::getNewRecordings() const
+{
+    std::vector<size_t> fresh;
+    for (size_t i = 0; i < exportRecords.size(); ++i)
+        if (! exportRecords[i].has_value())
+            fresh.push_back(i);
+    return fresh;
+}
+
+void RecordingsList::noteExported(const std::vector<RecordingInfo>& recordings, const juce::File& folder)
+{
+    auto store = exportedStore();
+    for (const auto& recording : recordings)
+        if (! store.markExported(recording, folder))
+            juce::Logger::writeToLog("The export of " + recording.name + " could not be remembered");
+    reloadExportRecords();
+    updateContent();
+    repaint();
+    sendChangeMessage();
+}
+
+//==============================================================================
 RecordingsList::RowComponent* RecordingsList::getRow(int row) const
 {
     return dynamic_cast<RowComponent*>(getComponentForRowNumber(row));
@@ -481,6 +611,30 @@ RecordingsList::RowComponent::RowComponent(RecordingsList& list) : owner(list)
         addAndMakeVisible(*label);
     }
     loudnessLabel.setJustificationType(juce::Justification::centredRight);
+    auto mark = std::make_unique<ExportedMark>();
+    mark->onShowFolder = [this](const juce::File& folder) {
+        if (! owner.getDialogs().showFolder(folder))
+            owner.getDialogs().showMessage(TRANS("The folder could not be shown. Was it moved or deleted?"));
+    };
+    addChildComponent(*mark);
+    exportedMark = std::move(mark);
+}
+
+void RecordingsList::RowComponent::setSelected(bool isSelected)
+{
+    selected = isSelected;
+    applyLabelColours();
+    repaint();
+}
+
+bool RecordingsList::RowComponent::isShownSelected() const
+{
+    return highlighted || (selected && owner.isMarking());
+}
+
+juce::Component& RecordingsList::RowComponent::getExportedMark()
+{
+    return *exportedMark;
 }
 
 namespace
@@ -525,6 +679,8 @@ void RecordingsList::RowComponent::setRecording(const RecordingInfo& newRecordin
     dateLabel.setText(recording.displayDate, juce::dontSendNotification);
     colour = recording.colour;
     infoLabel.setText(makeInfoText(recording), juce::dontSendNotification);
+    static_cast<ExportedMark&>(*exportedMark).setRecord(owner.findExportRecord(recording));
+    resized();
     if (const auto* loudness = owner.findLoudness(recording); loudness != nullptr && loudness->measured)
     {
         loudnessLabel.setText(describeLoudnessShort(*loudness), juce::dontSendNotification);
@@ -564,15 +720,23 @@ void RecordingsList::RowComponent::setColour(juce::uint32 newColour, bool toggle
 void RecordingsList::RowComponent::applyLabelColours()
 {
     const bool dark = Palette::isDarkMode();
-    const auto nameColour = highlighted ? juce::Colours::white : juce::Colour(dark ? 0xffcccccc : 0xff191919);
-    const auto otherColour = highlighted ? juce::Colours::white : Palette::colour(2);
+    const bool chosen = isShownSelected();
+    const auto nameColour = chosen ? juce::Colours::white : juce::Colour(dark ? 0xffcccccc : 0xff191919);
+    const auto otherColour = chosen ? juce::Colours::white : Palette::colour(2);
+    static_cast<ExportedMark&>(*exportedMark).setOnHighlight(chosen);
     nameLabel.setColour(juce::Label::textColourId, nameColour);
     for (auto* label : { &infoLabel, &dateLabel, &loudnessLabel })
         label->setColour(juce::Label::textColourId, otherColour);
 }
 
-void RecordingsList::RowComponent::mouseDown(const juce::MouseEvent&)
+void RecordingsList::RowComponent::mouseDown(const juce::MouseEvent& e)
 {
+    if (e.mods.isCommandDown() || e.mods.isShiftDown())
+    {
+        owner.markRowFromClick(row, e.mods);
+        return;
+    }
+    owner.clearMarks();
     owner.selectRow(row);
     auto menu = std::make_unique<PodcastMenuCallout>(owner, recording);
     auto* menuPointer = menu.get();
@@ -586,7 +750,7 @@ void RecordingsList::RowComponent::mouseDown(const juce::MouseEvent&)
 void RecordingsList::RowComponent::paint(juce::Graphics& g)
 {
     const bool dark = Palette::isDarkMode();
-    if (highlighted)
+    if (isShownSelected())
         g.fillAll(juce::Colour(kHighlightColour));
     else if (row % 2 == 1)
         g.fillAll(Palette::colour(3));
@@ -604,7 +768,11 @@ void RecordingsList::RowComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
     // Narrower than the row, so a long name ends in an ellipsis inside it.
-    nameLabel.setBounds(20, 3, juce::jmax(0, w - 28), h / 3 - 2);
+    auto& mark = static_cast<ExportedMark&>(*exportedMark);
+    mark.setTextHeight(juce::jlimit(10.0f, 15.0f, float(h / 3 - 2) - 6.0f));
+    const int markWidth = mark.isVisible() ? juce::jmin(mark.getIdealWidth(), w / 2) : 0;
+    mark.setBounds(w - 10 - markWidth, 3, markWidth, h / 3 - 2);
+    nameLabel.setBounds(20, 3, juce::jmax(0, w - 28 - (markWidth > 0 ? markWidth + 6 : 0)), h / 3 - 2);
     infoLabel.setBounds(22, h / 3 + 1, w - 4, h / 3 - 2);
     dateLabel.setBounds(22, 2 * h / 3 + 1, w - 4, h / 3 - 2);
     loudnessLabel.setBounds(w / 2, 2 * h / 3 + 1, w / 2 - 10, h / 3 - 2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exportjob/DeinterleavePodcastThread.h"
+#include "podcasts/ExportedRecordings.h"
 #include "podcasts/MountedVolumes.h"
 #include "podcasts/RecordingsCatalogue.h"
 #include "recordingspage/RecordingCalloutHost.h"
@@ -10,6 +11,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class PodcastMenuCallout;
 
@@ -73,6 +76,23 @@ public:
     void setLoudness(const RecordingInfo& recording, const AudioUtils::DeinterleavePodcastThread::LoudnessSummary& summary) override;
     const AudioUtils::DeinterleavePodcastThread::LoudnessSummary* findLoudness(const RecordingInfo& recording) const override;
 
+    // Rows marked to be exported together: Ctrl-click, Shift-click, Ctrl+A or
+    // the new recordings' action. A plain click leaves marking and opens the
+    // row's menu, as before; Escape clears the marks.
+    bool isMarking() const { return marking && getNumSelectedRows() > 0; }
+    std::vector<RecordingInfo> getMarkedRecordings();
+    void markRows(const std::vector<size_t>& rows);
+    void markRowFromClick(int row, juce::ModifierKeys mods);
+    void clearMarks();
+    bool keyPressed(const juce::KeyPress& key) override;
+
+    // When and where a recording was exported, as the settings file says.
+    std::optional<ExportedRecordings::Record> findExportRecord(const RecordingInfo& recording);
+    // The rows whose recordings were never exported from their card.
+    std::vector<size_t> getNewRecordings() const;
+    // Remembers exports that finished and shows their marks.
+    void noteExported(const std::vector<RecordingInfo>& recordings, const juce::File& folder) override;
+
     RecordingsCatalogue& getCatalogue() { return catalogue; }
     std::vector<RecordingInfo>& getRecordings() { return catalogue.getRecordings(); }
 
@@ -98,7 +118,9 @@ private:
     int getNumRows() override;
     void paintListBoxItem(int, juce::Graphics&, int, int, bool) override {}
     juce::Component* refreshComponentForRow(int row, bool isSelected, juce::Component* existing) override;
+    void selectedRowsChanged(int lastRowSelected) override;
     void handleAsyncUpdate() override;
+    void reloadExportRecords();
     void requestScan(bool readAll);
     juce::Colour backgroundColour() const;
 
@@ -108,6 +130,9 @@ private:
     std::unique_ptr<MountedVolumeWatcher> watcher;
     std::map<juce::String, AudioUtils::DeinterleavePodcastThread::LoudnessSummary> loudnessByIdentity;
     juce::Component::SafePointer<juce::Component> openMenu;
+    bool marking = false; // message thread
+    // By row, read from the settings file when the recordings change. Message thread.
+    std::vector<std::optional<ExportedRecordings::Record>> exportRecords;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RecordingsList)
 };
@@ -124,7 +149,7 @@ public:
 
     void setRecording(const RecordingInfo& recording);
     void setRowIndex(int index) { row = index; }
-    void setSelected(bool isSelected) { selected = isSelected; }
+    void setSelected(bool isSelected);
     void setHighlighted(bool isHighlighted);
     void setName(const juce::String& text);
     void setColour(juce::uint32 newColour, bool toggle);
@@ -136,6 +161,10 @@ public:
     RecordingsList& getList() { return owner; }
     juce::String getInfoText() const { return infoLabel.getText(); }
     juce::String getLoudnessText() const { return loudnessLabel.getText(); }
+    // Drawn as chosen: its menu is open, or it is one of the marked rows.
+    bool isShownSelected() const;
+    // The "exported" mark; hidden for a recording never exported.
+    juce::Component& getExportedMark();
 
     // "Stereo, 1h 2m 5s, 3 Markers" and the like, in the interface language.
     static juce::String makeInfoText(const RecordingInfo& recording);
@@ -152,6 +181,7 @@ private:
     bool selected = false;
     bool highlighted = false;
     juce::Label nameLabel, infoLabel, dateLabel, loudnessLabel;
+    std::unique_ptr<juce::Component> exportedMark;
     juce::uint32 colour = RecordingInfo::kNoColour;
     RecordingsList& owner;
 };

@@ -3,6 +3,7 @@
 #include "appearance/Palette.h"
 #include "devicemanager/DeviceManager.h"
 #include "localisation/Localisation.h"
+#include "recordingspage/BatchExportLauncher.h"
 
 #include <BinaryData.h>
 
@@ -50,6 +51,10 @@ RecordingsPage::RecordingsPage(std::shared_ptr<MountedVolumeSource> volumes, std
 
     addChildComponent(list);
     list.addChangeListener(this);
+    addChildComponent(actionBar);
+    actionBar.onExport = [this] { exportMarked(); };
+    actionBar.onClear = [this] { list.clearMarks(); };
+    actionBar.onSelectNew = [this] { list.markRows(list.getNewRecordings()); };
     PodcastComms::getInstance()->addListener(this);
     lookAndFeelChanged();
     updateSwitch();
@@ -117,9 +122,44 @@ void RecordingsPage::resized()
     const int w = getWidth(), h = getHeight();
     const int noticeHeight = notRespondingLabel.isVisible() ? kNoticeHeight : 0;
     notRespondingLabel.setBounds(kNoticeX, kListTop, juce::jmax(0, w - 2 * kNoticeX), noticeHeight);
-    list.setBounds(0, kListTop + noticeHeight, w, juce::jmax(0, h - kListTop - noticeHeight));
+    // The action line takes the bottom of the page from the list while it shows.
+    const int barHeight = actionBar.isVisible() ? RecordingsActionBar::kHeight : 0;
+    list.setBounds(0, kListTop + noticeHeight, w, juce::jmax(0, h - kListTop - noticeHeight - barHeight));
+    actionBar.setBounds(0, h - barHeight, w, barHeight);
     transferModeSwitch.setBounds(w / 2 + kSwitchOffsetX, kSwitchY, kSwitchWidth, kSwitchHeight);
     transferModeLabel.setBounds(transferModeSwitch.getX() - kLabelWidth, transferModeSwitch.getY(), kLabelWidth, kLabelHeight);
+}
+
+void RecordingsPage::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    updateActionBar();
+    repaint();
+}
+
+void RecordingsPage::updateActionBar()
+{
+    const bool wasVisible = actionBar.isVisible();
+    const auto fresh = list.getNewRecordings();
+    if (list.isMarking())
+        actionBar.showMarked(static_cast<int>(list.getMarkedRecordings().size()));
+    else if (! fresh.empty() && list.isVisible())
+        actionBar.showNew(static_cast<int>(fresh.size()));
+    else
+        actionBar.showNothing();
+    if (actionBar.isVisible() != wasVisible)
+        resized();
+}
+
+void RecordingsPage::exportMarked()
+{
+    juce::Component::SafePointer<RecordingsPage> self(this);
+    BatchExportLauncher::exportRecordings(list.getMarkedRecordings(), *dialogs, [self](const BatchExportLauncher::Outcome& outcome) {
+        if (self == nullptr || ! outcome.started)
+            return;
+        self->list.noteExported(outcome.exported, outcome.folder);
+        if (! outcome.cancelled)
+            self->list.clearMarks();
+    });
 }
 
 void RecordingsPage::startRescanning()

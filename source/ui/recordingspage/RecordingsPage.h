@@ -1,6 +1,7 @@
 #pragma once
 
 #include "podcastercomms/PodcastComms.h"
+#include "recordingspage/RecordingsActionBar.h"
 #include "recordingspage/RecordingsDialogs.h"
 #include "recordingspage/RecordingsList.h"
 
@@ -39,18 +40,23 @@ public:
     RecordingsList& getList() { return list; }
     juce::ToggleButton& getTransferModeSwitch() { return transferModeSwitch; }
     const juce::Label& getNotRespondingLabel() const { return notRespondingLabel; }
+    RecordingsActionBar& getActionBar() { return actionBar; }
+    // Exports the marked recordings into one folder, as one job.
+    void exportMarked();
     // Where the empty-card picture is drawn.
     juce::Rectangle<float> getEmptyPictureArea() const;
 
 private:
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
     void updateSwitch();
+    void updateActionBar();
 
     std::unique_ptr<RecordingsDialogs> dialogs;
     RecordingsList list;
     juce::ToggleButton transferModeSwitch;
     juce::Label transferModeLabel;
     juce::Label notRespondingLabel; // names the cards whose file system does not answer
+    RecordingsActionBar actionBar;
     std::unique_ptr<juce::Drawable> emptyPicture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RecordingsPage)

@@ -133,6 +133,133 @@ TEST(ExportCli, BothToolsAnswerAsLinuxToolsDo)
     EXPECT_TRUE(errors.contains("no recording No Such Show")) << errors;
 }
 
+// An option a command does not know is a typo the user should hear about:
+// the usage, exit status 2, and nothing exported.
+TEST(ExportCli, BothToolsRefuseOptionsTheyDoNotKnow)
+{
+    const auto fixtureTool = tool("card-fixture", "card-fixture");
+    const auto exporter = tool("moravox-export", "moravox-export");
+    const auto consoleTool = tool("moravox-console", "moravox-console");
+    if (! fixtureTool.existsAsFile() || ! exporter.existsAsFile() || ! consoleTool.existsAsFile())
+        GTEST_SKIP() << "build the card-fixture, moravox-export and moravox-console targets first";
+
+    forgetUserData();
+    const auto root = TestSupport::makeTempFolder("cli-options");
+    ASSERT_EQ(run({ fixtureTool.getFullPathName(), "standard", root.getFullPathName(), "--seconds", "1" }), 0);
+    const auto card = root.getFullPathName();
+    const auto out = root.getChildFile("out");
+    const auto outPath = out.getFullPathName();
+    const juce::StringArray cases[] = {
+        { exporter.getFullPathName(), "export", card, "0", outPath, "X", "--bogus-flag" },
+        { exporter.getFullPathName(), "export", card, "--bogus-flag", "0", outPath, "X" },
+        { exporter.getFullPathName(), "export", card, "2", outPath, "X", "--session", "ardour" },
+        { exporter.getFullPathName(), "export", card, "2", outPath, "X", "--platform" },
+        { exporter.getFullPathName(), "list", card, "--all" },
+        { exporter.getFullPathName(), "batch", card, outPath, "--all", "--bogus-flag" },
+        { exporter.getFullPathName(), "batch", card, outPath, "--read-bytes", "--all" },
+        { exporter.getFullPathName(), "batch", card, outPath },
+        { exporter.getFullPathName(), "batch", card, outPath, "--all", "--new" },
+        { exporter.getFullPathName(), "batch", card, outPath, "--all", "2" },
+        { exporter.getFullPathName(), "frobnicate", card },
+        { consoleTool.getFullPathName(), "status", "--bogus-flag" },
+        { consoleTool.getFullPathName(), "save-show", "--bogus-flag" },
+        { consoleTool.getFullPathName(), "pads", "--bogus-flag" },
+    };
+    for (const auto& command : cases)
+    {
+        const auto shown = command.joinIntoString(" ").fromFirstOccurrenceOf("/tools/", false, false);
+        juce::String errors;
+        EXPECT_EQ(run(command, &errors), 2) << shown << "\n" << errors;
+        EXPECT_TRUE(errors.contains("usage: " + juce::File(command[0]).getFileName())) << shown << "\n" << errors;
+        if (command.contains("--bogus-flag"))
+        {
+            EXPECT_TRUE(errors.contains("unknown option --bogus-flag")) << shown << "\n" << errors;
+        }
+    }
+    EXPECT_FALSE(out.exists() && out.getNumberOfChildFiles(juce::File::findFilesAndDirectories) > 0)
+        << "a refused command exports nothing";
+    EXPECT_FALSE(root.getChildFile("--bogus-flag").exists()) << "an option is never taken for a file's name";
+
+    // After "--" a word is a name, whatever it starts with.
+    juce::String errors;
+    EXPECT_EQ(run({ exporter.getFullPathName(), "export", card, "--", "-7", outPath, "X" }, &errors), 1) << errors;
+    EXPECT_TRUE(errors.contains("no recording -7")) << errors;
+    EXPECT_EQ(run({ exporter.getFullPathName(), "batch", card, outPath, "--", "-7" }, &errors), 1) << errors;
+    EXPECT_TRUE(errors.contains("no recording -7")) << errors;
+}
+
+// Several recordings in one run: by name or index, --all, --new; one that
+// fails does not stop the others, the summary names it and the status says so.
+TEST(ExportCli, BatchExportsSeveralAndRemembersWhatWasExported)
+{
+    const auto fixtureTool = tool("card-fixture", "card-fixture");
+    const auto exporter = tool("moravox-export", "moravox-export");
+    if (! fixtureTool.existsAsFile() || ! exporter.existsAsFile())
+        GTEST_SKIP() << "build the card-fixture and moravox-export targets first";
+
+    forgetUserData();
+    forgetExportedRecordings();
+    const auto root = TestSupport::makeTempFolder("cli-batch");
+    const auto card = root.getChildFile("card");
+    ASSERT_EQ(run({ fixtureTool.getFullPathName(), "standard", card.getFullPathName(), "--seconds", "1" }), 0);
+    const auto out = root.getChildFile("out");
+
+    const auto listed = [&exporter](const juce::File& where)
+    {
+        juce::String listing;
+        runStdOut({ exporter.getFullPathName(), "list", where.getFullPathName(), "--json" }, listing);
+        return juce::JSON::parse(listing);
+    };
+    auto recordings = listed(card);
+    ASSERT_EQ(recordings.size(), 4);
+    juce::StringArray names;
+    for (int i = 0; i < recordings.size(); ++i)
+        names.add(recordings[i]["name"].toString());
+
+    const auto batch = [&exporter, &card, &out](juce::StringArray words, juce::String& printed, juce::String& errors)
+    {
+        juce::StringArray command { exporter.getFullPathName(), "batch", card.getFullPathName(), out.getFullPathName() };
+        command.addArray(words);
+        // Standard output alone holds the summary; the failures go to standard error.
+        const auto errorsFile = out.getSiblingFile("errors.txt");
+        juce::StringArray shell { "sh", "-c", "\"$0\" \"$@\" 2>\"" + errorsFile.getFullPathName() + "\"" };
+        shell.addArray(command);
+        const int status = runStdOut(shell, printed);
+        errors = errorsFile.loadFileAsString();
+        return status;
+    };
+
+    juce::String printed, errors;
+    ASSERT_EQ(batch({ names[2], "1", "--platform", "Spotify" }, printed, errors), 0) << errors;
+    EXPECT_EQ(printed.trim(), "exported 2 of 2 recordings into " + out.getFullPathName());
+    EXPECT_TRUE(out.getChildFile(names[2] + ".wav").existsAsFile());
+    EXPECT_TRUE(out.getChildFile(names[1] + ".wav").existsAsFile());
+    recordings = listed(card);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(bool(recordings[i]["exported"]), i == 1 || i == 2) << i;
+
+    // The first new one cannot be written: a folder holding a file stands where its mix goes.
+    const auto blocker = out.getChildFile(names[0] + " - Stereo Mix.wav");
+    ASSERT_TRUE(blocker.getChildFile("keep").create().wasOk());
+    ASSERT_EQ(batch({ "--new", "--session", "rpp", "--platform", "Spotify" }, printed, errors), 1);
+    EXPECT_EQ(printed.trim(), "exported 1 of 2 recordings into " + out.getFullPathName() + "; failed: " + names[0]);
+    EXPECT_TRUE(errors.contains(names[0] + " failed: ")) << errors;
+    EXPECT_TRUE(out.getChildFile(names[3] + ".wav").existsAsFile()) << "the one after the failure is exported";
+    EXPECT_FALSE(out.getChildFile(names[0] + ".rpp").exists()) << "nothing of the failed export is left";
+    EXPECT_TRUE(blocker.getChildFile("keep").existsAsFile());
+
+    // Still new: the failed one. Once it is written nothing is new, on this card wherever it is mounted.
+    ASSERT_TRUE(blocker.deleteRecursively());
+    ASSERT_EQ(batch({ "--new", "--session", "rpp", "--platform", "Spotify" }, printed, errors), 0) << errors;
+    EXPECT_EQ(printed.trim(), "exported 1 of 1 recordings into " + out.getFullPathName());
+    EXPECT_TRUE(out.getChildFile(names[0] + ".rpp").existsAsFile()) << "the multitrack one brings its project";
+    const auto moved = root.getChildFile("mounted elsewhere");
+    ASSERT_TRUE(card.moveFileTo(moved));
+    juce::String listing;
+    ASSERT_EQ(runStdOut({ exporter.getFullPathName(), "batch", moved.getFullPathName(), out.getFullPathName(), "--new" }, listing), 0);
+    EXPECT_EQ(listing.trim(), "exported 0 of 0 recordings into " + out.getFullPathName());
+}
+
 // A run killed in the middle (SIGKILL: nothing of its own runs) leaves its
 // staged outputs and its mix copy. The next export into that folder removes
 // them, and nothing of the user's that merely looks like them.

@@ -2,6 +2,7 @@
 
 #include "filesystem/CWaveFile.h"
 #include "podcasts/CardFixtureWriter.h"
+#include "podcasts/ExportedRecordings.h"
 #include "podcasts/PodcastExport.h"
 #include "podcasts/RecordingReader.h"
 #include "podcasts/RecordingsCatalogue.h"
@@ -177,6 +178,12 @@ inline juce::MemoryBlock fileBytes(const juce::File& file)
 inline void forgetUserData()
 {
     Settings::getInstance()->getUserSettings()->removeValue(SettingsKeys::podcasts);
+    Settings::getInstance()->getUserSettings()->saveIfNeeded();
+}
+
+inline void forgetExportedRecordings()
+{
+    Settings::getInstance()->getUserSettings()->removeValue(ExportedRecordings::kSettingsKey);
     Settings::getInstance()->getUserSettings()->saveIfNeeded();
 }
 

@@ -40,6 +40,7 @@ const std::map<juce::String, const char*> untranslatedOnPurpose = {
     {"DM", "the console's own badge"},
     {"WAV", "a file format"},
     {"MP3", "a file format"},
+    {"REAPER", "the audio editor whose project format the export writes"},
     {"Error", "shown before any language or font is loaded"},
     {"Missing fonts, please reinstall ", "shown before any language or font is loaded"},
 };

@@ -83,3 +83,28 @@ TEST(ExportOptionsPanel, AnUnknownStoredPlatformSelectsNothing)
     EXPECT_EQ(panel.platformCombo.getSelectedId(), 0);
     EXPECT_FALSE(panel.formatCombo.isEnabled());
 }
+
+// The editor's project is off until chosen, offered only for WAV, and kept
+// with the other choices; an export then asks the engine for it.
+TEST(ExportOptionsPanel, EditorProjectIsOffUntilChosenAndOnlyForWav)
+{
+    useFreshSettings("options-session");
+    const auto configHome = juce::String(getenv("XDG_CONFIG_HOME"));
+    {
+        NewExportOptionsPanel panel;
+        EXPECT_EQ(panel.sessionCombo.getSelectedId(), NewExportOptionsPanel::kNoSessionId);
+        EXPECT_FALSE(Settings::getInstance()->getExportSettings().editorSession);
+        choose(panel.platformCombo, idOf("iTunes"));
+        EXPECT_FALSE(panel.sessionCombo.isEnabled()) << "an MP3 export has no WAV tracks to put in a project";
+        choose(panel.platformCombo, idOf("Spotify"));
+        EXPECT_TRUE(panel.sessionCombo.isEnabled()) << "any WAV export, preset or not";
+        choose(panel.sessionCombo, NewExportOptionsPanel::kReaperSessionId);
+        EXPECT_TRUE(Settings::getInstance()->getExportSettings().editorSession);
+    }
+    Settings::deleteInstance();
+    setenv("XDG_CONFIG_HOME", configHome.toRawUTF8(), 1);
+
+    NewExportOptionsPanel panel;
+    EXPECT_EQ(panel.sessionCombo.getSelectedId(), NewExportOptionsPanel::kReaperSessionId);
+    EXPECT_TRUE(Settings::getInstance()->getExportSettings().editorSession);
+}

@@ -151,7 +151,9 @@ TEST_F(RecordingsPageTest, RowsShowNamesInfoDatesAndColourStripes)
     ASSERT_TRUE(listsWithin(2, 2000));
 
     auto& list = page->getList();
-    EXPECT_EQ(list.getRowHeight(), (642 - RecordingsPage::kListTop) / 8);
+    // Both are new, so the line offering them takes the page's bottom; eight rows still fill the list.
+    ASSERT_TRUE(page->getActionBar().isVisible());
+    EXPECT_EQ(list.getRowHeight(), (642 - RecordingsPage::kListTop - RecordingsActionBar::kHeight) / 8);
     auto* newest = list.getRow(0);
     auto* oldest = list.getRow(1);
     ASSERT_NE(newest, nullptr);

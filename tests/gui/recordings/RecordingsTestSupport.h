@@ -55,8 +55,25 @@ public:
         juce::MessageManager::callAsync([done, file] { done(file); });
     }
 
+    void chooseFolder(const juce::File& start, std::function<void(const juce::File&)> done) override
+    {
+        ++folderDialogs;
+        lastStart = start;
+        const auto folder = folderAnswer;
+        juce::MessageManager::callAsync([done, folder] { done(folder); });
+    }
+
+    bool showFolder(const juce::File& folder) override
+    {
+        shownFolders.add(folder);
+        return folder.isDirectory();
+    }
+
     bool answer = true;
     std::vector<Question> questions;
+    juce::File folderAnswer;
+    int folderDialogs = 0;
+    juce::Array<juce::File> shownFolders;
     juce::StringArray messages;
     juce::File saveAs;
     bool holdSaveDialog = false;

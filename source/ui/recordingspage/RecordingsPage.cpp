@@ -100,6 +100,7 @@ void RecordingsPage::changeListenerCallback(juce::ChangeBroadcaster*)
         notRespondingLabel.setVisible(text.isNotEmpty());
         resized();
     }
+    updateActionBar();
     repaint();
 }
 
@@ -128,12 +129,6 @@ void RecordingsPage::resized()
     actionBar.setBounds(0, h - barHeight, w, barHeight);
     transferModeSwitch.setBounds(w / 2 + kSwitchOffsetX, kSwitchY, kSwitchWidth, kSwitchHeight);
     transferModeLabel.setBounds(transferModeSwitch.getX() - kLabelWidth, transferModeSwitch.getY(), kLabelWidth, kLabelHeight);
-}
-
-void RecordingsPage::changeListenerCallback(juce::ChangeBroadcaster*)
-{
-    updateActionBar();
-    repaint();
 }
 
 void RecordingsPage::updateActionBar()

@@ -41,7 +41,13 @@ UpdateFirmwareThread::UpdateFirmwareThread(bool fontsOnlyToUse)
     setIcon(createIcon(Palette::isDarkMode()));
 }
 
-UpdateFirmwareThread::~UpdateFirmwareThread() = default;
+UpdateFirmwareThread::~UpdateFirmwareThread()
+{
+    // The shared panel's next job has its Cancel again. Not before: the
+    // panel stays up, modal, for a moment after the update, and must not
+    // offer to cancel it then.
+    setCancelButtonVisible(true);
+}
 
 std::unique_ptr<juce::Drawable> UpdateFirmwareThread::createIcon(bool dark)
 {

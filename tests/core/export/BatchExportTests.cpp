@@ -141,10 +141,18 @@ TEST(ExportedRecordingsStore, FollowsTheCardAndSurvivesARestart)
     EXPECT_EQ(record->folder, root.getChildFile("out"));
     EXPECT_EQ(record->when, when);
 
-    // Another recording with the same time on another file is not the one exported.
+    // Another recording with the same time on another file is not the one
+    // exported, nor the same names and bytes on another card. A FAT driver's
+    // inode numbers are made up afresh on every mount, so they count for nothing.
     auto other = remounted[1];
-    other.identityPerFile[0].inode += 1;
+    other.identityPerFile[0].fingerprint += 1;
     EXPECT_FALSE(restarted.wasExported(other));
+    auto onAnotherCard = remounted[1];
+    onAnotherCard.identityPerFile[0].volumeId = "9A1C-07E2";
+    EXPECT_FALSE(restarted.wasExported(onAnotherCard));
+    auto renumbered = remounted[1];
+    renumbered.identityPerFile[0].inode += 1;
+    EXPECT_TRUE(restarted.wasExported(renumbered));
 }
 
 TEST(ExportedRecordingsStore, AStoredTextItCannotReadIsKept)

@@ -238,10 +238,14 @@ TEST(ExportCli, BatchExportsSeveralAndRemembersWhatWasExported)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(bool(recordings[i]["exported"]), i == 1 || i == 2) << i;
 
-    // The first new one cannot be written: a folder holding a file stands where its mix goes.
+    // The first new one cannot be written: a folder holding a file stands where
+    // its mix goes (--force, or the batch would refuse to start over it).
     const auto blocker = out.getChildFile(names[0] + " - Stereo Mix.wav");
     ASSERT_TRUE(blocker.getChildFile("keep").create().wasOk());
-    ASSERT_EQ(batch({ "--new", "--session", "rpp", "--platform", "Spotify" }, printed, errors), 1);
+    juce::String refusal;
+    EXPECT_EQ(batch({ "--new", "--platform", "Spotify" }, printed, refusal), 1);
+    EXPECT_TRUE(refusal.contains("use --force")) << refusal;
+    ASSERT_EQ(batch({ "--new", "--force", "--session", "rpp", "--platform", "Spotify" }, printed, errors), 1);
     EXPECT_EQ(printed.trim(), "exported 1 of 2 recordings into " + out.getFullPathName() + "; failed: " + names[0]);
     EXPECT_TRUE(errors.contains(names[0] + " failed: ")) << errors;
     EXPECT_TRUE(out.getChildFile(names[3] + ".wav").existsAsFile()) << "the one after the failure is exported";

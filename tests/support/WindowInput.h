@@ -21,6 +21,16 @@ inline void sendMouse(juce::Component& target, juce::Point<int> local, juce::Mod
                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
 }
 
+// The alert window that is modal now, if any.
+inline juce::AlertWindow* openAlert()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*>(modal.getModalComponent(i)))
+            return alert;
+    return nullptr;
+}
+
 // Press and release in the middle of a component.
 inline void click(juce::Component& target)
 {

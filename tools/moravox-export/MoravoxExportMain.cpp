@@ -300,6 +300,19 @@ int findRecording(const std::vector<RecordingInfo>& recordings, const juce::Stri
     return kNoRecording;
 }
 
+// The recording a command names; false (after saying why) when there is not exactly one.
+bool pickRecording(const std::vector<RecordingInfo>& recordings, const juce::String& wanted, size_t& index, int& status)
+{
+    const auto found = findRecording(recordings, wanted);
+    if (found == kNoRecording)
+        status = fail("no recording " + wanted + " (" + juce::String(recordings.size()) + " found)");
+    else if (found == kSeveralRecordings)
+        status = fail("several recordings are named " + wanted + "; give its index");
+    else
+        index = static_cast<size_t>(found);
+    return found >= 0;
+}
+
 // Minus infinity (silence) has no JSON number: null stands for it.
 juce::var loudnessValue(double value)
 {
@@ -353,13 +366,11 @@ int overviewPicture(const juce::File& root, const Arguments& args)
         height = size.fromFirstOccurrenceOf("x", false, false).getIntValue();
     }
     const auto recordings = findRecordings(root);
-    const auto& wanted = args.positional[2];
-    const auto found = findRecording(recordings, wanted);
-    if (found == kNoRecording)
-        return fail("no recording " + wanted + " (" + juce::String(recordings.size()) + " found)");
-    if (found == kSeveralRecordings)
-        return fail("several recordings are named " + wanted + "; give its index");
-    const auto& recording = recordings[static_cast<size_t>(found)];
+    size_t index = 0;
+    int status = kExitDone;
+    if (! pickRecording(recordings, args.positional[2], index, status))
+        return status;
+    const auto& recording = recordings[index];
 
     OverviewComputation computation(recording, width);
     if (computation.run({}) != OverviewComputation::Result::complete)
@@ -445,12 +456,9 @@ int exportRecording(const juce::File& root, const Arguments& args)
     if (! exportSettingsFrom(args, settings, status))
         return status;
     const auto recordings = findRecordings(root);
-    const auto found = findRecording(recordings, args.positional[2]);
-    if (found == kNoRecording)
-        return fail("no recording " + args.positional[2] + " (" + juce::String(recordings.size()) + " found)");
-    if (found == kSeveralRecordings)
-        return fail("several recordings are named " + args.positional[2] + "; give its index");
-    const auto index = static_cast<size_t>(found);
+    size_t index = 0;
+    if (! pickRecording(recordings, args.positional[2], index, status))
+        return status;
 
     juce::File folder;
     if (! openOutputFolder(args.positional[3], folder))
@@ -519,15 +527,8 @@ bool chooseBatch(const std::vector<RecordingInfo>& recordings, const Arguments& 
         for (auto i : exportedRecordings().findNew(recordings))
             indices.insert(i);
     for (const auto& name : names)
-    {
-        const auto found = findRecording(recordings, name);
-        if (found == kNoRecording)
-            status = fail("no recording " + name + " (" + juce::String(recordings.size()) + " found)");
-        else if (found == kSeveralRecordings)
-            status = fail("several recordings are named " + name + "; give its index");
-        else
-            indices.insert(static_cast<size_t>(found));
-    }
+        if (size_t index = 0; pickRecording(recordings, name, index, status))
+            indices.insert(index);
     if (status != kExitDone)
         return false;
     for (auto i : indices)

@@ -12,16 +12,9 @@
 
 namespace
 {
-constexpr int kGateThreshold = 1; // an i16 parameter of every microphone channel
+using TestSupport::openAlert;
 
-juce::AlertWindow* openAlert()
-{
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    for (int i = 0; i < modal.getNumModalComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*>(modal.getModalComponent(i)))
-            return alert;
-    return nullptr;
-}
+constexpr int kGateThreshold = 1; // an i16 parameter of every microphone channel
 
 juce::Button* buttonOf(juce::AlertWindow& alert, const juce::String& text)
 {

@@ -144,14 +144,7 @@ protected:
         return TestSupport::pumpUntil([this] { return window().isShowing(); }, timeoutMs);
     }
 
-    static juce::AlertWindow* openAlert()
-    {
-        auto& modal = *juce::ModalComponentManager::getInstance();
-        for (int i = 0; i < modal.getNumModalComponents(); ++i)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*>(modal.getModalComponent(i)))
-                return alert;
-        return nullptr;
-    }
+    static juce::AlertWindow* openAlert() { return TestSupport::openAlert(); }
 
     static std::shared_ptr<VirtualConsole> console;
     ApplicationWithLifeCycleSupport::LifeCycleCallbacks callbacks;

@@ -113,17 +113,9 @@ struct FakeTheme : SystemTheme
 };
 
 using TestSupport::click;
+using TestSupport::openAlert;
 using TestSupport::savePng;
 using TestSupport::sendMouse;
-
-juce::AlertWindow* openAlert()
-{
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    for (int i = 0; i < modal.getNumModalComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*>(modal.getModalComponent(i)))
-            return alert;
-    return nullptr;
-}
 
 // Answers the open confirmation by clicking one of its buttons.
 void answer(const juce::String& buttonText)

@@ -96,26 +96,26 @@ struct Arguments
     juce::String error; // set when the words are not this command's
 };
 
-struct OptionSpec
+struct OptionRule
 {
     const char* name;
     bool takesValue;
 };
 
-const OptionSpec kListOptions[] = { { "--json", false } };
-const OptionSpec kExportOptions[] = { { "--platform", true }, { "--64bit", false }, { "--two-pass", false },
+const OptionRule kListOptions[] = { { "--json", false } };
+const OptionRule kExportOptions[] = { { "--platform", true }, { "--64bit", false }, { "--two-pass", false },
                                       { "--read-bytes", false }, { "--force", false }, { "--json", false },
                                       { "--session", true } };
-const OptionSpec kBatchOptions[] = { { "--platform", true }, { "--64bit", false }, { "--two-pass", false },
+const OptionRule kBatchOptions[] = { { "--platform", true }, { "--64bit", false }, { "--two-pass", false },
                                      { "--force", false }, { "--session", true }, { "--all", false },
                                      { "--new", false } };
-const OptionSpec kOverviewOptions[] = { { "--png", true }, { "--size", true } };
+const OptionRule kOverviewOptions[] = { { "--png", true }, { "--size", true } };
 
 // Anything that looks like an option and is not one of the command's is
 // refused: an ignored typo would export with options the user did not ask
 // for. After "--" every word is a name, so a recording called "-1" is reachable.
 template <size_t N>
-Arguments parseArguments(const juce::StringArray& words, const OptionSpec (&known)[N])
+Arguments parseArguments(const juce::StringArray& words, const OptionRule (&known)[N])
 {
     Arguments parsed;
     bool onlyNames = false;
@@ -132,16 +132,16 @@ Arguments parseArguments(const juce::StringArray& words, const OptionSpec (&know
             onlyNames = true;
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionRule* rule = nullptr;
         for (const auto& option : known)
             if (word == option.name)
-                spec = &option;
-        if (spec == nullptr)
+                rule = &option;
+        if (rule == nullptr)
         {
             parsed.error = "unknown option " + word;
             return parsed;
         }
-        if (! spec->takesValue)
+        if (! rule->takesValue)
         {
             parsed.flags.addIfNotAlreadyThere(word);
             continue;

@@ -55,4 +55,25 @@ bool isOwnRegularFile(const juce::File& file);
 // Creates an empty file, never opening one that is already there; a private
 // file is readable by its owner only.
 CreateResult createExclusive(const juce::File& file, bool privateFile);
+
+// A file that already exists, opened to write into by the system's handle
+// (-1 when it could not be). Failures are the system's error numbers.
+struct WritableFile
+{
+    int handle = -1;
+    int error = 0;            // why it could not be opened
+    bool regularFile = false; // anything else is refused (and not kept open)
+    std::int64_t size = 0;
+};
+WritableFile openToWrite(const juce::File& file);
+// All of count bytes at the offset; 0, or the error (a full disk for a write that takes nothing).
+int writeAt(int handle, std::int64_t at, const void* data, size_t count);
+// Waits until the file's bytes are on the disk; 0 or the error.
+int flushToDisk(int handle);
+int closeFile(int handle);
+// The size the file system gives the file now; 0 or the error.
+int sizeOnDisk(const juce::File& file, std::int64_t& size);
+// A failed write's error as the user is told it: a full disk is named so
+// even where the file system answers with another error.
+juce::String describeWriteError(int error, const juce::File& file, size_t bytesWanted);
 } // namespace PlatformFiles

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace PlatformFiles
 {
@@ -75,7 +78,7 @@ juce::MemoryBlock readStart(const juce::File& file, size_t maxBytes)
 juce::File userCacheFolder()
 {
     const auto configured = juce::SystemStats::getEnvironmentVariable("XDG_CACHE_HOME", {});
-    // The base directory specification says a relative value is to be ignored.
+    // A relative value is to be ignored, as the desktop's folder rules say.
     if (configured.isNotEmpty() && juce::File::isAbsolutePath(configured))
         return juce::File(configured);
     return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".cache");
@@ -97,5 +100,85 @@ CreateResult createExclusive(const juce::File& file, bool privateFile)
         return CreateResult::created;
     }
     return errno == EEXIST ? CreateResult::alreadyThere : CreateResult::failed;
+}
+WritableFile openToWrite(const juce::File& file)
+{
+    WritableFile opened;
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        opened.error = errno;
+        return opened;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || ! S_ISREG(info.st_mode))
+    {
+        ::close(fd);
+        return opened;
+    }
+    opened.handle = fd;
+    opened.regularFile = true;
+    opened.size = info.st_size;
+    return opened;
+}
+
+int writeAt(int handle, std::int64_t at, const void* data, size_t count)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (count > 0)
+    {
+        const auto written = ::pwrite(handle, bytes, count, static_cast<off_t>(at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
+        // A short write is retried: the next one either goes on or says why not.
+        bytes += written;
+        count -= static_cast<size_t>(written);
+        at += written;
+    }
+    return 0;
+}
+
+int flushToDisk(int handle)
+{
+    return ::fsync(handle) == 0 ? 0 : errno;
+}
+
+int closeFile(int handle)
+{
+    return ::close(handle) == 0 ? 0 : errno;
+}
+
+int sizeOnDisk(const juce::File& file, std::int64_t& size)
+{
+    struct stat info {};
+    if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0)
+        return errno;
+    size = info.st_size;
+    return 0;
+}
+
+namespace
+{
+// Some file systems (FAT through FUSE among them) answer a full disk with
+// another error; the free space tells what happened.
+bool diskHasNoRoomFor(const juce::File& file, size_t bytes)
+{
+    struct statvfs info {};
+    if (::statvfs(file.getParentDirectory().getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+    const auto available = static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+    return available < bytes || available < static_cast<std::uint64_t>(info.f_bsize);
+}
+} // namespace
+
+juce::String describeWriteError(int error, const juce::File& file, size_t bytesWanted)
+{
+    if (error == ENOSPC || error == EDQUOT || diskHasNoRoomFor(file, std::max<size_t>(bytesWanted, 1)))
+        return "the disk is full";
+    if (error == EFBIG)
+        return "the file is too large for the disk";
+    return juce::String(std::strerror(error));
 }
 } // namespace PlatformFiles

@@ -1,45 +1,25 @@
 #include "storage/OutputFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
+#include "platform/PlatformFiles.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-
-namespace
-{
-// Some file systems (FAT through FUSE among them) answer a full disk with
-// another error; the free space tells what happened.
-bool diskHasNoRoomFor(const juce::File& file, size_t bytes)
-{
-    struct statvfs info {};
-    if (statvfs(file.getParentDirectory().getFullPathName().toRawUTF8(), &info) != 0)
-        return false;
-    const auto available = static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
-    return available < bytes || available < static_cast<std::uint64_t>(info.f_bsize);
-}
-} // namespace
 
 OutputFile::OutputFile(const juce::File& target, size_t bufferBytes) : file(target), capacity(bufferBytes)
 {
-    descriptor = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
-    if (descriptor < 0)
+    const auto opened = PlatformFiles::openToWrite(file);
+    if (opened.error != 0)
     {
-        fail(errno, 0);
+        fail(opened.error, 0);
         return;
     }
-    struct stat info {};
-    if (fstat(descriptor, &info) != 0 || ! S_ISREG(info.st_mode))
+    if (! opened.regularFile)
     {
         fail("not a regular file");
-        ::close(descriptor);
-        descriptor = -1;
         return;
     }
-    bufferStart = position = end = info.st_size;
+    descriptor = opened.handle;
+    bufferStart = position = end = opened.size;
     buffered.reserve(capacity);
 }
 
@@ -118,19 +98,20 @@ bool OutputFile::close()
             if (! writeAt(patch.at, patch.bytes.data(), patch.bytes.size()))
                 break;
     patches.clear();
-    if (syncOnClose && ! failed() && fsync(descriptor) != 0)
-        fail(errno, 0);
-    if (::close(descriptor) != 0 && ! failed())
-        fail(errno, 0);
+    if (syncOnClose && ! failed())
+        if (const int error = PlatformFiles::flushToDisk(descriptor); error != 0)
+            fail(error, 0);
+    if (const int error = PlatformFiles::closeFile(descriptor); error != 0 && ! failed())
+        fail(error, 0);
     descriptor = -1;
     if (failed())
         return false;
     // A file system that took the bytes but kept fewer is as bad as a failed write.
-    struct stat info {};
-    if (stat(file.getFullPathName().toRawUTF8(), &info) != 0)
-        return fail(errno, 0);
-    if (info.st_size < end)
-        return fail("the file holds " + juce::String(static_cast<juce::int64>(info.st_size)) + " of the "
+    std::int64_t kept = 0;
+    if (const int error = PlatformFiles::sizeOnDisk(file, kept); error != 0)
+        return fail(error, 0);
+    if (kept < end)
+        return fail("the file holds " + juce::String(static_cast<juce::int64>(kept)) + " of the "
                     + juce::String(static_cast<juce::int64>(end)) + " bytes written");
     return true;
 }
@@ -140,7 +121,7 @@ void OutputFile::abandon()
     buffered.clear();
     patches.clear();
     if (descriptor >= 0)
-        ::close(descriptor);
+        PlatformFiles::closeFile(descriptor);
     descriptor = -1;
 }
 
@@ -148,28 +129,14 @@ bool OutputFile::writeAt(std::int64_t at, const std::uint8_t* data, size_t count
 {
     if (failed())
         return false;
-    while (count > 0)
-    {
-        const auto written = ::pwrite(descriptor, data, count, static_cast<off_t>(at));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return fail(written < 0 ? errno : ENOSPC, count);
-        // A short write is retried: the next one either goes on or says why not.
-        data += written;
-        count -= static_cast<size_t>(written);
-        at += written;
-    }
+    if (const int error = PlatformFiles::writeAt(descriptor, at, data, count); error != 0)
+        return fail(error, count);
     return true;
 }
 
 juce::String OutputFile::describeError(int error, const juce::File& file, size_t bytesWanted)
 {
-    if (error == ENOSPC || error == EDQUOT || diskHasNoRoomFor(file, std::max<size_t>(bytesWanted, 1)))
-        return "the disk is full";
-    if (error == EFBIG)
-        return "the file is too large for the disk";
-    return juce::String(std::strerror(error));
+    return PlatformFiles::describeWriteError(error, file, bytesWanted);
 }
 
 bool OutputFile::fail(int error, size_t bytesWanted)

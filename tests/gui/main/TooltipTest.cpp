@@ -25,26 +25,42 @@ bool hasPaintedText(const juce::Image& image)
         }
     return brightest - darkest > 0.3f;
 }
+// A button with a tip in a window of its own, the application's tooltip
+// window, and the pointer come to rest on the button.
+struct HoveredButton
+{
+    explicit HoveredButton(const juce::String& tip)
+    {
+        button.setTooltip(tip);
+        button.setBounds(0, 0, 200, 60);
+        window.setContentNonOwned(&button, true);
+        window.setTopLeftPosition(100, 100);
+        window.setVisible(true);
+        window.toFront(true);
+        tips.setMillisecondsBeforeTipAppears(MainComponent::MyTooltipWindow::kDelayMs);
+        TestSupport::pumpFor(100);
+        juce::Desktop::setMousePosition(button.localPointToGlobal(spot));
+        TestSupport::sendMouse(button, spot, {});
+    }
+    ~HoveredButton() { window.clearContentComponent(); }
+
+    void click()
+    {
+        TestSupport::sendMouse(button, spot, juce::ModifierKeys::leftButtonModifier);
+        TestSupport::sendMouse(button, spot, {});
+    }
+
+    const juce::Point<int> spot { 100, 30 };
+    juce::TextButton button { "Hover me" };
+    juce::DocumentWindow window { "tips", juce::Colours::grey, 0 };
+    MainComponent::MyTooltipWindow tips;
+};
 } // namespace
 
 TEST(TooltipWindow, HoveredControlShowsItsTipAfterTheDelayAndAClickHidesIt)
 {
-    juce::TextButton button("Hover me");
-    button.setTooltip("Save the show to a file");
-    button.setBounds(0, 0, 200, 60);
-    juce::DocumentWindow window("tips", juce::Colours::grey, 0);
-    window.setContentNonOwned(&button, true);
-    window.setTopLeftPosition(100, 100);
-    window.setVisible(true);
-    window.toFront(true);
-
-    MainComponent::MyTooltipWindow tips;
-    tips.setMillisecondsBeforeTipAppears(MainComponent::MyTooltipWindow::kDelayMs);
-    TestSupport::pumpFor(100);
-
-    const juce::Point<int> spot(100, 30);
-    juce::Desktop::setMousePosition(button.localPointToGlobal(spot));
-    TestSupport::sendMouse(button, spot, {});
+    HoveredButton hovered("Save the show to a file");
+    auto& tips = hovered.tips;
     TestSupport::pumpFor(500);
     EXPECT_FALSE(tips.isVisible()) << "a tip waits for the mouse to rest 750 ms";
 
@@ -56,12 +72,9 @@ TEST(TooltipWindow, HoveredControlShowsItsTipAfterTheDelayAndAClickHidesIt)
     EXPECT_TRUE(hasPaintedText(image)) << "the tip's text is painted";
     EXPECT_TRUE(TestSupport::savePng(image, "tooltip.png"));
 
-    TestSupport::sendMouse(button, spot, juce::ModifierKeys::leftButtonModifier);
-    TestSupport::sendMouse(button, spot, {});
+    hovered.click();
     EXPECT_TRUE(TestSupport::pumpUntil([&] { return ! tips.isVisible(); }, 500)) << "a click hides the tip";
     EXPECT_FALSE(tips.isOnDesktop());
-
-    window.clearContentComponent();
 }
 
 // The tip in the application's look, in both appearances.
@@ -74,30 +87,15 @@ TEST(TooltipWindow, TipInTheApplicationsLookLightAndDark)
         DefaultLookAndFeelScope desktop;
         desktop.install(lookAndFeel);
 
-        juce::TextButton button("Hover me");
-        button.setTooltip("Transfer a sound to your computer");
-        button.setBounds(0, 0, 200, 60);
-        juce::DocumentWindow window("tips", juce::Colours::grey, 0);
-        window.setContentNonOwned(&button, true);
-        window.setTopLeftPosition(100, 100);
-        window.setVisible(true);
-        window.toFront(true);
-
-        MainComponent::MyTooltipWindow tips;
-        tips.setMillisecondsBeforeTipAppears(MainComponent::MyTooltipWindow::kDelayMs);
-        TestSupport::pumpFor(100);
-        const juce::Point<int> spot(100, 30);
-        juce::Desktop::setMousePosition(button.localPointToGlobal(spot));
-        TestSupport::sendMouse(button, spot, {});
+        HoveredButton hovered("Transfer a sound to your computer");
+        auto& tips = hovered.tips;
         ASSERT_TRUE(TestSupport::pumpUntil([&] { return tips.isVisible(); }, 3000));
         const auto image = tips.createComponentSnapshot(tips.getLocalBounds());
         EXPECT_EQ(image.getPixelAt(2, image.getHeight() / 2), juce::Colour(0xff444444)) << "the tip's own background";
         EXPECT_TRUE(hasPaintedText(image));
         EXPECT_TRUE(TestSupport::savePng(image, juce::String("tooltip-") + (dark ? "dark" : "light") + ".png"));
-        TestSupport::sendMouse(button, spot, juce::ModifierKeys::leftButtonModifier);
-        TestSupport::sendMouse(button, spot, {});
+        hovered.click();
         TestSupport::pumpUntil([&] { return ! tips.isVisible(); }, 500);
-        window.clearContentComponent();
     }
     Palette::setDarkMode(false);
 }

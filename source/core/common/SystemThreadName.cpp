@@ -1,7 +1,5 @@
 #include "common/SystemThreadName.h"
 
-#include <pthread.h>
-
 namespace
 {
 constexpr int kSystemNameBytes = 15;
@@ -13,9 +11,4 @@ juce::String systemThreadName(const juce::String& name)
     while (kept.getNumBytesAsUTF8() > size_t(kSystemNameBytes))
         kept = kept.dropLastCharacters(1);
     return kept;
-}
-
-void showThreadNameToSystem(const juce::String& name)
-{
-    pthread_setname_np(pthread_self(), systemThreadName(name).toRawUTF8());
 }

@@ -8,5 +8,5 @@
 // first 15 bytes instead, cut at a character boundary.
 void showThreadNameToSystem(const juce::String& name);
 
-// The part of a name the system keeps.
+// The part of a name Linux keeps (Windows keeps the whole name).
 juce::String systemThreadName(const juce::String& name);

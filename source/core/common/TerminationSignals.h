@@ -14,6 +14,8 @@
 // a tool whose message thread is busy with the work the signal must stop.
 //
 // One instance at a time; the handlers it replaced come back when it goes.
+// On Windows the same callback answers a console's Ctrl-C (SIGINT) and its
+// Ctrl-Break, closing, logoff or shutdown (SIGTERM).
 class TerminationSignals
 {
 public:

@@ -1,8 +1,9 @@
 #include "filesystem/CFile.h"
 
+#include "platform/PlatformFiles.h"
+
 #include <algorithm>
 
-#include <sys/stat.h>
 
 CFile::~CFile()
 {
@@ -48,8 +49,7 @@ RiffResult CFile::Open(const juce::String& newPath, const juce::String& mode)
 
 bool CFile::IsRegularFile(const juce::String& filePath)
 {
-    struct stat info {};
-    return stat(filePath.toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
+    return PlatformFiles::statusOf(juce::File(filePath)).regularFile;
 }
 
 void CFile::MarkScratch()

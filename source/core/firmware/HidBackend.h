@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firmware/ReportDescriptor.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,6 +33,14 @@ public:
 
     // The raw report descriptor; empty when it cannot be read.
     virtual std::vector<std::uint8_t> reportDescriptor() = 0;
+
+    // The longest report of each kind, with its identifier byte: counted from
+    // the descriptor, unless the system says them itself.
+    virtual ReportLengths reportLengths()
+    {
+        const auto descriptor = reportDescriptor();
+        return parseReportLengths(descriptor.data(), descriptor.size());
+    }
 };
 
 // Tells the presence monitor that interfaces may have come or gone, so that

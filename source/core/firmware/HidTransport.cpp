@@ -25,8 +25,7 @@ bool openInterface(HidBackend& backend, const HidInterfaceInfo& info, HidDevice&
     if (connection == nullptr)
         return false;
 
-    const auto descriptor = connection->reportDescriptor();
-    const auto lengths = parseReportLengths(descriptor.data(), descriptor.size());
+    const auto lengths = connection->reportLengths();
     debugPrint("report size %d", int(lengths.output));
 
     out.close();

@@ -1,13 +1,6 @@
 #include "firmware/HidapiBackend.h"
 
-#include "firmware/UdevHidrawMonitor.h"
-
 #include <hidapi.h>
-
-#include <fcntl.h>
-#include <linux/hidraw.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -34,6 +27,12 @@ public:
     }
 
     std::vector<std::uint8_t> reportDescriptor() override { return HidapiBackend::readReportDescriptor(path); }
+
+    ReportLengths reportLengths() override
+    {
+        const auto fromSystem = HidapiBackend::readReportLengths(path);
+        return fromSystem.output != 0 ? fromSystem : HidConnection::reportLengths();
+    }
 
 private:
     hid_device* device;
@@ -63,24 +62,3 @@ std::unique_ptr<HidConnection> HidapiBackend::open(const std::string& path)
         return nullptr;
     return std::make_unique<HidapiConnection>(device, path);
 }
-
-std::vector<std::uint8_t> HidapiBackend::readReportDescriptor(const std::string& hidrawPath)
-{
-    const int fd = ::open(hidrawPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return {};
-
-    std::vector<std::uint8_t> bytes;
-    int size = 0;
-    if (ioctl(fd, HIDIOCGRDESCSIZE, &size) == 0 && size > 0 && size <= HID_MAX_DESCRIPTOR_SIZE)
-    {
-        hidraw_report_descriptor descriptor {};
-        descriptor.size = std::uint32_t(size);
-        if (ioctl(fd, HIDIOCGRDESC, &descriptor) == 0)
-            bytes.assign(descriptor.value, descriptor.value + size);
-    }
-    ::close(fd);
-    return bytes;
-}
-
-std::unique_ptr<HidChangeMonitor> HidapiBackend::createChangeMonitor() { return UdevHidrawMonitor::create(); }

@@ -43,6 +43,10 @@ bool setMode(const juce::File& file, std::uint32_t mode);
 // (opening a FIFO to read would wait for a writer).
 juce::MemoryBlock readStart(const juce::File& file, size_t maxBytes);
 
+// The folder the user's settings folders go in: $XDG_CONFIG_HOME (or
+// ~/.config) on Linux, rather than JUCE's home folder; %APPDATA% on Windows.
+juce::File userSettingsFolder();
+
 // The user's own folder for files that may be thrown away (on Linux
 // $XDG_CACHE_HOME, ~/.cache when unset): on the disk, unlike the system's
 // temporary folder, which is memory on many systems.
@@ -53,7 +57,8 @@ juce::File userCacheFolder();
 bool isOwnRegularFile(const juce::File& file);
 
 // Creates an empty file, never opening one that is already there; a private
-// file is readable by its owner only.
+// file is readable by its owner only. A name starting with "." is hidden
+// where the system hides files by a flag instead. On failure errno says why.
 CreateResult createExclusive(const juce::File& file, bool privateFile);
 
 // A file that already exists, opened to write into by the system's handle
@@ -73,6 +78,12 @@ int flushToDisk(int handle);
 int closeFile(int handle);
 // The size the file system gives the file now; 0 or the error.
 int sizeOnDisk(const juce::File& file, std::int64_t& size);
+// Moves from to the path to, replacing what is there in one step: whoever
+// looks finds the old entry or the new one, never neither. 0 or the error
+// (errno is set to it too). A name that does not start with "." is no
+// longer hidden afterwards, where the system hides files by a flag.
+int replaceEntry(const juce::File& from, const juce::File& to);
+
 // A failed write's error as the user is told it: a full disk is named so
 // even where the file system answers with another error.
 juce::String describeWriteError(int error, const juce::File& file, size_t bytesWanted);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,12 @@ juce::MemoryBlock readStart(const juce::File& file, size_t maxBytes)
     }
     ::close(fd);
     return bytes;
+}
+
+juce::File userSettingsFolder()
+{
+    const auto configured = juce::SystemStats::getEnvironmentVariable("XDG_CONFIG_HOME", {});
+    return juce::File::isAbsolutePath(configured) ? juce::File(configured) : juce::File("~/.config");
 }
 
 juce::File userCacheFolder()
@@ -157,6 +164,11 @@ int sizeOnDisk(const juce::File& file, std::int64_t& size)
         return errno;
     size = info.st_size;
     return 0;
+}
+
+int replaceEntry(const juce::File& from, const juce::File& to)
+{
+    return ::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0 ? 0 : errno;
 }
 
 namespace

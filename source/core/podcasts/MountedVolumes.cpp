@@ -8,44 +8,12 @@
 #include <set>
 #include <thread>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 namespace
 {
-constexpr int kWatchPollMs = 200; // how often the watcher looks at its exit flag
-
 const char* const kRemovableFileSystems[] = { "vfat", "exfat", "msdos", "fat", "fuseblk",
                                               "fuse.fusefat", "fusefat", "fuse.exfat", "fuse.exfat-fuse" };
 const char* const kRemovableMountFolders[] = { "/media/", "/run/media/", "/mnt/" };
 
-// /proc files report a length of 0, so they are read with plain read() to the end.
-bool readProcFile(const juce::String& path, std::string& contents)
-{
-    const int fd = ::open(path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buffer[8192];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof(buffer))) > 0)
-        contents.append(buffer, static_cast<size_t>(got));
-    ::close(fd);
-    return true;
-}
-} // namespace
-
-bool isReadOnlyFileSystem(const juce::File& path)
-{
-    struct statvfs info {};
-    if (statvfs(path.getFullPathName().toRawUTF8(), &info) != 0)
-        return false;
-    return (info.f_flag & ST_RDONLY) != 0;
-}
-
-namespace
-{
 // The roots whose question is still unanswered, so a hung one costs one
 // blocked thread, not one per scan.
 std::mutex unansweredLock;
@@ -92,11 +60,6 @@ VolumeProbe probeVolume(const juce::File& root, int timeoutMs)
         return VolumeProbe::notResponding;
     }
     return answer->readOnly ? VolumeProbe::readOnly : VolumeProbe::readWrite;
-}
-
-LinuxMountedVolumes::LinuxMountedVolumes(juce::String path, int timeoutMs)
-    : mountInfoPath(std::move(path)), probeTimeoutMs(timeoutMs)
-{
 }
 
 juce::String LinuxMountedVolumes::unescapeMountField(const juce::String& field)
@@ -154,26 +117,6 @@ bool LinuxMountedVolumes::isRemovableMount(const MountEntry& entry)
     return false;
 }
 
-std::vector<MountedVolume> LinuxMountedVolumes::getVolumes()
-{
-    std::vector<MountedVolume> volumes;
-    std::string contents;
-    if (! readProcFile(mountInfoPath, contents))
-        return volumes;
-
-    for (const auto& entry : parseMountInfo(juce::String::fromUTF8(contents.data(), static_cast<int>(contents.size()))))
-    {
-        if (! isRemovableMount(entry))
-            continue;
-        const juce::File root(entry.mountPoint);
-        const auto probe = probeVolume(root, probeTimeoutMs);
-        MountedVolume volume { entry.mountPoint, root, probe == VolumeProbe::readOnly || entry.readOnlyOption };
-        volume.notResponding = probe == VolumeProbe::notResponding;
-        volumes.push_back(volume);
-    }
-    return volumes;
-}
-
 FolderVolumeSource::FolderVolumeSource(juce::Array<juce::File> folders) : roots(std::move(folders)) {}
 
 std::vector<MountedVolume> FolderVolumeSource::getVolumes()
@@ -182,40 +125,6 @@ std::vector<MountedVolume> FolderVolumeSource::getVolumes()
     for (const auto& root : roots)
         volumes.push_back({ root.getFullPathName(), root, isReadOnlyFileSystem(root) });
     return volumes;
-}
-
-MountedVolumeWatcher::MountedVolumeWatcher(std::function<void()> callback, juce::String path)
-    : juce::Thread("Mounted Volume Watcher"), onChange(std::move(callback)), mountsPath(std::move(path))
-{
-    startThread();
-}
-
-MountedVolumeWatcher::~MountedVolumeWatcher()
-{
-    stopThread(-1);
-    cancelPendingUpdate();
-}
-
-void MountedVolumeWatcher::run()
-{
-    showThreadNameToSystem(getThreadName());
-    const int fd = ::open(mountsPath.toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    while (! threadShouldExit())
-    {
-        pollfd watch { fd, POLLPRI, 0 };
-        const int ready = ::poll(&watch, 1, kWatchPollMs);
-        if (ready > 0 && (watch.revents & (POLLPRI | POLLERR)) != 0)
-        {
-            // Reading the file to its end re-arms the notification.
-            char buffer[4096];
-            ::lseek(fd, 0, SEEK_SET);
-            while (::read(fd, buffer, sizeof(buffer)) > 0) {}
-            triggerAsyncUpdate();
-        }
-    }
-    ::close(fd);
 }
 
 void MountedVolumeWatcher::handleAsyncUpdate()

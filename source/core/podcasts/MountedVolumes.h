@@ -2,7 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // A mounted volume as discovery sees it: a name to sort by, the folder at its
@@ -54,6 +56,10 @@ private:
     int probeTimeoutMs;
 };
 
+// The removable volumes as this system lists them: LinuxMountedVolumes, or on
+// Windows the drive letters of removable drives and of FAT or exFAT volumes.
+std::shared_ptr<MountedVolumeSource> makeSystemVolumeSource();
+
 // Fixed roots (a card copied to a folder, a test's folders).
 class FolderVolumeSource : public MountedVolumeSource
 {
@@ -65,7 +71,8 @@ private:
     juce::Array<juce::File> roots;
 };
 
-// statvfs's read-only flag for the file system holding path; false when the query fails.
+// Whether the file system holding path is mounted read-only (statvfs's flag,
+// or the volume's on Windows); false when the query fails.
 bool isReadOnlyFileSystem(const juce::File& path);
 
 // Asks the file system at root for its flags on a thread of its own and
@@ -81,7 +88,8 @@ VolumeProbe probeVolume(const juce::File& root, int timeoutMs);
 
 // Calls back on the message thread when the set of mounts changes. The
 // kernel flags /proc/self/mounts with POLLPRI on every mount and unmount, so a
-// thread of its own waits on that instead of rescanning on a timer.
+// thread of its own waits on that instead of rescanning on a timer. On
+// Windows the thread's hidden window hears of volumes arriving and leaving.
 class MountedVolumeWatcher : private juce::Thread, private juce::AsyncUpdater
 {
 public:
@@ -94,4 +102,5 @@ private:
 
     std::function<void()> onChange; // called on the message thread only
     juce::String mountsPath;
+    std::atomic<void*> window { nullptr }; // Windows: the thread's hidden window while it runs
 };

@@ -1,12 +1,9 @@
 #include "podcasts/RecordingReader.h"
 
 #include "filesystem/CWaveFile.h"
+#include "platform/PlatformDates.h"
 
-#include <atomic>
-#include <clocale>
 #include <limits>
-#include <ctime>
-#include <locale.h>
 
 namespace
 {
@@ -26,41 +23,9 @@ int readDecimal(const std::array<char, RecordingInfo::kCreationTextBytes>& text,
     return value;
 }
 
-// The user's locale, made once; the process-wide locale is left alone so
-// other threads' number formatting is not disturbed. Tests may put another in.
-std::atomic<locale_t> dateLocale { static_cast<locale_t>(nullptr) };
-
-locale_t userLocale()
+juce::String twoDigits(int value)
 {
-    if (const auto current = dateLocale.load(); current != static_cast<locale_t>(nullptr))
-        return current;
-    locale_t made = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
-    if (made == static_cast<locale_t>(nullptr))
-        made = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    locale_t expected = static_cast<locale_t>(nullptr);
-    if (! dateLocale.compare_exchange_strong(expected, made))
-    {
-        freelocale(made);
-        return expected;
-    }
-    return made;
-}
-
-juce::String formatTime(const juce::Time& time, const char* format)
-{
-    std::tm parts {};
-    parts.tm_year = time.getYear() - 1900;
-    parts.tm_mon = time.getMonth();
-    parts.tm_mday = time.getDayOfMonth();
-    parts.tm_hour = time.getHours();
-    parts.tm_min = time.getMinutes();
-    parts.tm_sec = time.getSeconds();
-    parts.tm_wday = time.getDayOfWeek();
-    parts.tm_isdst = -1;
-
-    char buffer[128] = {};
-    const size_t length = strftime_l(buffer, sizeof(buffer), format, &parts, userLocale());
-    return juce::String::fromUTF8(buffer, static_cast<int>(length)).removeCharacters("?");
+    return juce::String(value).paddedLeft('0', 2);
 }
 
 bool readCreationText(CWaveFile& wave, RecordingInfo& info)
@@ -144,22 +109,18 @@ void parseCreationText(RecordingInfo& info)
 
 bool setDateLocale(const juce::String& localeName)
 {
-    const locale_t made = newlocale(LC_ALL_MASK, localeName.toRawUTF8(), static_cast<locale_t>(nullptr));
-    if (made == static_cast<locale_t>(nullptr))
-        return false;
-    // The one it replaces may still be in use on the scanner thread: it is kept.
-    dateLocale.store(made);
-    return true;
+    return PlatformDates::useLocale(localeName);
 }
 
 juce::String makeDateTimeText(const juce::Time& time)
 {
-    return formatTime(time, "%x") + " " + formatTime(time, "%H:%M:%S");
+    return PlatformDates::shortDate(time) + " " + twoDigits(time.getHours()) + ":" + twoDigits(time.getMinutes()) + ":"
+         + twoDigits(time.getSeconds());
 }
 
 juce::String makeDisplayDate(const juce::Time& time)
 {
-    return formatTime(time, "%x") + ", " + formatTime(time, "%H:%M");
+    return PlatformDates::shortDate(time) + ", " + twoDigits(time.getHours()) + ":" + twoDigits(time.getMinutes());
 }
 
 bool readRecordingInfo(const juce::String& path, RecordingInfo& info)

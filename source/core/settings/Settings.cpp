@@ -1,5 +1,7 @@
 #include "settings/Settings.h"
 
+#include "platform/PlatformFiles.h"
+
 #include "storage/UntrustedXml.h"
 
 JUCE_IMPLEMENT_SINGLETON(Settings)
@@ -45,16 +47,9 @@ juce::PropertiesFile::Options Settings::storageOptions()
 juce::File Settings::settingsFileLocation()
 {
     const auto options = storageOptions();
-#if JUCE_LINUX || JUCE_BSD
-    // The XDG base directory rule, rather than JUCE's ~/Tarvik.
-    const juce::String xdg = juce::SystemStats::getEnvironmentVariable("XDG_CONFIG_HOME", {});
-    const juce::File configHome = juce::File::isAbsolutePath(xdg) ? juce::File(xdg)
-                                                                  : juce::File("~/.config");
-    return configHome.getChildFile(options.folderName)
+    return PlatformFiles::userSettingsFolder()
+        .getChildFile(options.folderName)
         .getChildFile(options.applicationName + options.filenameSuffix);
-#else
-    return options.getDefaultFile();
-#endif
 }
 
 juce::PropertiesFile* Settings::getUserSettings()

@@ -134,7 +134,7 @@ bool FileReplacement::commit()
         return false;
     // Only a rename: the target is either the old file or the whole new one,
     // never a copy in progress.
-    committed = std::rename(file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    committed = PlatformFiles::replaceEntry(file, target) == 0;
     return committed;
 }
 

@@ -11,7 +11,7 @@ namespace
 {
 bool renameEntry(const juce::File& from, const juce::File& to)
 {
-    return std::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    return PlatformFiles::replaceEntry(from, to) == 0;
 }
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "settings/Settings.h"
 #include "threadwithprogress/ProgressComponent.h"
 #include "threadwithprogress/ThreadWithProgress.h"
+#include "tarvik_modules/fonts/BundledFonts.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 
 BellhavenApp::BellhavenApp()
@@ -39,6 +40,7 @@ void BellhavenApp::anotherInstanceStarted(const juce::String&) {}
 
 void BellhavenApp::initialise(const juce::String&)
 {
+    BundledFonts::registerBesideProgram();
     if (! fontsInstalled())
     {
         juce::NativeMessageBox::showMessageBox(juce::MessageBoxIconType::NoIcon, "Error",

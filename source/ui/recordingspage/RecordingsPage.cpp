@@ -24,7 +24,7 @@ ConsoleProtocol* consoleProtocol()
 } // namespace
 
 RecordingsPage::RecordingsPage()
-    : RecordingsPage(std::make_shared<LinuxMountedVolumes>(), std::make_unique<SystemRecordingsDialogs>())
+    : RecordingsPage(makeSystemVolumeSource(), std::make_unique<SystemRecordingsDialogs>())
 {
 }
 

@@ -1,10 +1,8 @@
 #include "tarvik_modules/fonts/TextWrapping.h"
 
+#include "tarvik_modules/fonts/LineBreaks.h"
 #include "tarvik_modules/fonts/tarvikfonts.h"
 
-#include <linebreak.h>
-
-#include <mutex>
 #include <vector>
 
 namespace
@@ -34,9 +32,9 @@ struct Character
     bool becomesBreak = false; // this space is replaced by the line break
 };
 
-// libunibreak's tailorings are chosen by language; the application's own
+// The line breaking's tailorings are chosen by language; the application's own
 // codes differ from the ISO ones for Japanese.
-const char* unibreakLanguage()
+const char* breakingLanguage()
 {
     const auto language = getFontLanguage();
     if (language == "jp")
@@ -49,19 +47,13 @@ const char* unibreakLanguage()
 }
 
 // breaks[i] says whether a line may end after character i.
-std::vector<char> breakOpportunities(const std::vector<Character>& chars)
+std::vector<bool> breakOpportunities(const std::vector<Character>& chars)
 {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { init_linebreak(); });
-
-    std::vector<utf32_t> text;
+    std::vector<juce::juce_wchar> text;
     text.reserve(chars.size());
     for (const auto& ch : chars)
-        text.push_back(utf32_t(ch.c));
-    std::vector<char> breaks(chars.size(), LINEBREAK_NOBREAK);
-    if (! text.empty())
-        set_linebreaks_utf32(text.data(), text.size(), unibreakLanguage(), breaks.data());
-    return breaks;
+        text.push_back(ch.c);
+    return LineBreaks::opportunities(text, breakingLanguage());
 }
 
 void placeBreaks(std::vector<Character>& chars, float width)
@@ -79,7 +71,7 @@ void placeBreaks(std::vector<Character>& chars, float width)
             continue;
         }
 
-        if (i > 0 && breaks[size_t(i - 1)] == LINEBREAK_ALLOWBREAK && ! insideKoreanWord(chars[size_t(i - 1)].c, ch.c))
+        if (i > 0 && breaks[size_t(i - 1)] && ! insideKoreanWord(chars[size_t(i - 1)].c, ch.c))
             lastOpportunity = i;
 
         const bool space = juce::CharacterFunctions::isWhitespace(ch.c);

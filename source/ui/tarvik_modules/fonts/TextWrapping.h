@@ -5,7 +5,7 @@
 // JUCE's own layout breaks lines only at whitespace, so a Chinese or Japanese
 // sentence, written without spaces, is one word that overflows its box. These
 // lay text out at the break opportunities of the Unicode line-breaking
-// algorithm (libunibreak): between ideographs and kana, never before closing
+// algorithm (the system's: see LineBreaks.h): between ideographs and kana, never before closing
 // punctuation or a small kana, never after an opening bracket; after spaces
 // and hyphens in languages written with spaces.
 

@@ -1,0 +1,102 @@
+#include "podcasts/MountedVolumes.h"
+
+#include "common/SystemThreadName.h"
+
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr int kWatchPollMs = 200; // how often the watcher looks at its exit flag
+
+// /proc files report a length of 0, so they are read with plain read() to the end.
+bool readProcFile(const juce::String& path, std::string& contents)
+{
+    const int fd = ::open(path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[8192];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof(buffer))) > 0)
+        contents.append(buffer, static_cast<size_t>(got));
+    ::close(fd);
+    return true;
+}
+} // namespace
+
+bool isReadOnlyFileSystem(const juce::File& path)
+{
+    struct statvfs info {};
+    if (statvfs(path.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+    return (info.f_flag & ST_RDONLY) != 0;
+}
+
+LinuxMountedVolumes::LinuxMountedVolumes(juce::String path, int timeoutMs)
+    : mountInfoPath(std::move(path)), probeTimeoutMs(timeoutMs)
+{
+}
+
+std::vector<MountedVolume> LinuxMountedVolumes::getVolumes()
+{
+    std::vector<MountedVolume> volumes;
+    std::string contents;
+    if (! readProcFile(mountInfoPath, contents))
+        return volumes;
+
+    for (const auto& entry : parseMountInfo(juce::String::fromUTF8(contents.data(), static_cast<int>(contents.size()))))
+    {
+        if (! isRemovableMount(entry))
+            continue;
+        const juce::File root(entry.mountPoint);
+        const auto probe = probeVolume(root, probeTimeoutMs);
+        MountedVolume volume { entry.mountPoint, root, probe == VolumeProbe::readOnly || entry.readOnlyOption };
+        volume.notResponding = probe == VolumeProbe::notResponding;
+        volumes.push_back(volume);
+    }
+    return volumes;
+}
+
+std::shared_ptr<MountedVolumeSource> makeSystemVolumeSource()
+{
+    return std::make_shared<LinuxMountedVolumes>();
+}
+
+MountedVolumeWatcher::MountedVolumeWatcher(std::function<void()> callback, juce::String path)
+    : juce::Thread("Mounted Volume Watcher"), onChange(std::move(callback)), mountsPath(std::move(path))
+{
+    startThread();
+}
+
+MountedVolumeWatcher::~MountedVolumeWatcher()
+{
+    stopThread(-1);
+    cancelPendingUpdate();
+}
+
+void MountedVolumeWatcher::run()
+{
+    showThreadNameToSystem(getThreadName());
+    const int fd = ::open(mountsPath.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    while (! threadShouldExit())
+    {
+        pollfd watch { fd, POLLPRI, 0 };
+        const int ready = ::poll(&watch, 1, kWatchPollMs);
+        if (ready > 0 && (watch.revents & (POLLPRI | POLLERR)) != 0)
+        {
+            // Reading the file to its end re-arms the notification.
+            char buffer[4096];
+            ::lseek(fd, 0, SEEK_SET);
+            while (::read(fd, buffer, sizeof(buffer)) > 0) {}
+            triggerAsyncUpdate();
+        }
+    }
+    ::close(fd);
+}
+

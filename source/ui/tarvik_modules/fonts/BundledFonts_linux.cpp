@@ -1,0 +1,6 @@
+#include "tarvik_modules/fonts/BundledFonts.h"
+
+namespace BundledFonts
+{
+void registerBesideProgram() {}
+} // namespace BundledFonts

@@ -100,8 +100,21 @@ target_link_libraries(moravox_juce_gui
     PUBLIC
         moravox_juce_core
         juce::juce_gui_extra
-        juce::juce_audio_devices
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        juce::juce_audio_devices)
+if(WIN32)
+    # zlib and the codecs' static forms come with the platform's libraries.
+    target_link_libraries(moravox_juce_core PUBLIC moravox_platform_libraries)
+    pkg_check_modules(MORAVOX_IMAGE_CODECS REQUIRED IMPORTED_TARGET libpng16 libjpeg)
+    target_link_libraries(moravox_juce_gui PUBLIC PkgConfig::MORAVOX_IMAGE_CODECS)
+else()
+    target_link_libraries(moravox_juce_gui PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
+
+# On Windows, JUCE's GDI typefaces: they see the typefaces a portable copy
+# makes known to its own process, which DirectWrite's system list does not.
+if(WIN32)
+    target_compile_definitions(moravox_juce_gui PUBLIC JUCE_USE_DIRECTWRITE=0)
+endif()
 
 set(moravox_juce_targets moravox_juce_core moravox_juce_gui)
 

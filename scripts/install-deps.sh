@@ -48,6 +48,21 @@ packages=(
   locales
 )
 
+# The Windows form: the mingw-w64 cross compilers (POSIX threads), zlib for
+# them, wine to run its programs and tests, NSIS for its installer, zip for
+# the portable folder. The other libraries are built from Debian's sources.
+if [ "${1:-}" = "--windows" ]; then
+  packages=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    mingw-w64-x86-64-dev mingw-w64-tools libz-mingw-w64-dev
+    wine wine64 nsis zip
+    # the third-party sources and their builds
+    dpkg-dev patch xz-utils make cmake pkg-config
+    # the Windows programs' own window tests
+    xvfb xauth xdotool x11-apps
+  )
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -61,6 +76,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+if [ "${1:-}" = "--windows" ]; then exit 0; fi
 
 # The recordings tests store names under the date texts of these locales.
 for loc in zh_CN ja_JP ko_KR; do

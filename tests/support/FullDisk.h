@@ -1,36 +1,26 @@
 #pragma once
 
-#include <csignal>
-
-#include <sys/resource.h>
+#include <cstdint>
 
 namespace TestSupport
 {
 // While it lives, no file of this process may grow beyond the given size:
-// writes past it fail the way they do on a full disk.
+// writes past it fail the way they do on a full disk. Linux's file size
+// limit does it; Windows has nothing like it (supported() says so, and the
+// tests that need it skip those cases there).
 class ScopedFullDisk
 {
 public:
-    explicit ScopedFullDisk(rlim_t bytesPerFile)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        auto limited = saved;
-        limited.rlim_cur = bytesPerFile;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
+    explicit ScopedFullDisk(std::uint64_t bytesPerFile);
+    ~ScopedFullDisk();
 
-    ~ScopedFullDisk()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
+    static bool supported();
 
     ScopedFullDisk(const ScopedFullDisk&) = delete;
     ScopedFullDisk& operator=(const ScopedFullDisk&) = delete;
 
 private:
-    rlimit saved {};
+    std::uint64_t savedCurrent = 0, savedMaximum = 0;
     void (*previousHandler)(int) = nullptr;
 };
 } // namespace TestSupport

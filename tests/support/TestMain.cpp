@@ -6,20 +6,17 @@
 
 #include <juce_events/juce_events.h>
 
+#include "support/TestPlatform.h"
 #include "support/TestSupport.h"
-
-#include <cstdlib>
-
-#include <unistd.h>
 
 int main(int argc, char** argv)
 {
     // Keep the user's real settings out of reach of every test.
     const auto configHome = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                 .getChildFile("moravox-tests-config")
-                                .getChildFile("run-" + juce::String(getpid()));
+                                .getChildFile("run-" + juce::String(TestPlatform::processNumber()));
     configHome.createDirectory();
-    setenv("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
+    TestPlatform::setEnvironmentVariable(TestPlatform::kSettingsHomeVariable, configHome.getFullPathName());
 
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
 

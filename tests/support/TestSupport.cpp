@@ -1,6 +1,6 @@
 #include "support/TestSupport.h"
 
-#include <unistd.h>
+#include "support/TestPlatform.h"
 
 namespace TestSupport
 {
@@ -30,7 +30,7 @@ juce::File tempRoot()
 {
     static const juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                        .getChildFile("moravox-tests")
-                                       .getChildFile("run-" + juce::String(getpid()));
+                                       .getChildFile("run-" + juce::String(TestPlatform::processNumber()));
     return root;
 }
 } // namespace

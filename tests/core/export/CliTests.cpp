@@ -1,8 +1,10 @@
 #include "ExportTestSupport.h"
+#include "support/TestPlatform.h"
 
 #include "storage/FileReplacement.h"
 
 #include <cstdlib>
+#include <optional>
 
 using namespace ExportTest;
 
@@ -282,8 +284,7 @@ TEST(ExportCli, WhatAKilledExportLeftGoesWithTheNextExportIntoTheFolder)
     const auto lookalike = out.getChildFile(".Ep - Stereo Mix.wav.0123456789abcdef.partial");
     ASSERT_TRUE(lookalike.replaceWithText("the user's"));
     const auto cache = root.getChildFile("cache");
-    const juce::String previous = getenv("XDG_CACHE_HOME") != nullptr ? getenv("XDG_CACHE_HOME") : "";
-    setenv("XDG_CACHE_HOME", cache.getFullPathName().toRawUTF8(), 1);
+    std::optional<TestPlatform::ScopedVariable> cacheHome(std::in_place, TestPlatform::kCacheHomeVariable, cache.getFullPathName());
     const auto copies = PodcastExport::mixCopyFolder();
 
     const auto ours = [](const juce::File& folder) {
@@ -310,10 +311,7 @@ TEST(ExportCli, WhatAKilledExportLeftGoesWithTheNextExportIntoTheFolder)
     ASSERT_EQ(recordings.size(), 4u);
     ExportResult result;
     const bool exported = PodcastExport::exportRecording(out, recordings[2], "Other", wavSettings(), {}, result);
-    if (previous.isEmpty())
-        unsetenv("XDG_CACHE_HOME");
-    else
-        setenv("XDG_CACHE_HOME", previous.toRawUTF8(), 1);
+    cacheHome.reset();
     ASSERT_TRUE(exported) << result.message;
     for (const auto& file : left)
         EXPECT_FALSE(file.exists()) << file.getFileName() << " is left from the killed run";

@@ -154,6 +154,8 @@ TEST(DamagedCard, HostileHeadersAreRefusedOrReadWithinTheirBounds)
     }
 }
 
+// A shell, a FIFO and a memory limit: Linux's own.
+#if ! JUCE_WINDOWS
 TEST(DamagedCard, ListingSkipsFifosAndFoldersAndStaysSmallUnderAMemoryLimit)
 {
     const auto exporter = tool("moravox-export", "moravox-export");
@@ -187,6 +189,7 @@ TEST(DamagedCard, ListingSkipsFifosAndFoldersAndStaysSmallUnderAMemoryLimit)
     EXPECT_EQ(lines.size(), accepted) << out;
     EXPECT_TRUE(lines[0].endsWith("\t100\t0\tcut-short")) << "the dated one first: " << lines[0];
 }
+#endif
 
 TEST(DamagedCard, PartsWhoseDs64SizesWouldOverflowASumAreReadAsWhatIsThere)
 {

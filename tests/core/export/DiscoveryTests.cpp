@@ -6,7 +6,7 @@ namespace
 {
 // The date texts follow the user's locale; these tests pin it to "C" before
 // anything reads it, so the texts can be written out in full.
-const bool cLocale = setenv("LC_ALL", "C", 1) == 0;
+const bool cLocale = RecordingReader::setDateLocale("C");
 
 class NamedVolumes : public MountedVolumeSource
 {

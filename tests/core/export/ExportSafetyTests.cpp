@@ -2,11 +2,11 @@
 // empty one, an encoder that refuses a block, an output named like its source.
 
 #include "ExportTestSupport.h"
+#include "support/TestPlatform.h"
 
 #include "podcasts/Mp3Output.h"
 #include "storage/TransferFileCleanUp.h"
 
-#include <unistd.h>
 
 using namespace ExportTest;
 
@@ -25,7 +25,11 @@ RecordingInfo writeCutShort(const juce::File& root, CardFixture::Recording r, st
         EXPECT_TRUE(wave.FindChunk(FourCC::data, true));
         dataStart = wave.GetCurrentChunk()->dataStart();
     }
-    EXPECT_EQ(truncate(file.getFullPathName().toRawUTF8(), dataStart + keepBytes), 0);
+    {
+        juce::FileOutputStream cut(file);
+        EXPECT_TRUE(cut.setPosition(dataStart + keepBytes));
+        EXPECT_TRUE(cut.truncate().wasOk());
+    }
     return discoverOne(root);
 }
 
@@ -165,7 +169,7 @@ TEST(ExportSafety, ExportNeverOverwritesTheRecordingItReads)
     ASSERT_TRUE(folder.createSymbolicLink(linkedFolder, true));
     const auto elsewhere = root.getChildFile("elsewhere");
     elsewhere.createDirectory();
-    ASSERT_EQ(link(source.getFullPathName().toRawUTF8(), elsewhere.getChildFile("Hard.wav").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE(TestPlatform::makeHardLink(source, elsewhere.getChildFile("Hard.wav")));
 
     struct Case { juce::File folder; const char* baseName; ExportSettings settings; };
     auto split = wavSettings();

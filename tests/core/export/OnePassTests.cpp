@@ -2,14 +2,15 @@
 // measuring pass followed by the writing pass writes.
 
 #include "ExportTestSupport.h"
+#include "support/TestPlatform.h"
 
 #include "podcasts/Mp3Output.h"
 #include "storage/TransferFileCleanUp.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
-#include <unistd.h>
 
 using namespace ExportTest;
 
@@ -218,10 +219,9 @@ TEST(OnePassExport, TheLocalCopyInTheCacheFolderIsCreatedAfreshUnderANameNobodyC
     ASSERT_TRUE(copies.createDirectory());
     const auto victim = root.getChildFile("victim");
     for (const auto* planted : { ".Ep - mix.partial", ".Ep - mix(2).partial" })
-        ASSERT_EQ(symlink(victim.getFullPathName().toRawUTF8(), copies.getChildFile(planted).getFullPathName().toRawUTF8()), 0);
+        ASSERT_TRUE(victim.createSymbolicLink(copies.getChildFile(planted), false));
 
-    const juce::String previous = getenv("XDG_CACHE_HOME") != nullptr ? getenv("XDG_CACHE_HOME") : "";
-    setenv("XDG_CACHE_HOME", cache.getFullPathName().toRawUTF8(), 1);
+    std::optional<TestPlatform::ScopedVariable> cacheHome(std::in_place, TestPlatform::kCacheHomeVariable, cache.getFullPathName());
     EXPECT_EQ(PodcastExport::mixCopyFolder(), copies);
     const auto out = root.getChildFile("out");
     out.createDirectory();
@@ -229,10 +229,7 @@ TEST(OnePassExport, TheLocalCopyInTheCacheFolderIsCreatedAfreshUnderANameNobodyC
     cleanUp->clear();
     ExportResult result;
     const bool exported = PodcastExport::exportRecording(out, recording, "Ep", normalised(1, -14), {}, result);
-    if (previous.isEmpty())
-        unsetenv("XDG_CACHE_HOME");
-    else
-        setenv("XDG_CACHE_HOME", previous.toRawUTF8(), 1);
+    cacheHome.reset();
 
     EXPECT_TRUE(exported) << result.message;
     bool copyInCache = false;

@@ -209,6 +209,8 @@ TEST(EffectsPresetWithoutConsole, SaveOnAFullDiskLeavesTheOlderPreset)
     auto* hub = PodcastComms::getInstance();
     const auto file = TestSupport::makeTempFolder("preset-full").getChildFile("voice.mvxFX");
     ASSERT_TRUE(file.replaceWithText("the older preset"));
+    if (! TestSupport::ScopedFullDisk::supported())
+        GTEST_SKIP() << "this system cannot fill a disk for a test";
     {
         TestSupport::ScopedFullDisk full(1000);
         EXPECT_FALSE(EffectsPresetFile::save(*hub, file));

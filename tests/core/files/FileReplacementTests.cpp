@@ -2,14 +2,14 @@
 
 #include "storage/FileReplacement.h"
 
+#include "platform/PlatformFiles.h"
+
 #include "support/FullDisk.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include <sys/stat.h>
 
 namespace
 {
@@ -57,6 +57,8 @@ TEST(FileReplacement, TheTargetIsReplacedOnlyWhenEverythingReachedTheDisk)
         bool ok = false;
         {
             std::unique_ptr<TestSupport::ScopedFullDisk> full;
+            if (c.fullDisk && ! TestSupport::ScopedFullDisk::supported())
+                continue;
             if (c.fullDisk)
                 full = std::make_unique<TestSupport::ScopedFullDisk>(64 * 1024);
             ok = FileReplacement::replace(target, c.writer);
@@ -96,7 +98,8 @@ TEST(FileReplacement, ALinkStaysALinkAndTheFileKeepsItsPermissions)
     const auto real = folder.getChildFile("store/show.mvxshow");
     ASSERT_TRUE(real.getParentDirectory().createDirectory());
     ASSERT_TRUE(real.replaceWithText("old"));
-    ASSERT_EQ(chmod(real.getFullPathName().toRawUTF8(), 0640), 0);
+    ASSERT_TRUE(PlatformFiles::setMode(real, 0640));
+    const auto firstMode = PlatformFiles::statusOf(real).mode; // 0640, or what Windows keeps of it
     const auto link = folder.getChildFile("show.mvxshow");
     ASSERT_TRUE(real.createSymbolicLink(link, true));
 
@@ -104,12 +107,11 @@ TEST(FileReplacement, ALinkStaysALinkAndTheFileKeepsItsPermissions)
     EXPECT_TRUE(link.isSymbolicLink());
     EXPECT_EQ(link.getLinkedTarget(), real);
     EXPECT_EQ(real.loadFileAsString(), "new");
-    struct stat info {};
-    ASSERT_EQ(stat(real.getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(PlatformFiles::statusOf(real).mode, firstMode);
 
     // Staged like an export's files: the same.
-    ASSERT_EQ(chmod(real.getFullPathName().toRawUTF8(), 0604), 0);
+    ASSERT_TRUE(PlatformFiles::setMode(real, 0604));
+    const auto secondMode = PlatformFiles::statusOf(real).mode;
     {
         FileReplacement staged(link, FileReplacement::Placement::hiddenFile);
         ASSERT_TRUE(staged.write([](juce::OutputStream& out) { return out.writeText("staged", false, false, nullptr); }));
@@ -117,8 +119,7 @@ TEST(FileReplacement, ALinkStaysALinkAndTheFileKeepsItsPermissions)
     }
     EXPECT_TRUE(link.isSymbolicLink());
     EXPECT_EQ(real.loadFileAsString(), "staged");
-    ASSERT_EQ(stat(real.getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    EXPECT_EQ(PlatformFiles::statusOf(real).mode, secondMode);
 
     const auto dangling = folder.getChildFile("gone.mvxshow");
     const auto nowhere = folder.getChildFile("nowhere/file");

@@ -1,5 +1,6 @@
 #include "settings/Settings.h"
 
+#include "support/TestPlatform.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,18 @@ protected:
     {
         Settings::deleteInstance();
         configHome = TestSupport::makeTempFolder("settings");
-        setenv("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
+        TestPlatform::setEnvironmentVariable(TestPlatform::kSettingsHomeVariable, configHome.getFullPathName());
         // A home of its own, with a Documents folder as most desktops make.
         oldHome = juce::SystemStats::getEnvironmentVariable("HOME", {});
         home = TestSupport::makeTempFolder("home");
         ASSERT_TRUE(home.getChildFile("Documents").createDirectory());
-        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+        TestPlatform::setEnvironmentVariable("HOME", home.getFullPathName());
     }
 
     void TearDown() override
     {
         Settings::deleteInstance();
-        setenv("HOME", oldHome.toRawUTF8(), 1);
+        TestPlatform::setEnvironmentVariable("HOME", oldHome);
     }
 
     juce::File settingsFile() const { return configHome.getChildFile("Tarvik/MORAVOX.settings"); }
@@ -123,7 +124,9 @@ TEST_F(SettingsTest, FolderKeysFallBackToDocumentsAndRefuseNonFolders)
     EXPECT_EQ(s.getLastSavePosition(), documents);
 }
 
-// A home without Documents: the dialogs open at home, never in some system folder.
+// A home without Documents: the dialogs open at home, never in some system
+// folder. Windows takes both folders from the user's profile, not from HOME.
+#if ! JUCE_WINDOWS
 TEST_F(SettingsTest, FolderKeysFallBackToHomeWithoutDocuments)
 {
     auto& s = *Settings::getInstance();
@@ -132,6 +135,7 @@ TEST_F(SettingsTest, FolderKeysFallBackToHomeWithoutDocuments)
     EXPECT_EQ(s.getLastSavePosition(), home);
     EXPECT_EQ(s.getLastLoadPosition(), home);
 }
+#endif
 
 TEST_F(SettingsTest, PadModesWrittenWithTheEffectsWindowFlagAndAtShutdown)
 {

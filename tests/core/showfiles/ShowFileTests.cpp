@@ -3,6 +3,7 @@
 // must change nothing.
 
 #include "files/SettingsFile.h"
+#include "support/TestPlatform.h"
 #include "files/ShowFile.h"
 #include "storage/XmlTreeFile.h"
 #include "firmware/bellhaven.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace
 {
@@ -62,14 +64,14 @@ protected:
     {
         TestSupport::makeTempFolder("first"); // fixes the shared test folder before TMPDIR moves
         privateTemp() = TestSupport::makeTempFolder("tmpdir");
-        setenv("TMPDIR", privateTemp().getFullPathName().toRawUTF8(), 1);
+        TestPlatform::setEnvironmentVariable(TestPlatform::kTempVariable, privateTemp().getFullPathName());
         TestSupport::SoundboardTest::SetUpTestSuite();
     }
 
     static void TearDownTestSuite()
     {
         TestSupport::SoundboardTest::TearDownTestSuite();
-        unsetenv("TMPDIR");
+        TestPlatform::removeEnvironmentVariable(TestPlatform::kTempVariable);
     }
 
     static juce::File& privateTemp()
@@ -560,6 +562,8 @@ TEST_F(ShowFileTest, ASettingsFileSavedOnAFullDiskLeavesTheOlderFile)
     const auto file = folder.getChildFile("kept.mvxsettings");
     ASSERT_TRUE(file.replaceWithText("the older settings"));
     console->setSettingsImage(settingsImage(4));
+    if (! TestSupport::ScopedFullDisk::supported())
+        GTEST_SKIP() << "this system cannot fill a disk for a test";
     {
         TestSupport::ScopedFullDisk full(500);
         EXPECT_FALSE(SettingsFile::save(file));

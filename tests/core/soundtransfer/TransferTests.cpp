@@ -316,6 +316,8 @@ TEST_F(SoundTransferTest, ANormalisationThatCannotBeWrittenIsReportedAndTheSound
     ASSERT_TRUE(target.create());
     {
         // Room for the received file, not for the normalised one with its longer header.
+        if (! TestSupport::ScopedFullDisk::supported())
+            GTEST_SKIP() << "this system cannot fill a disk for a test";
         TestSupport::ScopedFullDisk full(44 + 6000 + 8);
         ASSERT_TRUE(commands().downloadPadSound(22, target));
     }
@@ -439,6 +441,8 @@ TEST_F(SoundTransferTest, SavingASoundOverAnOlderFileKeepsItUntilTheWholeSoundIs
         behaviour.fileToSave = chosen;
         {
             std::unique_ptr<TestSupport::ScopedFullDisk> full;
+            if (c.fullDisk && ! TestSupport::ScopedFullDisk::supported())
+                continue;
             if (c.fullDisk)
                 full = std::make_unique<TestSupport::ScopedFullDisk>(64 * 1024);
             commands().savePadSoundToComputer(10);

@@ -9,6 +9,27 @@ namespace TestPlatform
 int processNumber();
 void setEnvironmentVariable(const char* name, const juce::String& value);
 void removeEnvironmentVariable(const char* name);
+// The file of a program built here, named as this system names programs.
+inline juce::File program(const juce::File& withoutSuffix)
+{
+#if JUCE_WINDOWS
+    return withoutSuffix.withFileExtension(".exe");
+#else
+    return withoutSuffix;
+#endif
+}
+
+// Whether a test program can start this command here: under wine a Windows
+// program cannot run the Linux checkers (ffprobe, sox, python3, git).
+inline bool canStart(const juce::StringArray& command)
+{
+#if JUCE_WINDOWS
+    return command.size() > 0 && command[0].endsWithIgnoreCase(".exe");
+#else
+    return command.size() > 0;
+#endif
+}
+
 // A second name for the same file.
 bool makeHardLink(const juce::File& existing, const juce::File& link);
 // The variable the application's settings folder follows.

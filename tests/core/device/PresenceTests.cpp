@@ -183,6 +183,8 @@ TEST_F(DeviceTest, HotPlugEventsDriveThePresenceAndAMissedOneIsCaughtByTheSafety
     EXPECT_EQ(manager().deviceThread, nullptr);
 }
 
+// Linux lists its threads' names under /proc.
+#if ! JUCE_WINDOWS
 TEST_F(DeviceTest, TheMonitorThreadShowsItsNameToTheSystem)
 {
     startMonitoring();
@@ -191,3 +193,4 @@ TEST_F(DeviceTest, TheMonitorThreadShowsItsNameToTheSystem)
         names.add(task.getChildFile("comm").loadFileAsString().trim());
     EXPECT_TRUE(names.contains("HID Device Thre")) << names.joinIntoString(", ");
 }
+#endif

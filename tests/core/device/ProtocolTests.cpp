@@ -238,8 +238,9 @@ TEST_F(DeviceTest, ExchangeOnTheMessageThreadIsLoggedAndStillRuns)
 
     EXPECT_TRUE(ok);
     EXPECT_EQ(status & ConsoleProtocol::statusBusy, ConsoleProtocol::statusBusy);
-    EXPECT_TRUE(logger.get().joinIntoString("\n").contains("JUCE Assertion failure in bellhaven.cpp"))
-        << logger.get().joinIntoString("\n");
+    // The file as the compiler named it: a bare name, or a path with "/" on Windows.
+    const auto logged = logger.get().joinIntoString("\n");
+    EXPECT_TRUE(logged.contains("JUCE Assertion failure in") && logged.contains("bellhaven.cpp")) << logged;
 }
 
 TEST_F(DeviceTest, ExchangesFromSeveralThreadsNeverInterleave)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/TestPlatform.h"
 #include "filesystem/CWaveFile.h"
 #include "podcasts/CardFixtureWriter.h"
 #include "podcasts/ExportedRecordings.h"
@@ -20,7 +21,7 @@ namespace ExportTest
 inline int run(const juce::StringArray& command, juce::String* output = nullptr, int timeoutMs = 120000)
 {
     juce::ChildProcess process;
-    if (! process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (! TestPlatform::canStart(command) || ! process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return -1;
     const auto text = process.readAllProcessOutput();
     if (! process.waitForProcessToFinish(timeoutMs))
@@ -37,7 +38,7 @@ inline int run(const juce::StringArray& command, juce::String* output = nullptr,
 inline int runStdOut(const juce::StringArray& command, juce::String& output)
 {
     juce::ChildProcess process;
-    if (! process.start(command, juce::ChildProcess::wantStdOut))
+    if (! TestPlatform::canStart(command) || ! process.start(command, juce::ChildProcess::wantStdOut))
         return -1;
     output = process.readAllProcessOutput();
     process.waitForProcessToFinish(120000);
@@ -197,6 +198,6 @@ inline ExportSettings wavSettings()
 
 inline juce::File tool(const juce::String& folder, const juce::String& name)
 {
-    return juce::File(MORAVOX_BINARY_DIR).getChildFile("tools").getChildFile(folder).getChildFile(name);
+    return TestPlatform::program(juce::File(MORAVOX_BINARY_DIR).getChildFile("tools").getChildFile(folder).getChildFile(name));
 }
 } // namespace ExportTest

@@ -8,6 +8,7 @@
 #include "effects/EffectsRecord.h"
 #include "files/EffectsPresetFile.h"
 
+#include "support/TestPlatform.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ struct ToolRun
 
 ToolRun runTool(const juce::StringArray& args)
 {
-    const juce::File tool(juce::String(MORAVOX_BINARY_DIR) + "/tools/moravox-console/moravox-console");
+    const auto tool = TestPlatform::program(juce::File(juce::String(MORAVOX_BINARY_DIR) + "/tools/moravox-console/moravox-console"));
     juce::StringArray command { tool.getFullPathName() };
     command.addArray(args);
     juce::ChildProcess process;

@@ -7,6 +7,7 @@
 #include "storage/XmlTreeFile.h"
 #include "utils/SoundCache.h"
 
+#include "support/TestPlatform.h"
 #include "support/SoundboardFixture.h"
 #include "support/TestSupport.h"
 
@@ -23,7 +24,7 @@ struct ToolRun
 // The tool's output; its messages (stderr) too when asked.
 ToolRun runTool(const juce::StringArray& args, bool withMessages = false)
 {
-    const juce::File tool(juce::String(MORAVOX_BINARY_DIR) + "/tools/moravox-console/moravox-console");
+    const auto tool = TestPlatform::program(juce::File(juce::String(MORAVOX_BINARY_DIR) + "/tools/moravox-console/moravox-console"));
     juce::StringArray command { tool.getFullPathName() };
     command.addArray(args);
     juce::ChildProcess process;

@@ -82,7 +82,7 @@ VolumeProbe probeVolume(const juce::File& root, int timeoutMs);
 // Calls back on the message thread when the set of mounts changes. The
 // kernel flags /proc/self/mounts with POLLPRI on every mount and unmount, so a
 // thread of its own waits on that instead of rescanning on a timer.
-class MountedVolumeWatcher : private juce::Thread, private juce::AsyncUpdater
+class MountedVolumeWatcher : private juce::Thread, private juce::Thread::Listener, private juce::AsyncUpdater
 {
 public:
     explicit MountedVolumeWatcher(std::function<void()> onChange, juce::String mountsPath = "/proc/self/mounts");
@@ -90,8 +90,12 @@ public:
 
 private:
     void run() override;
+    void exitSignalSent() override;
     void handleAsyncUpdate() override;
 
     std::function<void()> onChange; // called on the message thread only
     juce::String mountsPath;
+    // The watcher sleeps until the mount table changes; stopping it writes
+    // here to wake it.
+    int wakeRead = -1, wakeWrite = -1;
 };

@@ -2,8 +2,15 @@
 
 #include "podcasts/PodcastExport.h"
 
+#if MORAVOX_OVERVIEW_AVX2
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,18 +76,6 @@ OverviewComputation::OverviewComputation(const RecordingInfo& listed, int column
     channelSquares.assign(laneOfChannel.size(), 0.0);
 }
 
-bool OverviewComputation::openFileAt(int file, std::uint32_t frameInFile)
-{
-    reader = std::make_unique<SourceBlockReader>();
-    if (! reader->open(recording.files[file], frameInFile, kBlockFrames) || reader->getChannels() != recording.channels)
-    {
-        reader.reset();
-        return false;
-    }
-    fileIndex = file;
-    return true;
-}
-
 void OverviewComputation::finishColumn()
 {
     const auto c = static_cast<size_t>(overview.columnsDone);
@@ -107,11 +102,10 @@ namespace
 {
 // Largest magnitude and sum of squares per channel over a run of frames. The
 // channel count is fixed at compile time for the console's two layouts, so
-// the loop over a frame is unrolled: this loop is the overview's whole cost
-// beside the read. Squares of a run fit a 64-bit integer (2^46 each, runs of
-// at most 2^14 frames).
+// the loop over a frame is unrolled. Squares of a run fit a 64-bit integer
+// (2^46 each, runs of at most 2^14 frames).
 template <size_t Channels>
-void measureRun(const std::uint8_t* data, int frames, std::int32_t* peak, std::int64_t* squares)
+void measureRunOf(const std::uint8_t* data, int frames, std::int32_t* peak, std::int64_t* squares)
 {
     std::int32_t highest[Channels] = {}, lowest[Channels] = {};
     std::int64_t sums[Channels] = {};
@@ -134,12 +128,80 @@ void measureRun(const std::uint8_t* data, int frames, std::int32_t* peak, std::i
 }
 static_assert(SourceBlockReader::kSlackBytes >= 1, "the last sample of a block is loaded as a word");
 
-void measureRun(int channels, const std::uint8_t* data, int frames, std::int32_t* peak, std::int64_t* squares)
+#if MORAVOX_OVERVIEW_AVX2
+// The 14-channel frame in two registers of eight lanes: this loop is the
+// overview's whole cost beside the read, about four times fewer instructions
+// than one channel at a time, with the same integers out. Every load stays
+// inside the frame.
+__attribute__((target("avx2"))) void measureRun14Avx2(const std::uint8_t* data, int frames, std::int32_t* peak,
+                                                      std::int64_t* squares)
 {
+    // Four samples of 12 bytes into the top three bytes of each 32-bit lane.
+    const __m128i four = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    // Samples 12 and 13 from a load that ends with the frame; the last two lanes stay 0.
+    const __m128i two = _mm_setr_epi8(-1, 10, 11, 12, -1, 13, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i spreadFirst = _mm256_inserti128_si256(_mm256_castsi128_si256(four), four, 1);
+    const __m256i spreadSecond = _mm256_inserti128_si256(_mm256_castsi128_si256(four), two, 1);
+    __m256i high0 = _mm256_setzero_si256(), high1 = high0, low0 = high0, low1 = high0;
+    __m256i evenSums0 = high0, oddSums0 = high0, evenSums1 = high0, oddSums1 = high0;
+    for (int i = 0; i < frames; ++i, data += 42)
+    {
+        const auto load = [data](int offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset)); };
+        const __m256i first = _mm256_srai_epi32(
+            _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(load(0)), load(12), 1), spreadFirst), 8);
+        const __m256i second = _mm256_srai_epi32(
+            _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(load(24)), load(26), 1), spreadSecond), 8);
+        high0 = _mm256_max_epi32(high0, first);
+        low0 = _mm256_min_epi32(low0, first);
+        high1 = _mm256_max_epi32(high1, second);
+        low1 = _mm256_min_epi32(low1, second);
+        evenSums0 = _mm256_add_epi64(evenSums0, _mm256_mul_epi32(first, first));
+        const __m256i firstOdd = _mm256_srli_epi64(first, 32);
+        oddSums0 = _mm256_add_epi64(oddSums0, _mm256_mul_epi32(firstOdd, firstOdd));
+        evenSums1 = _mm256_add_epi64(evenSums1, _mm256_mul_epi32(second, second));
+        const __m256i secondOdd = _mm256_srli_epi64(second, 32);
+        oddSums1 = _mm256_add_epi64(oddSums1, _mm256_mul_epi32(secondOdd, secondOdd));
+    }
+    alignas(32) std::int32_t highest[16], lowest[16];
+    alignas(32) std::int64_t even[8], odd[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(highest), high0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(highest + 8), high1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lowest), low0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lowest + 8), low1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(even), evenSums0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(even + 4), evenSums1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(odd), oddSums0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(odd + 4), oddSums1);
+    for (int ch = 0; ch < 14; ++ch)
+    {
+        peak[ch] = std::max(highest[ch], -lowest[ch]);
+        squares[ch] = (ch % 2 == 0 ? even : odd)[ch / 2];
+    }
+}
+
+bool hasAvx2()
+{
+    static const bool available = __builtin_cpu_supports("avx2") != 0;
+    return available;
+}
+#endif
+} // namespace
+
+namespace OverviewMeasure
+{
+void measureRun(int channels, const std::uint8_t* data, int frames, std::int32_t* peak, std::int64_t* squares,
+                bool allowVector)
+{
+#if MORAVOX_OVERVIEW_AVX2
+    if (channels == 14 && allowVector && hasAvx2())
+        return measureRun14Avx2(data, frames, peak, squares);
+#else
+    juce::ignoreUnused(allowVector);
+#endif
     if (channels == 14)
-        return measureRun<14>(data, frames, peak, squares);
+        return measureRunOf<14>(data, frames, peak, squares);
     if (channels == 2)
-        return measureRun<2>(data, frames, peak, squares);
+        return measureRunOf<2>(data, frames, peak, squares);
     for (int ch = 0; ch < channels; ++ch)
     {
         peak[ch] = 0;
@@ -153,14 +215,14 @@ void measureRun(int channels, const std::uint8_t* data, int frames, std::int32_t
             squares[ch] += static_cast<std::int64_t>(s) * s;
         }
 }
-} // namespace
+} // namespace OverviewMeasure
 
 void OverviewComputation::addFrames(const std::uint8_t* data, int frames)
 {
     const int channels = recording.channels;
     std::int64_t squares[32];
     std::int32_t peak[32];
-    measureRun(channels, data, frames, peak, squares);
+    OverviewMeasure::measureRun(channels, data, frames, peak, squares);
     for (size_t ch = 0; ch < static_cast<size_t>(channels); ++ch)
     {
         channelPeak[ch] = juce::jmax(channelPeak[ch], peak[ch]);
@@ -168,38 +230,148 @@ void OverviewComputation::addFrames(const std::uint8_t* data, int frames)
     }
 }
 
+namespace
+{
+// Reads a pass's blocks on a thread of its own, a few ahead of the measure,
+// so the measure costs next to nothing beside the read. The blocks are handed
+// over in order without a copy; the file is let go when this goes.
+class ReadAhead : private juce::Thread
+{
+public:
+    struct Block
+    {
+        std::vector<std::uint8_t> bytes;
+        int frames = 0;
+        int frameBytes = 0;
+        int blockAlign = 0;
+    };
+
+    ReadAhead(const RecordingInfo& source, std::uint64_t firstFrame, int framesPerBlock)
+        : juce::Thread("Overview Read-Ahead"), recording(source), nextFrame(firstFrame), blockFrames(framesPerBlock)
+    {
+        startThread();
+    }
+
+    ~ReadAhead() override
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            quitting = true;
+        }
+        changed.notify_all();
+        stopThread(-1);
+    }
+
+    // The next block, after letting go of the one before; nullptr past the
+    // end or when the files could not be read.
+    const Block* next()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        if (holding)
+        {
+            ++released;
+            holding = false;
+            changed.notify_all();
+        }
+        changed.wait(hold, [this] { return produced > released || ended; });
+        if (produced == released)
+            return nullptr;
+        holding = true;
+        return &blocks[static_cast<size_t>(released % kBlocks)];
+    }
+
+private:
+    static constexpr int kBlocks = 3;
+
+    void run() override
+    {
+        readAll();
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            ended = true;
+        }
+        changed.notify_all();
+    }
+
+    // Ends early when a file cannot be read; the blocks before it stay.
+    void readAll()
+    {
+        const int filesCount = juce::jmin(recording.files.size(), static_cast<int>(recording.framesPerFile.size()),
+                                          static_cast<int>(recording.startFramePerFile.size()));
+        std::unique_ptr<SourceBlockReader> reader;
+        int fileIndex = -1;
+        while (nextFrame < recording.totalFrames)
+        {
+            int file = 0;
+            while (file + 1 < filesCount && nextFrame >= recording.startFramePerFile[static_cast<size_t>(file + 1)])
+                ++file;
+            if (file >= filesCount)
+                return;
+            const std::uint64_t fileStart = recording.startFramePerFile[static_cast<size_t>(file)];
+            const std::uint64_t fileEnd = fileStart + recording.framesPerFile[static_cast<size_t>(file)];
+            if (nextFrame >= fileEnd)
+                return;
+            if (file != fileIndex)
+            {
+                reader = std::make_unique<SourceBlockReader>();
+                if (! reader->open(recording.files[file], static_cast<std::uint32_t>(nextFrame - fileStart), blockFrames)
+                    || reader->getChannels() != recording.channels)
+                    return;
+                fileIndex = file;
+            }
+            const int frames = static_cast<int>(juce::jmin<std::uint64_t>(static_cast<std::uint64_t>(blockFrames),
+                                                                          fileEnd - nextFrame));
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [this] { return quitting || produced - released < kBlocks; });
+                if (quitting)
+                    return;
+            }
+            // The slot is the reader's alone until it is produced.
+            if (! reader->readBlock(frames))
+                return;
+            auto& block = blocks[static_cast<size_t>(produced % kBlocks)];
+            reader->takeBlock(block.bytes);
+            block.frames = frames;
+            block.frameBytes = reader->getFrameBytes();
+            block.blockAlign = reader->getBlockAlign();
+            nextFrame += static_cast<std::uint64_t>(frames);
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                ++produced;
+            }
+            changed.notify_all();
+        }
+        return;
+    }
+
+    const RecordingInfo& recording;
+    std::uint64_t nextFrame; // the reading thread's alone
+    const int blockFrames;
+    std::array<Block, kBlocks> blocks;
+    std::mutex lock; // guards the counts and flags below
+    std::condition_variable changed;
+    std::int64_t produced = 0, released = 0;
+    bool holding = false, ended = false, quitting = false;
+};
+} // namespace
+
 OverviewComputation::Result OverviewComputation::run(const Control& control)
 {
     if (overview.lanes.empty() || recording.channels > 32)
         return Result::failed;
-    const int filesCount = juce::jmin(recording.files.size(), static_cast<int>(recording.framesPerFile.size()),
-                                      static_cast<int>(recording.startFramePerFile.size()));
+    ReadAhead blocks(recording, nextFrame, kBlockFrames);
     while (! overview.isComplete())
     {
+        // Stopped, the read-ahead goes and lets go of the card's file.
         if (control.shouldStop && control.shouldStop())
-        {
-            // Let go of the card's file while stopped.
-            reader.reset();
-            fileIndex = -1;
             return Result::stopped;
-        }
-        int file = 0;
-        while (file + 1 < filesCount && nextFrame >= recording.startFramePerFile[static_cast<size_t>(file + 1)])
-            ++file;
-        if (file >= filesCount)
+        const auto* block = blocks.next();
+        if (block == nullptr)
             return Result::failed;
-        const std::uint64_t fileStart = recording.startFramePerFile[static_cast<size_t>(file)];
-        const std::uint64_t fileEnd = fileStart + recording.framesPerFile[static_cast<size_t>(file)];
-        if (nextFrame >= fileEnd)
-            return Result::failed;
-        if (file != fileIndex && ! openFileAt(file, static_cast<std::uint32_t>(nextFrame - fileStart)))
-            return Result::failed;
-
-        const int frames = static_cast<int>(juce::jmin<std::uint64_t>(kBlockFrames, fileEnd - nextFrame));
-        if (! reader->readBlock(frames))
-            return Result::failed;
+        const int frames = block->frames;
         if (control.sourceRead)
-            control.sourceRead(static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(reader->getBlockAlign()));
+            control.sourceRead(static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(block->blockAlign));
 
         const int columnsBefore = overview.columnsDone;
         int done = 0;
@@ -208,7 +380,7 @@ OverviewComputation::Result OverviewComputation::run(const Control& control)
             const std::uint64_t columnEnd = overview.columnStart(overview.columnsDone + 1);
             const int run = static_cast<int>(juce::jmin<std::uint64_t>(static_cast<std::uint64_t>(frames - done),
                                                                        columnEnd - nextFrame));
-            addFrames(reader->data() + static_cast<size_t>(done) * static_cast<size_t>(reader->getFrameBytes()), run);
+            addFrames(block->bytes.data() + static_cast<size_t>(done) * static_cast<size_t>(block->frameBytes), run);
             done += run;
             nextFrame += static_cast<std::uint64_t>(run);
             if (nextFrame == columnEnd)
@@ -217,7 +389,5 @@ OverviewComputation::Result OverviewComputation::run(const Control& control)
         if (overview.columnsDone != columnsBefore && control.columnsDone)
             control.columnsDone(overview);
     }
-    reader.reset();
-    fileIndex = -1;
     return Result::complete;
 }

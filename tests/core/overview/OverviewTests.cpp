@@ -8,6 +8,7 @@
 #include "podcasts/OverviewWorker.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace OverviewTest;
 
@@ -235,4 +236,52 @@ TEST(Overview, AnExportHoldsTheCardWhileItRuns)
                                                ExportTest::wavSettings(), control));
     EXPECT_TRUE(seenRunning);
     EXPECT_FALSE(CardUse::isExportRunning());
+}
+
+// The measure of a run of frames gives the same integers whichever loop the
+// processor runs: full scale both ways, silence, one frame, long runs.
+TEST(Overview, TheMeasureOfARunIsTheSameInTheVectorAndThePlainLoop)
+{
+    constexpr int kChannels = 14;
+    struct Case
+    {
+        const char* what;
+        int frames;
+        std::function<std::int32_t(int frame, int channel)> value;
+    };
+    const Case cases[] = {
+        { "full scale, both signs", 300, [](int f, int ch) { return (f + ch) % 2 == 0 ? -8388608 : 8388607; } },
+        { "silence", 64, [](int, int) { return 0; } },
+        { "one frame", 1, [](int, int ch) { return -1000 * (ch + 1); } },
+        { "a block of hashed samples", 4096, [](int f, int ch) { return OverviewTest::sample(ch, std::uint32_t(f)) * (ch + 1); } },
+        { "the longest run", 16384, [](int f, int ch) { return (f * 7919 + ch * 104729) % 16777216 - 8388608; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Exactly the frames: a load past the last one would be caught by the sanitizer builds.
+        std::vector<std::uint8_t> bytes(static_cast<size_t>(c.frames * kChannels * 3) + SourceBlockReader::kSlackBytes);
+        for (int f = 0; f < c.frames; ++f)
+            for (int ch = 0; ch < kChannels; ++ch)
+            {
+                const auto v = static_cast<std::uint32_t>(c.value(f, ch));
+                auto* p = bytes.data() + 3 * (f * kChannels + ch);
+                p[0] = std::uint8_t(v);
+                p[1] = std::uint8_t(v >> 8);
+                p[2] = std::uint8_t(v >> 16);
+            }
+        std::int32_t peak[kChannels], plainPeak[kChannels];
+        std::int64_t squares[kChannels], plainSquares[kChannels];
+        OverviewMeasure::measureRun(kChannels, bytes.data(), c.frames, peak, squares);
+        OverviewMeasure::measureRun(kChannels, bytes.data(), c.frames, plainPeak, plainSquares, false);
+        for (int ch = 0; ch < kChannels; ++ch)
+        {
+            EXPECT_EQ(peak[ch], plainPeak[ch]) << "channel " << ch;
+            EXPECT_EQ(squares[ch], plainSquares[ch]) << "channel " << ch;
+        }
+        if (c.frames == 300)
+        {
+            EXPECT_EQ(plainPeak[0], 8388608) << "a full-scale negative sample is the largest magnitude";
+        }
+    }
 }

@@ -194,7 +194,7 @@ bool writeMp3Files(ExportOutputs& files, const RecordingInfo& recording, const j
     auto finished = [&] { return stopping || (readEnded && ! readBusy && oldestUnpassed() == batchesRead
                                                && (! conditionApart || encodeNext[0] == batchesRead)); };
 
-    enum class Stage { none, read, tap, condition, encode };
+    enum class Stage { none, read, copy, condition, encode };
     // Picks the next piece of work; called under the lock.
     auto pick = [&](size_t& track) -> Stage
     {
@@ -203,7 +203,7 @@ bool writeMp3Files(ExportOutputs& files, const RecordingInfo& recording, const j
         if (conditionApart && ! conditionBusy && conditionNext < batchesRead && conditionNext - encodeNext[0] < kSlots)
             return Stage::condition;
         if (tapping && ! tapBusy && tapNext < batchesRead)
-            return Stage::tap;
+            return Stage::copy;
         // The encoder furthest behind.
         int best = std::numeric_limits<int>::max();
         for (const auto t : encodeOrder)
@@ -319,7 +319,7 @@ bool writeMp3Files(ExportOutputs& files, const RecordingInfo& recording, const j
                 else
                     readEnded = true;
             }
-            else if (stage == Stage::tap)
+            else if (stage == Stage::copy)
             {
                 tapBusy = true;
                 const auto& slot = slots[static_cast<size_t>(tapNext % kSlots)];

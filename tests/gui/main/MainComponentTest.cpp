@@ -152,6 +152,8 @@ TEST_F(MainComponentTest, AppearanceFollowsTheSettingWithinHalfASecond)
 // tooltip watch, no fake mouse moves, no appearance poll, no mount-table poll.
 TEST_F(MainComponentTest, LeftAloneWithNoConsoleTheWindowLetsTheProcessSleep)
 {
+    // The pointer well away from where the window opens.
+    juce::Desktop::setMousePosition({ 1250, 1000 });
     MainComponent main(&callbacks);
     juce::DocumentWindow window("Idle", juce::Colours::grey, 0);
     window.setContentNonOwned(&main, true);

@@ -93,8 +93,9 @@ TEST(TooltipWindow, WatchesTheMouseOnlyWhileItIsOverTheApplication)
     EXPECT_TRUE(TestSupport::pumpUntil([&] { return ! tips.isVisible(); }, 500)) << "leaving hides the tip";
     EXPECT_TRUE(TestSupport::pumpUntil([&] { return ! tips.isWatchingTheMouse(); }, 1000))
         << "nothing to show, yet still looking at the mouse";
+    // The server's own word that the pointer left may come late and wake it once more.
     TestSupport::pumpFor(300);
-    EXPECT_FALSE(tips.isWatchingTheMouse());
+    EXPECT_TRUE(TestSupport::pumpUntil([&] { return ! tips.isWatchingTheMouse(); }, 1000));
 
     juce::Desktop::setMousePosition(hovered.button.localPointToGlobal(hovered.spot));
     TestSupport::sendMouse(hovered.button, hovered.spot, {});

@@ -7,10 +7,7 @@
 #endif
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <cstdlib>
 #include <cstring>
 
@@ -74,6 +71,18 @@ OverviewComputation::OverviewComputation(const RecordingInfo& listed, int column
             laneOfChannel[static_cast<size_t>(overview.lanes[l].firstChannel + c)] = static_cast<int>(l);
     channelPeak.assign(laneOfChannel.size(), 0);
     channelSquares.assign(laneOfChannel.size(), 0.0);
+}
+
+bool OverviewComputation::openFileAt(int file, std::uint32_t frameInFile)
+{
+    reader = std::make_unique<SourceBlockReader>();
+    if (! reader->open(recording.files[file], frameInFile, kBlockFrames) || reader->getChannels() != recording.channels)
+    {
+        reader.reset();
+        return false;
+    }
+    fileIndex = file;
+    return true;
 }
 
 void OverviewComputation::finishColumn()
@@ -230,148 +239,38 @@ void OverviewComputation::addFrames(const std::uint8_t* data, int frames)
     }
 }
 
-namespace
-{
-// Reads a pass's blocks on a thread of its own, a few ahead of the measure,
-// so the measure costs next to nothing beside the read. The blocks are handed
-// over in order without a copy; the file is let go when this goes.
-class ReadAhead : private juce::Thread
-{
-public:
-    struct Block
-    {
-        std::vector<std::uint8_t> bytes;
-        int frames = 0;
-        int frameBytes = 0;
-        int blockAlign = 0;
-    };
-
-    ReadAhead(const RecordingInfo& source, std::uint64_t firstFrame, int framesPerBlock)
-        : juce::Thread("Overview Read-Ahead"), recording(source), nextFrame(firstFrame), blockFrames(framesPerBlock)
-    {
-        startThread();
-    }
-
-    ~ReadAhead() override
-    {
-        {
-            const std::lock_guard<std::mutex> hold(lock);
-            quitting = true;
-        }
-        changed.notify_all();
-        stopThread(-1);
-    }
-
-    // The next block, after letting go of the one before; nullptr past the
-    // end or when the files could not be read.
-    const Block* next()
-    {
-        std::unique_lock<std::mutex> hold(lock);
-        if (holding)
-        {
-            ++released;
-            holding = false;
-            changed.notify_all();
-        }
-        changed.wait(hold, [this] { return produced > released || ended; });
-        if (produced == released)
-            return nullptr;
-        holding = true;
-        return &blocks[static_cast<size_t>(released % kBlocks)];
-    }
-
-private:
-    static constexpr int kBlocks = 3;
-
-    void run() override
-    {
-        readAll();
-        {
-            const std::lock_guard<std::mutex> hold(lock);
-            ended = true;
-        }
-        changed.notify_all();
-    }
-
-    // Ends early when a file cannot be read; the blocks before it stay.
-    void readAll()
-    {
-        const int filesCount = juce::jmin(recording.files.size(), static_cast<int>(recording.framesPerFile.size()),
-                                          static_cast<int>(recording.startFramePerFile.size()));
-        std::unique_ptr<SourceBlockReader> reader;
-        int fileIndex = -1;
-        while (nextFrame < recording.totalFrames)
-        {
-            int file = 0;
-            while (file + 1 < filesCount && nextFrame >= recording.startFramePerFile[static_cast<size_t>(file + 1)])
-                ++file;
-            if (file >= filesCount)
-                return;
-            const std::uint64_t fileStart = recording.startFramePerFile[static_cast<size_t>(file)];
-            const std::uint64_t fileEnd = fileStart + recording.framesPerFile[static_cast<size_t>(file)];
-            if (nextFrame >= fileEnd)
-                return;
-            if (file != fileIndex)
-            {
-                reader = std::make_unique<SourceBlockReader>();
-                if (! reader->open(recording.files[file], static_cast<std::uint32_t>(nextFrame - fileStart), blockFrames)
-                    || reader->getChannels() != recording.channels)
-                    return;
-                fileIndex = file;
-            }
-            const int frames = static_cast<int>(juce::jmin<std::uint64_t>(static_cast<std::uint64_t>(blockFrames),
-                                                                          fileEnd - nextFrame));
-            {
-                std::unique_lock<std::mutex> hold(lock);
-                changed.wait(hold, [this] { return quitting || produced - released < kBlocks; });
-                if (quitting)
-                    return;
-            }
-            // The slot is the reader's alone until it is produced.
-            if (! reader->readBlock(frames))
-                return;
-            auto& block = blocks[static_cast<size_t>(produced % kBlocks)];
-            reader->takeBlock(block.bytes);
-            block.frames = frames;
-            block.frameBytes = reader->getFrameBytes();
-            block.blockAlign = reader->getBlockAlign();
-            nextFrame += static_cast<std::uint64_t>(frames);
-            {
-                const std::lock_guard<std::mutex> hold(lock);
-                ++produced;
-            }
-            changed.notify_all();
-        }
-        return;
-    }
-
-    const RecordingInfo& recording;
-    std::uint64_t nextFrame; // the reading thread's alone
-    const int blockFrames;
-    std::array<Block, kBlocks> blocks;
-    std::mutex lock; // guards the counts and flags below
-    std::condition_variable changed;
-    std::int64_t produced = 0, released = 0;
-    bool holding = false, ended = false, quitting = false;
-};
-} // namespace
-
 OverviewComputation::Result OverviewComputation::run(const Control& control)
 {
     if (overview.lanes.empty() || recording.channels > 32)
         return Result::failed;
-    ReadAhead blocks(recording, nextFrame, kBlockFrames);
+    const int filesCount = juce::jmin(recording.files.size(), static_cast<int>(recording.framesPerFile.size()),
+                                      static_cast<int>(recording.startFramePerFile.size()));
     while (! overview.isComplete())
     {
-        // Stopped, the read-ahead goes and lets go of the card's file.
         if (control.shouldStop && control.shouldStop())
+        {
+            // Let go of the card's file while stopped.
+            reader.reset();
+            fileIndex = -1;
             return Result::stopped;
-        const auto* block = blocks.next();
-        if (block == nullptr)
+        }
+        int file = 0;
+        while (file + 1 < filesCount && nextFrame >= recording.startFramePerFile[static_cast<size_t>(file + 1)])
+            ++file;
+        if (file >= filesCount)
             return Result::failed;
-        const int frames = block->frames;
+        const std::uint64_t fileStart = recording.startFramePerFile[static_cast<size_t>(file)];
+        const std::uint64_t fileEnd = fileStart + recording.framesPerFile[static_cast<size_t>(file)];
+        if (nextFrame >= fileEnd)
+            return Result::failed;
+        if (file != fileIndex && ! openFileAt(file, static_cast<std::uint32_t>(nextFrame - fileStart)))
+            return Result::failed;
+
+        const int frames = static_cast<int>(juce::jmin<std::uint64_t>(kBlockFrames, fileEnd - nextFrame));
+        if (! reader->readBlock(frames))
+            return Result::failed;
         if (control.sourceRead)
-            control.sourceRead(static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(block->blockAlign));
+            control.sourceRead(static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(reader->getBlockAlign()));
 
         const int columnsBefore = overview.columnsDone;
         int done = 0;
@@ -380,7 +279,7 @@ OverviewComputation::Result OverviewComputation::run(const Control& control)
             const std::uint64_t columnEnd = overview.columnStart(overview.columnsDone + 1);
             const int run = static_cast<int>(juce::jmin<std::uint64_t>(static_cast<std::uint64_t>(frames - done),
                                                                        columnEnd - nextFrame));
-            addFrames(block->bytes.data() + static_cast<size_t>(done) * static_cast<size_t>(block->frameBytes), run);
+            addFrames(reader->data() + static_cast<size_t>(done) * static_cast<size_t>(reader->getFrameBytes()), run);
             done += run;
             nextFrame += static_cast<std::uint64_t>(run);
             if (nextFrame == columnEnd)
@@ -389,5 +288,7 @@ OverviewComputation::Result OverviewComputation::run(const Control& control)
         if (overview.columnsDone != columnsBefore && control.columnsDone)
             control.columnsDone(overview);
     }
+    reader.reset();
+    fileIndex = -1;
     return Result::complete;
 }

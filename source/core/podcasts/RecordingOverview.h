@@ -57,9 +57,8 @@ void measureRun(int channels, const std::uint8_t* data, int frames, std::int32_t
 } // namespace OverviewMeasure
 
 // Builds an overview by one pass over the recording's files. The file is
-// interleaved, so each block read gives every lane at once; blocks are read a
-// few ahead on a thread of their own. The pass can be stopped between blocks
-// and taken up again where it stopped.
+// interleaved, so each block read gives every lane at once. The pass can be
+// stopped between blocks and taken up again where it stopped.
 class OverviewComputation
 {
 public:
@@ -87,6 +86,7 @@ public:
     const RecordingOverview& getOverview() const { return overview; }
 
 private:
+    bool openFileAt(int file, std::uint32_t frameInFile);
     void addFrames(const std::uint8_t* data, int frames);
     void finishColumn();
 
@@ -94,6 +94,8 @@ private:
     RecordingOverview overview;
     std::vector<int> laneOfChannel;
     std::uint64_t nextFrame = 0; // the next frame to read, over all files
+    int fileIndex = -1;          // the file open in reader, -1 when none
+    std::unique_ptr<SourceBlockReader> reader;
     // The column being filled, per channel: 24-bit magnitudes and squares.
     std::vector<std::int32_t> channelPeak;
     std::vector<double> channelSquares;

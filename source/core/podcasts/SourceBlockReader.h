@@ -31,16 +31,6 @@ public:
 
     static std::int32_t floatTo24(float value);
 
-    // Hands the block just read over to the caller without a copy: the
-    // caller's buffer (made large enough) becomes the one read into next.
-    void takeBlock(std::vector<std::uint8_t>& into)
-    {
-        auto& block = converted ? packed : raw;
-        if (into.size() < block.size())
-            into.resize(block.size());
-        std::swap(block, into);
-    }
-
 private:
     std::unique_ptr<CWaveFile> wave;
     std::vector<std::uint8_t> raw;

@@ -7,8 +7,10 @@
 #include "podcasts/OverviewCache.h"
 #include "podcasts/OverviewWorker.h"
 
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 using namespace OverviewTest;
 
@@ -204,21 +206,30 @@ TEST(Overview, AnExportStopsTheOverviewAtOnceAndItGoesOnAfterwards)
     const auto root = TestSupport::makeTempFolder("overview-yield");
     const auto recording = writeRecording(root, 14, 400000, 400000);
     std::atomic<int> changes { 0 };
-    OverviewWorker worker(recording, nullptr, 300, [&changes] { ++changes; });
-    ASSERT_TRUE(TestSupport::pumpUntil([&] { return worker.getBytesRead() > 0; }, 10000));
+    // The export begins at the overview's first report, in the middle of its
+    // pass: the pass is far quicker than anything this thread could time.
+    std::atomic<bool> exportBegun { false };
+    std::unique_ptr<CardUse::ExportScope> exportRunning;
+    OverviewWorker worker(recording, nullptr, 300, [&] {
+        ++changes;
+        if (! exportBegun.load())
+        {
+            exportRunning = std::make_unique<CardUse::ExportScope>();
+            exportBegun = true;
+        }
+    });
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return exportBegun.load(); }, 10000));
 
-    std::uint64_t readWhenStopped = 0;
-    {
-        const CardUse::ExportScope exportRunning;
-        ASSERT_TRUE(TestSupport::pumpUntil([&] { return worker.getState() == OverviewWorker::State::waitingForExport
-                                                     || worker.getState() == OverviewWorker::State::complete; },
-                                          10000));
-        if (worker.getState() == OverviewWorker::State::complete)
-            GTEST_SKIP() << "the overview finished before the export began";
-        readWhenStopped = worker.getBytesRead();
-        juce::Thread::sleep(300);
-        EXPECT_EQ(worker.getBytesRead(), readWhenStopped) << "the overview read the card while an export ran";
-    }
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return worker.getState() == OverviewWorker::State::waitingForExport
+                                                 || worker.getState() == OverviewWorker::State::complete; },
+                                      10000));
+    ASSERT_EQ(worker.getState(), OverviewWorker::State::waitingForExport) << "the overview finished while an export ran";
+    const auto readWhenStopped = worker.getBytesRead();
+    EXPECT_LT(readWhenStopped, audioBytes(recording));
+    juce::Thread::sleep(300);
+    EXPECT_EQ(worker.getBytesRead(), readWhenStopped) << "the overview read the card while an export ran";
+    exportRunning.reset();
+
     ASSERT_TRUE(worker.waitUntilDone(20000));
     EXPECT_EQ(worker.getState(), OverviewWorker::State::complete);
     EXPECT_EQ(worker.getBytesRead(), audioBytes(recording));

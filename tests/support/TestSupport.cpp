@@ -23,6 +23,20 @@ void pumpFor(int milliseconds)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
 }
 
+juce::int64 threadWakeUps(const juce::String& threadName)
+{
+    const auto shownName = threadName.substring(0, 15).trimEnd();
+    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+    {
+        if (task.getChildFile("comm").loadFileAsString().trimEnd() != shownName)
+            continue;
+        for (const auto& line : juce::StringArray::fromLines(task.getChildFile("status").loadFileAsString()))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                return line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue();
+    }
+    return -1;
+}
+
 namespace
 {
 // One folder per test process, so programs running side by side never meet.

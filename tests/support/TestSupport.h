@@ -13,6 +13,10 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Pumps the message loop for the given time.
 void pumpFor(int milliseconds);
 
+// How often the process's thread of this name (as the system keeps it, cut
+// to 15 characters) has gone to sleep and been woken; -1 when there is none.
+juce::int64 threadWakeUps(const juce::String& threadName);
+
 // A fresh, empty folder for one test; removed when the process ends.
 juce::File makeTempFolder(const juce::String& name);
 void removeTempFolders();

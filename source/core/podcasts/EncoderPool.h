@@ -25,6 +25,9 @@ public:
     // and returns when all have run.
     void forEach(int count, const std::function<void(int)>& task);
 
+    // This thread and the helpers.
+    int getNumThreads() const { return static_cast<int>(workers.size()) + 1; }
+
 private:
     class Worker : public juce::Thread
     {

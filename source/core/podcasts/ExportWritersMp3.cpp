@@ -8,8 +8,13 @@
 #include "podcasts/Mp3Output.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <limits>
+#include <mutex>
+#include <thread>
 
 namespace ExportStages
 {
@@ -132,143 +137,243 @@ bool writeMp3Files(ExportOutputs& files, const RecordingInfo& recording, const j
     const auto offsets = trackOffsets(tracks);
     const int expectedFrameBytes = offsets.back() + tracks.back().channels * kBytesPerSample;
     const double g = std::pow(10.0, loudness.gain / 20.0);
-    EncoderPool encoders;
-    BatchReader reader(recording, control);
-    std::vector<std::uint8_t> current, following;
-    int frames = 0, frameBytes = 0, followingFrames = 0, followingFrameBytes = 0;
-    if (! reader.next(current, frames, frameBytes) && reader.failed())
-        return false;
-
-    // Output 0's gain and limiter run one batch ahead of its encoder, on
-    // another thread: in the mix pass they would otherwise add to LAME's time.
+    // Output 0's gain and limiter run apart from its encoder, as a stage of
+    // their own: in the mix pass they would otherwise add to LAME's time.
     const bool conditionApart = outputs[0] != nullptr && loudness.gain != 0.0;
-    std::vector<double> conditioned[2];
-    int conditionedFrames[2] = { 0, 0 };
-    if (conditionApart)
-        for (auto& buffer : conditioned)
-            buffer.assign(static_cast<size_t>(2 * kEncodeBatchFrames), 0.0);
 
-    // Task 0 reads the next batch, task 1 feeds the tap, task 2 conditions
-    // output 0, the rest encode one output each.
-    constexpr int kReadTask = 0;
-    constexpr int kTapTask = 1;
-    constexpr int kConditionTask = 2;
-    constexpr int kFirstEncodeTask = 3;
-    std::vector<char> failed(tracks.size() + kFirstEncodeTask, 0);
-    // Stereo outputs first: the threads share out the long encodes and end
-    // the round on short ones, so neither waits long for the other.
-    std::vector<size_t> encodeOrder(tracks.size());
+    // Every stage goes batch by batch at its own pace: the read, the tap,
+    // output 0's conditioning and each output's encoder. A thread takes
+    // whichever stage may go on, so both cores stay busy to the end rather
+    // than meeting after every batch. A batch's buffer is read into again
+    // once every stage has passed it.
+    constexpr int kSlots = 4;
+    struct Slot
+    {
+        std::vector<std::uint8_t> bytes;
+        std::vector<double> conditioned;
+        int frames = 0;            // read into bytes
+        int conditionedFrames = 0; // output 0's, kept apart: the read may refill bytes first
+    };
+    std::array<Slot, kSlots> slots;
+    if (conditionApart)
+        for (auto& slot : slots)
+            slot.conditioned.assign(static_cast<size_t>(2 * kEncodeBatchFrames), 0.0);
+
+    // Stereo outputs first: long encodes are started before short ones.
+    std::vector<size_t> encodeOrder;
     for (size_t t = 0; t < tracks.size(); ++t)
-        encodeOrder[t] = t;
+        if (outputs[t] != nullptr)
+            encodeOrder.push_back(t);
     std::stable_sort(encodeOrder.begin(), encodeOrder.end(),
                      [&tracks](size_t a, size_t b) { return tracks[a].channels > tracks[b].channels; });
-    std::uint64_t done = 0;
-    bool conditionedWaiting = false; // a conditioned batch of output 0 is still to be encoded
-    for (int batchIndex = 0; frames > 0 || conditionedWaiting; ++batchIndex)
+
+    BatchReader reader(recording, control);
+    std::mutex lock; // guards everything below
+    std::condition_variable changed;
+    int batchesRead = 0, tapNext = 0, conditionNext = 0;
+    bool readBusy = false, readEnded = false, tapBusy = false, conditionBusy = false;
+    std::vector<int> encodeNext(tracks.size(), 0);
+    std::vector<char> encodeBusy(tracks.size(), 0);
+    bool stopping = false, readFailed = false, tapFailed = false;
+    std::vector<char> encodeFailed(tracks.size(), 0);
+    int batchesPassed = 0; // every stage is past these
+    std::uint64_t done = 0, reported = 0;
+
+    const bool tapping = tap != nullptr;
+    auto oldestUnpassed = [&] {
+        int oldest = batchesRead;
+        if (tapping)
+            oldest = std::min(oldest, tapNext);
+        if (conditionApart)
+            oldest = std::min(oldest, conditionNext);
+        for (const auto t : encodeOrder)
+            if (! (t == 0 && conditionApart))
+                oldest = std::min(oldest, encodeNext[t]);
+        return oldest;
+    };
+    auto finished = [&] { return stopping || (readEnded && ! readBusy && oldestUnpassed() == batchesRead
+                                               && (! conditionApart || encodeNext[0] == batchesRead)); };
+
+    enum class Stage { none, read, copy, condition, encode };
+    // Picks the next piece of work; called under the lock.
+    auto pick = [&](size_t& track) -> Stage
     {
-        if (stopRequested(control) || (frames > 0 && frameBytes != expectedFrameBytes))
-            return false;
-        const int slot = batchIndex % 2;
-        encoders.forEach(static_cast<int>(failed.size()), [&](int task)
+        if (! readBusy && ! readEnded && batchesRead - oldestUnpassed() < kSlots)
+            return Stage::read;
+        if (conditionApart && ! conditionBusy && conditionNext < batchesRead && conditionNext - encodeNext[0] < kSlots)
+            return Stage::condition;
+        if (tapping && ! tapBusy && tapNext < batchesRead)
+            return Stage::copy;
+        // The encoder furthest behind.
+        int best = std::numeric_limits<int>::max();
+        for (const auto t : encodeOrder)
         {
-            if (task == kReadTask)
+            const int available = (t == 0 && conditionApart) ? conditionNext : batchesRead;
+            if (! encodeBusy[t] && encodeNext[t] < available && encodeNext[t] < best)
             {
-                if (frames > 0 && ! reader.next(following, followingFrames, followingFrameBytes) && reader.failed())
-                    failed[kReadTask] = 1;
-                return;
+                best = encodeNext[t];
+                track = t;
             }
-            if (task == kTapTask)
-            {
-                if (frames > 0 && tap != nullptr && ! tap->add(current.data(), frames, frameBytes))
-                    failed[kTapTask] = 1;
-                return;
-            }
-            if (task == kConditionTask)
-            {
-                if (! conditionApart || frames == 0)
-                    return;
-                // The same steps per 1,024 frames as the encoder's own loop below.
-                double* out = conditioned[slot].data();
-                const std::uint8_t* in = current.data();
-                for (int start = 0; start < frames; start += PodcastExport::kBlockFrames)
-                {
-                    const int n = std::min(PodcastExport::kBlockFrames, frames - start);
-                    double* block = out + 2 * start;
-                    for (int i = 0; i < n; ++i, in += frameBytes)
-                        toDoubles(in, 2, block + 2 * i);
-                    for (int i = 0; i < 2 * n; ++i)
-                        block[i] *= g;
-                    if (loudness.limiter != nullptr)
-                        loudness.limiter->processStereo(block, n);
-                    if (loudness.outputMeter != nullptr)
-                        loudness.outputMeter->addFrames(block, n);
-                }
-                return;
-            }
-            const auto t = encodeOrder[static_cast<size_t>(task - kFirstEncodeTask)];
-            auto& outputFailed = failed[t + kFirstEncodeTask];
-            if (outputs[t] == nullptr)
-                return;
-            auto& output = *outputs[t];
-            if (t == 0 && conditionApart)
-            {
-                // The batch conditioned in the previous round.
-                if (! conditionedWaiting)
-                    return;
-                const auto& ready = conditioned[1 - slot];
-                for (int start = 0; start < conditionedFrames[1 - slot]; start += PodcastExport::kBlockFrames)
-                {
-                    const int n = std::min(PodcastExport::kBlockFrames, conditionedFrames[1 - slot] - start);
-                    if (! output.encode(ready.data() + 2 * start, n))
-                    {
-                        outputFailed = 1;
-                        return;
-                    }
-                }
-                return;
-            }
-            if (frames == 0)
-                return;
-            // Each output takes the whole batch, 1,024 frames at a time, on whichever
-            // thread picks it up.
-            auto& buffer = output.getBuffer();
-            const int channels = tracks[t].channels;
-            const std::uint8_t* in = current.data() + offsets[t];
-            for (int start = 0; start < frames; start += PodcastExport::kBlockFrames)
-            {
-                const int n = std::min(PodcastExport::kBlockFrames, frames - start);
-                for (int i = 0; i < n; ++i, in += frameBytes)
-                    toDoubles(in, channels, buffer.data() + i * channels);
-                if (t == 0 && loudness.outputMeter != nullptr)
-                    loudness.outputMeter->addFrames(buffer.data(), n);
-                if (! output.encode(buffer.data(), n))
-                {
-                    outputFailed = 1;
-                    return;
-                }
-            }
-        });
-        if (std::find(failed.begin(), failed.end(), 1) != failed.end())
-        {
-            if (failed[kTapTask])
-                files.fail("cannot write the mix copy: " + tap->getWriteError());
-            for (size_t t = 0; t < outputs.size(); ++t)
-                if (outputs[t] != nullptr && failed[t + kFirstEncodeTask])
-                    failedMp3(files, *outputs[t], baseName + tracks[t].suffix);
-            return false;
         }
-        conditionedWaiting = conditionApart && frames > 0;
-        conditionedFrames[slot] = frames;
-        if (frames == 0)
-            continue;
-        done += static_cast<std::uint64_t>(frames);
-        reportProgress(control, done, recording.totalFrames);
-        std::swap(current, following);
-        frames = followingFrames;
-        frameBytes = followingFrameBytes;
-        followingFrames = 0;
-    }
-    if (done != recording.totalFrames)
+        return best != std::numeric_limits<int>::max() ? Stage::encode : Stage::none;
+    };
+
+    auto encodeBatch = [&](size_t t, const Slot& slot) -> bool
+    {
+        auto& output = *outputs[t];
+        if (t == 0 && conditionApart)
+        {
+            for (int start = 0; start < slot.conditionedFrames; start += PodcastExport::kBlockFrames)
+                if (! output.encode(slot.conditioned.data() + 2 * start,
+                                    std::min(PodcastExport::kBlockFrames, slot.conditionedFrames - start)))
+                    return false;
+            return true;
+        }
+        // Each output takes the whole batch, 1,024 frames at a time.
+        auto& buffer = output.getBuffer();
+        const int channels = tracks[t].channels;
+        const std::uint8_t* in = slot.bytes.data() + offsets[t];
+        for (int start = 0; start < slot.frames; start += PodcastExport::kBlockFrames)
+        {
+            const int n = std::min(PodcastExport::kBlockFrames, slot.frames - start);
+            for (int i = 0; i < n; ++i, in += expectedFrameBytes)
+                toDoubles(in, channels, buffer.data() + i * channels);
+            if (t == 0 && loudness.outputMeter != nullptr)
+                loudness.outputMeter->addFrames(buffer.data(), n);
+            if (! output.encode(buffer.data(), n))
+                return false;
+        }
+        return true;
+    };
+
+    auto conditionBatch = [&](Slot& slot)
+    {
+        // The same steps per 1,024 frames as the encoder's own loop.
+        double* out = slot.conditioned.data();
+        const std::uint8_t* in = slot.bytes.data();
+        for (int start = 0; start < slot.frames; start += PodcastExport::kBlockFrames)
+        {
+            const int n = std::min(PodcastExport::kBlockFrames, slot.frames - start);
+            double* block = out + 2 * start;
+            for (int i = 0; i < n; ++i, in += expectedFrameBytes)
+                toDoubles(in, 2, block + 2 * i);
+            for (int i = 0; i < 2 * n; ++i)
+                block[i] *= g;
+            if (loudness.limiter != nullptr)
+                loudness.limiter->processStereo(block, n);
+            if (loudness.outputMeter != nullptr)
+                loudness.outputMeter->addFrames(block, n);
+        }
+        slot.conditionedFrames = slot.frames;
+    };
+
+    // The thread that called us alone asks whether to stop and reports progress.
+    const auto callerThread = std::this_thread::get_id();
+    auto work = [&]
+    {
+        const bool isCaller = std::this_thread::get_id() == callerThread;
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;)
+        {
+            if (isCaller)
+            {
+                if (! stopping && stopRequested(control))
+                {
+                    stopping = true;
+                    changed.notify_all();
+                }
+                if (done != reported)
+                {
+                    reported = done;
+                    hold.unlock();
+                    reportProgress(control, reported, recording.totalFrames);
+                    hold.lock();
+                }
+            }
+            if (finished())
+                return;
+            size_t track = 0;
+            const auto stage = pick(track);
+            if (stage == Stage::none)
+            {
+                changed.wait(hold);
+                continue;
+            }
+            if (stage == Stage::read)
+            {
+                readBusy = true;
+                auto& slot = slots[static_cast<size_t>(batchesRead % kSlots)];
+                hold.unlock();
+                int frameBytes = 0;
+                const bool more = reader.next(slot.bytes, slot.frames, frameBytes);
+                const bool badLayout = more && frameBytes != expectedFrameBytes;
+                hold.lock();
+                readBusy = false;
+                if (badLayout || (! more && reader.failed()))
+                {
+                    readFailed = true;
+                    stopping = true;
+                }
+                else if (more)
+                    ++batchesRead;
+                else
+                    readEnded = true;
+            }
+            else if (stage == Stage::copy)
+            {
+                tapBusy = true;
+                const auto& slot = slots[static_cast<size_t>(tapNext % kSlots)];
+                hold.unlock();
+                const bool ok = tap->add(slot.bytes.data(), slot.frames, expectedFrameBytes);
+                hold.lock();
+                tapBusy = false;
+                ++tapNext;
+                if (! ok)
+                {
+                    tapFailed = true;
+                    stopping = true;
+                }
+            }
+            else if (stage == Stage::condition)
+            {
+                conditionBusy = true;
+                auto& slot = slots[static_cast<size_t>(conditionNext % kSlots)];
+                hold.unlock();
+                conditionBatch(slot);
+                hold.lock();
+                conditionBusy = false;
+                ++conditionNext;
+            }
+            else
+            {
+                encodeBusy[track] = 1;
+                const auto& slot = slots[static_cast<size_t>(encodeNext[track] % kSlots)];
+                hold.unlock();
+                const bool ok = encodeBatch(track, slot);
+                hold.lock();
+                encodeBusy[track] = 0;
+                ++encodeNext[track];
+                if (! ok)
+                {
+                    encodeFailed[track] = 1;
+                    stopping = true;
+                }
+            }
+            for (int passed = oldestUnpassed(); batchesPassed < passed; ++batchesPassed)
+                done += static_cast<std::uint64_t>(slots[static_cast<size_t>(batchesPassed % kSlots)].frames);
+            changed.notify_all();
+        }
+    };
+
+    EncoderPool encoders;
+    encoders.forEach(encoders.getNumThreads(), [&](int) { work(); });
+
+    if (tapFailed)
+        files.fail("cannot write the mix copy: " + tap->getWriteError());
+    for (size_t t = 0; t < outputs.size(); ++t)
+        if (outputs[t] != nullptr && encodeFailed[t])
+            failedMp3(files, *outputs[t], baseName + tracks[t].suffix);
+    if (stopping || readFailed || done != recording.totalFrames)
         return false;
 
     juce::Logger::writeToLog("close files");

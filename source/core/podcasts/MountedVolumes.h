@@ -90,7 +90,7 @@ VolumeProbe probeVolume(const juce::File& root, int timeoutMs);
 // kernel flags /proc/self/mounts with POLLPRI on every mount and unmount, so a
 // thread of its own waits on that instead of rescanning on a timer. On
 // Windows the thread's hidden window hears of volumes arriving and leaving.
-class MountedVolumeWatcher : private juce::Thread, private juce::AsyncUpdater
+class MountedVolumeWatcher : private juce::Thread, private juce::Thread::Listener, private juce::AsyncUpdater
 {
 public:
     explicit MountedVolumeWatcher(std::function<void()> onChange, juce::String mountsPath = "/proc/self/mounts");
@@ -98,9 +98,13 @@ public:
 
 private:
     void run() override;
+    void exitSignalSent() override;
     void handleAsyncUpdate() override;
 
     std::function<void()> onChange; // called on the message thread only
     juce::String mountsPath;
-    std::atomic<void*> window { nullptr }; // Windows: the thread's hidden window while it runs
+    // The watcher sleeps until the mounts change; stopping it wakes it: a
+    // write to this pipe on Linux, a message to its hidden window on Windows.
+    int wakeRead = -1, wakeWrite = -1;
+    std::atomic<void*> window { nullptr };
 };

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr int kWatchPollMs = 200; // how often the watcher looks at its exit flag
+constexpr int kWatchPollMs = 200; // how often a watcher without a wake-up pipe looks at its exit flag
 
 // /proc files report a length of 0, so they are read with plain read() to the end.
 bool readProcFile(const juce::String& path, std::string& contents)
@@ -69,13 +69,30 @@ std::shared_ptr<MountedVolumeSource> makeSystemVolumeSource()
 MountedVolumeWatcher::MountedVolumeWatcher(std::function<void()> callback, juce::String path)
     : juce::Thread("Mounted Volume Watcher"), onChange(std::move(callback)), mountsPath(std::move(path))
 {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0)
+    {
+        wakeRead = fds[0];
+        wakeWrite = fds[1];
+    }
+    addListener(this);
     startThread();
 }
 
 MountedVolumeWatcher::~MountedVolumeWatcher()
 {
     stopThread(-1);
+    removeListener(this);
     cancelPendingUpdate();
+    for (const int fd : { wakeRead, wakeWrite })
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void MountedVolumeWatcher::exitSignalSent()
+{
+    if (wakeWrite >= 0)
+        [[maybe_unused]] const auto written = ::write(wakeWrite, "x", 1);
 }
 
 void MountedVolumeWatcher::run()
@@ -84,11 +101,13 @@ void MountedVolumeWatcher::run()
     const int fd = ::open(mountsPath.toRawUTF8(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
+    // Without a wake-up pipe the exit flag is looked at now and then instead.
+    const int timeoutMs = wakeRead >= 0 ? -1 : kWatchPollMs;
     while (! threadShouldExit())
     {
-        pollfd watch { fd, POLLPRI, 0 };
-        const int ready = ::poll(&watch, 1, kWatchPollMs);
-        if (ready > 0 && (watch.revents & (POLLPRI | POLLERR)) != 0)
+        pollfd watch[2] = { { fd, POLLPRI, 0 }, { wakeRead, POLLIN, 0 } };
+        const int ready = ::poll(watch, wakeRead >= 0 ? 2 : 1, timeoutMs);
+        if (ready > 0 && (watch[0].revents & (POLLPRI | POLLERR)) != 0)
         {
             // Reading the file to its end re-arms the notification.
             char buffer[4096];

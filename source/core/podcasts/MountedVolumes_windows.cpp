@@ -99,20 +99,22 @@ std::shared_ptr<MountedVolumeSource> makeSystemVolumeSource()
 MountedVolumeWatcher::MountedVolumeWatcher(std::function<void()> callback, juce::String path)
     : juce::Thread("Mounted Volume Watcher"), onChange(std::move(callback)), mountsPath(std::move(path))
 {
+    addListener(this);
     startThread();
 }
 
 MountedVolumeWatcher::~MountedVolumeWatcher()
 {
-    signalThreadShouldExit();
-    // The window may not be made yet: the thread looks at its exit flag before waiting.
-    while (isThreadRunning())
-    {
-        if (auto* hidden = window.load())
-            ::PostMessageW(static_cast<HWND>(hidden), WM_CLOSE, 0, 0);
-        wait(50);
-    }
+    stopThread(-1);
+    removeListener(this);
     cancelPendingUpdate();
+}
+
+void MountedVolumeWatcher::exitSignalSent()
+{
+    // A window not made yet sees the exit flag once it is.
+    if (auto* hidden = window.load())
+        ::PostMessageW(static_cast<HWND>(hidden), WM_CLOSE, 0, 0);
 }
 
 void MountedVolumeWatcher::run()

@@ -2,6 +2,10 @@
 
 #include "podcasts/PodcastExport.h"
 
+#if MORAVOX_OVERVIEW_AVX2
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -107,11 +111,10 @@ namespace
 {
 // Largest magnitude and sum of squares per channel over a run of frames. The
 // channel count is fixed at compile time for the console's two layouts, so
-// the loop over a frame is unrolled: this loop is the overview's whole cost
-// beside the read. Squares of a run fit a 64-bit integer (2^46 each, runs of
-// at most 2^14 frames).
+// the loop over a frame is unrolled. Squares of a run fit a 64-bit integer
+// (2^46 each, runs of at most 2^14 frames).
 template <size_t Channels>
-void measureRun(const std::uint8_t* data, int frames, std::int32_t* peak, std::int64_t* squares)
+void measureRunOf(const std::uint8_t* data, int frames, std::int32_t* peak, std::int64_t* squares)
 {
     std::int32_t highest[Channels] = {}, lowest[Channels] = {};
     std::int64_t sums[Channels] = {};
@@ -134,12 +137,80 @@ void measureRun(const std::uint8_t* data, int frames, std::int32_t* peak, std::i
 }
 static_assert(SourceBlockReader::kSlackBytes >= 1, "the last sample of a block is loaded as a word");
 
-void measureRun(int channels, const std::uint8_t* data, int frames, std::int32_t* peak, std::int64_t* squares)
+#if MORAVOX_OVERVIEW_AVX2
+// The 14-channel frame in two registers of eight lanes: this loop is the
+// overview's whole cost beside the read, about four times fewer instructions
+// than one channel at a time, with the same integers out. Every load stays
+// inside the frame.
+__attribute__((target("avx2"))) void measureRun14Avx2(const std::uint8_t* data, int frames, std::int32_t* peak,
+                                                      std::int64_t* squares)
 {
+    // Four samples of 12 bytes into the top three bytes of each 32-bit lane.
+    const __m128i four = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    // Samples 12 and 13 from a load that ends with the frame; the last two lanes stay 0.
+    const __m128i two = _mm_setr_epi8(-1, 10, 11, 12, -1, 13, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i spreadFirst = _mm256_inserti128_si256(_mm256_castsi128_si256(four), four, 1);
+    const __m256i spreadSecond = _mm256_inserti128_si256(_mm256_castsi128_si256(four), two, 1);
+    __m256i high0 = _mm256_setzero_si256(), high1 = high0, low0 = high0, low1 = high0;
+    __m256i evenSums0 = high0, oddSums0 = high0, evenSums1 = high0, oddSums1 = high0;
+    for (int i = 0; i < frames; ++i, data += 42)
+    {
+        const auto load = [data](int offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset)); };
+        const __m256i first = _mm256_srai_epi32(
+            _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(load(0)), load(12), 1), spreadFirst), 8);
+        const __m256i second = _mm256_srai_epi32(
+            _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(load(24)), load(26), 1), spreadSecond), 8);
+        high0 = _mm256_max_epi32(high0, first);
+        low0 = _mm256_min_epi32(low0, first);
+        high1 = _mm256_max_epi32(high1, second);
+        low1 = _mm256_min_epi32(low1, second);
+        evenSums0 = _mm256_add_epi64(evenSums0, _mm256_mul_epi32(first, first));
+        const __m256i firstOdd = _mm256_srli_epi64(first, 32);
+        oddSums0 = _mm256_add_epi64(oddSums0, _mm256_mul_epi32(firstOdd, firstOdd));
+        evenSums1 = _mm256_add_epi64(evenSums1, _mm256_mul_epi32(second, second));
+        const __m256i secondOdd = _mm256_srli_epi64(second, 32);
+        oddSums1 = _mm256_add_epi64(oddSums1, _mm256_mul_epi32(secondOdd, secondOdd));
+    }
+    alignas(32) std::int32_t highest[16], lowest[16];
+    alignas(32) std::int64_t even[8], odd[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(highest), high0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(highest + 8), high1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lowest), low0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lowest + 8), low1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(even), evenSums0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(even + 4), evenSums1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(odd), oddSums0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(odd + 4), oddSums1);
+    for (int ch = 0; ch < 14; ++ch)
+    {
+        peak[ch] = std::max(highest[ch], -lowest[ch]);
+        squares[ch] = (ch % 2 == 0 ? even : odd)[ch / 2];
+    }
+}
+
+bool hasAvx2()
+{
+    static const bool available = __builtin_cpu_supports("avx2") != 0;
+    return available;
+}
+#endif
+} // namespace
+
+namespace OverviewMeasure
+{
+void measureRun(int channels, const std::uint8_t* data, int frames, std::int32_t* peak, std::int64_t* squares,
+                bool allowVector)
+{
+#if MORAVOX_OVERVIEW_AVX2
+    if (channels == 14 && allowVector && hasAvx2())
+        return measureRun14Avx2(data, frames, peak, squares);
+#else
+    juce::ignoreUnused(allowVector);
+#endif
     if (channels == 14)
-        return measureRun<14>(data, frames, peak, squares);
+        return measureRunOf<14>(data, frames, peak, squares);
     if (channels == 2)
-        return measureRun<2>(data, frames, peak, squares);
+        return measureRunOf<2>(data, frames, peak, squares);
     for (int ch = 0; ch < channels; ++ch)
     {
         peak[ch] = 0;
@@ -153,14 +224,14 @@ void measureRun(int channels, const std::uint8_t* data, int frames, std::int32_t
             squares[ch] += static_cast<std::int64_t>(s) * s;
         }
 }
-} // namespace
+} // namespace OverviewMeasure
 
 void OverviewComputation::addFrames(const std::uint8_t* data, int frames)
 {
     const int channels = recording.channels;
     std::int64_t squares[32];
     std::int32_t peak[32];
-    measureRun(channels, data, frames, peak, squares);
+    OverviewMeasure::measureRun(channels, data, frames, peak, squares);
     for (size_t ch = 0; ch < static_cast<size_t>(channels); ++ch)
     {
         channelPeak[ch] = juce::jmax(channelPeak[ch], peak[ch]);

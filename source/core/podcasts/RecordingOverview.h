@@ -39,13 +39,31 @@ struct RecordingOverview
     static RecordingOverview emptyFor(const RecordingInfo& recording, int columns);
 };
 
+// The 14-channel measure has an AVX2 form where GCC or Clang build it; the
+// processor is asked at run time whether it can run it.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && ! defined(_WIN32)
+#define MORAVOX_OVERVIEW_AVX2 1
+#else
+#define MORAVOX_OVERVIEW_AVX2 0
+#endif
+
+namespace OverviewMeasure
+{
+// Largest magnitude and sum of squares of each channel's 24-bit samples over
+// a run of interleaved frames (at most 2^14). allowVector false takes the
+// plain loop, which tests hold the vector form to.
+void measureRun(int channels, const std::uint8_t* data, int frames, std::int32_t* peak, std::int64_t* squares,
+                bool allowVector = true);
+} // namespace OverviewMeasure
+
 // Builds an overview by one pass over the recording's files. The file is
 // interleaved, so each block read gives every lane at once. The pass can be
 // stopped between blocks and taken up again where it stopped.
 class OverviewComputation
 {
 public:
-    // Small enough that a block read is still in the cache when it is measured.
+    // Small enough that a block read is still in the cache when it is
+    // measured; at most 2^14 frames, so a run's squares fit 64 bits.
     static constexpr int kBlockFrames = 4096;
 
     struct Control

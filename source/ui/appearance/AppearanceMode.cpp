@@ -7,12 +7,25 @@
 
 namespace
 {
-class DesktopTheme final : public SystemTheme
+// JUCE hears the desktop's theme change (XSETTINGS on Linux) and tells its
+// listeners, so nobody has to keep asking.
+class DesktopTheme final : public SystemTheme,
+                           private juce::DarkModeSettingListener
 {
 public:
+    DesktopTheme() { juce::Desktop::getInstance().addDarkModeSettingListener(this); }
+    ~DesktopTheme() override { juce::Desktop::getInstance().removeDarkModeSettingListener(this); }
+
     std::optional<bool> prefersDark() override
     {
         return juce::Desktop::getInstance().isDarkModeActive();
+    }
+
+private:
+    void darkModeSettingChanged() override
+    {
+        if (onChange)
+            onChange();
     }
 };
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,9 @@ public:
     virtual ~SystemTheme() = default;
     // True for dark, false for light, nothing when the system does not say.
     virtual std::optional<bool> prefersDark() = 0;
+
+    // Called on the message thread when the system's preference may have changed.
+    std::function<void()> onChange;
 
     // The desktop's own preference, as JUCE reports it.
     static std::unique_ptr<SystemTheme> createDesktopTheme();

@@ -16,8 +16,7 @@ MainComponent::MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks
     : lifeCycleCallbacks(callbacks),
       menuModel(*this, callbacks),
       effectsWindow(*this),
-      firmwareUpdateWindow(fillIn(TRANS("{product} Firmware Update"), { { "product", AppInfo::name() } }), *this),
-      systemTheme(SystemTheme::createDesktopTheme())
+      firmwareUpdateWindow(fillIn(TRANS("{product} Firmware Update"), { { "product", AppInfo::name() } }), *this)
 {
     pageSelector.setName("test");
     Settings::getInstance();
@@ -55,7 +54,10 @@ MainComponent::MainComponent(ApplicationWithLifeCycleSupport::LifeCycleCallbacks
     deviceManager->startMonitoring();
 
     setTooltipsEnabled(Settings::getInstance()->getUseTooltips());
-    startTimer(appearanceTimer, kAppearanceIntervalMs);
+    // The appearance follows the settings and the desktop as they change,
+    // rather than being looked at twice a second.
+    Settings::getInstance()->getUserSettings()->addChangeListener(this);
+    setSystemTheme(SystemTheme::createDesktopTheme());
 }
 
 MainComponent::~MainComponent()
@@ -69,8 +71,10 @@ MainComponent::~MainComponent()
     if (auto* commands = SoundboardCommands::getInstanceWithoutCreating())
         commands->setBehaviour(nullptr);
     TarvikLookAndFeel::setConsoleBusyProvider({});
+    if (auto* settings = Settings::getInstanceWithoutCreating())
+        settings->getUserSettings()->removeChangeListener(this);
     tooltipWindow.reset();
-    for (int id : { statusTimer, appearanceTimer, effectsTimer, bootloaderTimer })
+    for (int id : { statusTimer, effectsTimer, bootloaderTimer })
         stopTimer(id);
     pageSelector.removeListener(this);
 
@@ -108,9 +112,6 @@ void MainComponent::timerCallback(int timerId)
         case effectsTimer:
             PodcastComms::getInstance()->pollEffects();
             break;
-        case appearanceTimer:
-            applyAppearanceCheck();
-            break;
         case bootloaderTimer:
             stopTimer(bootloaderTimer);
             checkForWaitingBootloader();
@@ -120,8 +121,18 @@ void MainComponent::timerCallback(int timerId)
     }
 }
 
+void MainComponent::setSystemTheme(std::unique_ptr<SystemTheme> theme)
+{
+    systemTheme = std::move(theme);
+    if (systemTheme != nullptr)
+        systemTheme->onChange = [this] { applyAppearanceCheck(); };
+    applyAppearanceCheck();
+}
+
 void MainComponent::applyAppearanceCheck()
 {
+    if (systemTheme == nullptr)
+        return;
     if (applyAppearanceFromSettings(*systemTheme))
         applyTheme();
 }
@@ -315,8 +326,6 @@ void MainComponent::setTooltipsEnabled(bool on)
     if (! on)
         return;
     tooltipWindow = std::make_unique<MyTooltipWindow>();
-    tooltipWindow->setMillisecondsBeforeTipAppears(MyTooltipWindow::kDelayMs);
-    tooltipWindow->setAlwaysOnTop(true);
 }
 
 void MainComponent::showEffectsWindow(bool show, bool remember)
@@ -382,11 +391,34 @@ void MainComponent::segmentChanged(SegmentedControl*, int index)
 
 //==============================================================================
 MainComponent::MyTooltipWindow::MyTooltipWindow()
-    : juce::TooltipWindow(nullptr, kDelayMs)
+    : juce::Component("tooltip")
 {
+    setAlwaysOnTop(true);
+    setOpaque(true);
+    setAccessible(false);
+    auto& desktop = juce::Desktop::getInstance();
+    if (desktop.getMainMouseSource().canHover())
+        desktop.addGlobalMouseListener(this);
 }
 
-MainComponent::MyTooltipWindow::~MyTooltipWindow() = default;
+MainComponent::MyTooltipWindow::~MyTooltipWindow()
+{
+    hideTip();
+    juce::Desktop::getInstance().removeGlobalMouseListener(this);
+}
+
+void MainComponent::MyTooltipWindow::watchTheMouse()
+{
+    if (! isTimerRunning())
+        startTimer(kTickMs);
+}
+
+void MainComponent::MyTooltipWindow::mouseEnter(const juce::MouseEvent& e)
+{
+    if (e.eventComponent == this)
+        hideTip();
+    watchTheMouse();
+}
 
 void MainComponent::MyTooltipWindow::showTipAt(juce::Point<int> screenPosition, const juce::String& tip)
 {
@@ -402,9 +434,19 @@ void MainComponent::MyTooltipWindow::showTipAt(juce::Point<int> screenPosition, 
     setAlwaysOnTop(true);
     toFront(false);
     repaint();
+    watchTheMouse();
 }
 
-// The base class paints a text of its own that showTipAt never sets.
+void MainComponent::MyTooltipWindow::hideTip()
+{
+    if (! isVisible())
+        return;
+    lastHideTime = juce::Time::getApproximateMillisecondCounter();
+    tipShowing.clear();
+    removeFromDesktop();
+    setVisible(false);
+}
+
 void MainComponent::MyTooltipWindow::paint(juce::Graphics& g)
 {
     getLookAndFeel().drawTooltip(g, tipShowing, getWidth(), getHeight());
@@ -422,7 +464,7 @@ void MainComponent::MyTooltipWindow::timerCallback()
         if (! newComponent->isCurrentlyBlockedByAnotherModalComponent())
             newTip = client->getTooltip();
 
-    const bool tipChanged = newTip != lastTipUnderMouse || newComponent != lastComponentUnderMouse;
+    const bool tipChanged = newTip != lastTipUnderMouse || newComponent != lastComponentUnderMouse.getComponent();
     lastComponentUnderMouse = newComponent;
     lastTipUnderMouse = newTip;
 
@@ -444,14 +486,14 @@ void MainComponent::MyTooltipWindow::timerCallback()
     if (isVisible() || now < lastHideTime + 100)
     {
         if (isVisible() && (tipChanged || newComponent == nullptr || clicked || newTip.isEmpty()))
-        {
-            lastHideTime = now;
             hideTip();
-            tipShowing.clear();
-        }
     }
-    else if (newTip.isNotEmpty() && newTip != tipShowing && now > lastChangeTime + juce::uint32(kDelayMs))
+    else if (newTip.isNotEmpty() && newTip != tipShowing && now > lastChangeTime + juce::uint32(delayMs))
     {
         showTipAt(mousePosition.roundToInt(), newTip);
     }
+
+    // Nothing up and nothing to wait for: the next mouse event wakes the watch.
+    if (! isVisible() && newTip.isEmpty() && now >= lastHideTime + 100)
+        stopTimer();
 }

@@ -25,6 +25,7 @@ class MainComponent : public juce::Component,
                       public DeviceManagerListener,
                       public juce::MultiTimer,
                       public juce::Button::Listener,
+                      private juce::ChangeListener,
                       public DevicePollingOwner,
                       public WindowHost
 {
@@ -35,7 +36,6 @@ public:
     enum TimerId
     {
         statusTimer = 0,
-        appearanceTimer = 1,
         effectsTimer = 2,
         bootloaderTimer = 3 // runs only while a bootloader offer waits for a job to end
     };
@@ -82,39 +82,60 @@ public:
     static juce::String updateFailedMessage(bool firmwareFlashed);
 
     // Tests play the operating system's part in the appearance check.
-    void setSystemTheme(std::unique_ptr<SystemTheme> theme) { systemTheme = std::move(theme); }
+    void setSystemTheme(std::unique_ptr<SystemTheme> theme);
 
     // Beta builds carry a "BETA" marker beside the wordmark.
     void setShowsBetaMarker(bool show) { showsBetaMarker = show; repaint(); }
 
     // The tooltip window: its own desktop window, shown after the mouse has
-    // rested 750 ms on a control with a tip.
-    class MyTooltipWindow : public juce::TooltipWindow
+    // rested 750 ms on a control with a tip. It hears every mouse event of
+    // the application's windows and looks at the mouse only while the mouse
+    // is on a control with a tip or a tip is up, so an application left alone
+    // is not woken by it.
+    class MyTooltipWindow : public juce::Component,
+                            private juce::Timer
     {
     public:
         static constexpr int kDelayMs = 750;
+        static constexpr int kTickMs = 123;
 
         MyTooltipWindow();
         ~MyTooltipWindow() override;
 
+        void setMillisecondsBeforeTipAppears(int newDelayMs) { delayMs = newDelayMs; }
         void showTipAt(juce::Point<int> screenPosition, const juce::String& tip);
-        void timerCallback() override;
+        void hideTip();
         void paint(juce::Graphics& g) override;
 
         const juce::String& getTipShowing() const { return tipShowing; }
+        bool isWatchingTheMouse() const { return isTimerRunning(); }
 
     private:
-        juce::Component* lastComponentUnderMouse = nullptr;
+        void timerCallback() override;
+        void watchTheMouse();
+        void mouseEnter(const juce::MouseEvent& e) override;
+        void mouseExit(const juce::MouseEvent&) override { watchTheMouse(); }
+        void mouseMove(const juce::MouseEvent&) override { watchTheMouse(); }
+        void mouseDown(const juce::MouseEvent&) override { watchTheMouse(); }
+        void mouseDrag(const juce::MouseEvent&) override { watchTheMouse(); }
+        void mouseUp(const juce::MouseEvent&) override { watchTheMouse(); }
+
+        juce::Component::SafePointer<juce::Component> lastComponentUnderMouse;
         juce::String lastTipUnderMouse, tipShowing;
         juce::Point<float> lastMousePosition;
+        int delayMs = kDelayMs;
         int lastMouseClicks = 0, lastMouseWheelMoves = 0;
         juce::uint32 lastChangeTime = 0, lastHideTime = 0;
     };
+
+    const MyTooltipWindow* getTooltipWindow() const { return tooltipWindow.get(); }
 
 private:
     void rebuildWordmark();
     void fadePage(juce::Component& page, bool show);
     void applyAppearanceCheck();
+    // A settings change may be the user's choice of appearance.
+    void changeListenerCallback(juce::ChangeBroadcaster*) override { applyAppearanceCheck(); }
     enum class Offer
     {
         update,
@@ -126,7 +147,6 @@ private:
     void tellUpdateFailureIfPending();
 
     static constexpr int kStatusIntervalMs = 200;
-    static constexpr int kAppearanceIntervalMs = 500;
     static constexpr int kEffectsIntervalMs = 40;
     static constexpr int kPageFadeMs = 100;
     static constexpr int kBootloaderRecheckMs = 250;

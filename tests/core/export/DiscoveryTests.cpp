@@ -512,3 +512,19 @@ TEST(MountInfo, ParsesEscapesAndKeepsRemovableMounts)
 
     EXPECT_EQ(LinuxMountedVolumes::unescapeMountField("a\\011b\\134c\\012"), juce::String("a\tb\\c\n"));
 }
+
+// The watcher sleeps until the mount table changes, and still ends at once
+// when it is let go.
+TEST(MountWatcher, SleepsWhileNothingIsMountedAndStopsAtOnce)
+{
+    auto watcher = std::make_unique<MountedVolumeWatcher>([] {});
+    TestSupport::pumpFor(300);
+    const auto before = TestSupport::threadWakeUps("Mounted Volume Watcher");
+    ASSERT_GE(before, 0) << "no watcher thread";
+    TestSupport::pumpFor(1000);
+    EXPECT_LE(TestSupport::threadWakeUps("Mounted Volume Watcher") - before, 1) << "the watcher looks at the table on a clock";
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    watcher.reset();
+    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 100.0) << "stopping waited for a poll to run out";
+}

@@ -7,7 +7,10 @@
 #include "podcasts/OverviewCache.h"
 #include "podcasts/OverviewWorker.h"
 
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 using namespace OverviewTest;
 
@@ -203,21 +206,30 @@ TEST(Overview, AnExportStopsTheOverviewAtOnceAndItGoesOnAfterwards)
     const auto root = TestSupport::makeTempFolder("overview-yield");
     const auto recording = writeRecording(root, 14, 400000, 400000);
     std::atomic<int> changes { 0 };
-    OverviewWorker worker(recording, nullptr, 300, [&changes] { ++changes; });
-    ASSERT_TRUE(TestSupport::pumpUntil([&] { return worker.getBytesRead() > 0; }, 10000));
+    // The export begins at the overview's first report, in the middle of its
+    // pass: the pass is far quicker than anything this thread could time.
+    std::atomic<bool> exportBegun { false };
+    std::unique_ptr<CardUse::ExportScope> exportRunning;
+    OverviewWorker worker(recording, nullptr, 300, [&] {
+        ++changes;
+        if (! exportBegun.load())
+        {
+            exportRunning = std::make_unique<CardUse::ExportScope>();
+            exportBegun = true;
+        }
+    });
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return exportBegun.load(); }, 10000));
 
-    std::uint64_t readWhenStopped = 0;
-    {
-        const CardUse::ExportScope exportRunning;
-        ASSERT_TRUE(TestSupport::pumpUntil([&] { return worker.getState() == OverviewWorker::State::waitingForExport
-                                                     || worker.getState() == OverviewWorker::State::complete; },
-                                          10000));
-        if (worker.getState() == OverviewWorker::State::complete)
-            GTEST_SKIP() << "the overview finished before the export began";
-        readWhenStopped = worker.getBytesRead();
-        juce::Thread::sleep(300);
-        EXPECT_EQ(worker.getBytesRead(), readWhenStopped) << "the overview read the card while an export ran";
-    }
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return worker.getState() == OverviewWorker::State::waitingForExport
+                                                 || worker.getState() == OverviewWorker::State::complete; },
+                                      10000));
+    ASSERT_EQ(worker.getState(), OverviewWorker::State::waitingForExport) << "the overview finished while an export ran";
+    const auto readWhenStopped = worker.getBytesRead();
+    EXPECT_LT(readWhenStopped, audioBytes(recording));
+    juce::Thread::sleep(300);
+    EXPECT_EQ(worker.getBytesRead(), readWhenStopped) << "the overview read the card while an export ran";
+    exportRunning.reset();
+
     ASSERT_TRUE(worker.waitUntilDone(20000));
     EXPECT_EQ(worker.getState(), OverviewWorker::State::complete);
     EXPECT_EQ(worker.getBytesRead(), audioBytes(recording));
@@ -235,4 +247,52 @@ TEST(Overview, AnExportHoldsTheCardWhileItRuns)
                                                ExportTest::wavSettings(), control));
     EXPECT_TRUE(seenRunning);
     EXPECT_FALSE(CardUse::isExportRunning());
+}
+
+// The measure of a run of frames gives the same integers whichever loop the
+// processor runs: full scale both ways, silence, one frame, long runs.
+TEST(Overview, TheMeasureOfARunIsTheSameInTheVectorAndThePlainLoop)
+{
+    constexpr int kChannels = 14;
+    struct Case
+    {
+        const char* what;
+        int frames;
+        std::function<std::int32_t(int frame, int channel)> value;
+    };
+    const Case cases[] = {
+        { "full scale, both signs", 300, [](int f, int ch) { return (f + ch) % 2 == 0 ? -8388608 : 8388607; } },
+        { "silence", 64, [](int, int) { return 0; } },
+        { "one frame", 1, [](int, int ch) { return -1000 * (ch + 1); } },
+        { "a block of hashed samples", 4096, [](int f, int ch) { return OverviewTest::sample(ch, std::uint32_t(f)) * (ch + 1); } },
+        { "the longest run", 16384, [](int f, int ch) { return (f * 7919 + ch * 104729) % 16777216 - 8388608; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Exactly the frames: a load past the last one would be caught by the sanitizer builds.
+        std::vector<std::uint8_t> bytes(static_cast<size_t>(c.frames * kChannels * 3) + SourceBlockReader::kSlackBytes);
+        for (int f = 0; f < c.frames; ++f)
+            for (int ch = 0; ch < kChannels; ++ch)
+            {
+                const auto v = static_cast<std::uint32_t>(c.value(f, ch));
+                auto* p = bytes.data() + 3 * (f * kChannels + ch);
+                p[0] = std::uint8_t(v);
+                p[1] = std::uint8_t(v >> 8);
+                p[2] = std::uint8_t(v >> 16);
+            }
+        std::int32_t peak[kChannels], plainPeak[kChannels];
+        std::int64_t squares[kChannels], plainSquares[kChannels];
+        OverviewMeasure::measureRun(kChannels, bytes.data(), c.frames, peak, squares);
+        OverviewMeasure::measureRun(kChannels, bytes.data(), c.frames, plainPeak, plainSquares, false);
+        for (int ch = 0; ch < kChannels; ++ch)
+        {
+            EXPECT_EQ(peak[ch], plainPeak[ch]) << "channel " << ch;
+            EXPECT_EQ(squares[ch], plainSquares[ch]) << "channel " << ch;
+        }
+        if (c.frames == 300)
+        {
+            EXPECT_EQ(plainPeak[0], 8388608) << "a full-scale negative sample is the largest magnitude";
+        }
+    }
 }

@@ -146,3 +146,33 @@ TEST_F(MainComponentTest, AppearanceFollowsTheSettingWithinHalfASecond)
     TestSupport::pumpFor(700);
     EXPECT_TRUE(Palette::isDarkMode()) << "with dark mode support off nothing changes";
 }
+
+// Open with no console and left alone, the window wakes the process no more
+// than JUCE's own timer thread does on its own (ten times a second): no
+// tooltip watch, no fake mouse moves, no appearance poll, no mount-table poll.
+TEST_F(MainComponentTest, LeftAloneWithNoConsoleTheWindowLetsTheProcessSleep)
+{
+    // The pointer well away from where the window opens.
+    juce::Desktop::setMousePosition({ 1250, 1000 });
+    MainComponent main(&callbacks);
+    juce::DocumentWindow window("Idle", juce::Colours::grey, 0);
+    window.setContentNonOwned(&main, true);
+    window.setTopLeftPosition(40, 40);
+    window.setVisible(true);
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return main.isShowing(); }, 2000));
+    // Past the page fade and the peer's release of its paint image.
+    TestSupport::pumpFor(3500);
+
+    const auto timerBefore = TestSupport::threadWakeUps("JUCE Timer");
+    const auto watcherBefore = TestSupport::threadWakeUps("Mounted Volume Watcher");
+    ASSERT_GE(timerBefore, 0);
+    ASSERT_GE(watcherBefore, 0) << "the recordings page watches the mount table";
+    TestSupport::pumpFor(2000);
+    // The timer thread's floor is 20 in two seconds; each timer ticking at
+    // 100 ms would add about as many again.
+    EXPECT_LT(TestSupport::threadWakeUps("JUCE Timer") - timerBefore, 30);
+    EXPECT_LE(TestSupport::threadWakeUps("Mounted Volume Watcher") - watcherBefore, 1);
+    ASSERT_NE(main.getTooltipWindow(), nullptr);
+    EXPECT_FALSE(main.getTooltipWindow()->isWatchingTheMouse()) << "no mouse has come near";
+    window.clearContentComponent();
+}

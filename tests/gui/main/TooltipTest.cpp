@@ -77,6 +77,33 @@ TEST(TooltipWindow, HoveredControlShowsItsTipAfterTheDelayAndAClickHidesIt)
     EXPECT_FALSE(tips.isOnDesktop());
 }
 
+// The tip window looks at the mouse only while it is on something with a tip
+// or a tip is up: moved off the application's windows it stops, and the next
+// mouse event in one of them starts it again.
+TEST(TooltipWindow, WatchesTheMouseOnlyWhileItIsOverTheApplication)
+{
+    HoveredButton hovered("Clear the sound on this pad");
+    auto& tips = hovered.tips;
+    EXPECT_TRUE(tips.isWatchingTheMouse()) << "the mouse came onto the button";
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return tips.isVisible(); }, 2000));
+
+    const juce::Point<int> away { -400, -400 };
+    juce::Desktop::setMousePosition(hovered.button.localPointToGlobal(away));
+    TestSupport::sendMouse(hovered.button, away, {});
+    EXPECT_TRUE(TestSupport::pumpUntil([&] { return ! tips.isVisible(); }, 500)) << "leaving hides the tip";
+    EXPECT_TRUE(TestSupport::pumpUntil([&] { return ! tips.isWatchingTheMouse(); }, 1000))
+        << "nothing to show, yet still looking at the mouse";
+    // The server's own word that the pointer left may come late and wake it once more.
+    TestSupport::pumpFor(300);
+    EXPECT_TRUE(TestSupport::pumpUntil([&] { return ! tips.isWatchingTheMouse(); }, 1000));
+
+    juce::Desktop::setMousePosition(hovered.button.localPointToGlobal(hovered.spot));
+    TestSupport::sendMouse(hovered.button, hovered.spot, {});
+    EXPECT_TRUE(tips.isWatchingTheMouse()) << "back on the button";
+    EXPECT_TRUE(TestSupport::pumpUntil([&] { return tips.isVisible(); }, 2000)) << "the tip comes again";
+    EXPECT_EQ(tips.getTipShowing(), "Clear the sound on this pad");
+}
+
 // The tip in the application's look, in both appearances.
 TEST(TooltipWindow, TipInTheApplicationsLookLightAndDark)
 {

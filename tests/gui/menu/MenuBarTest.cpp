@@ -106,9 +106,16 @@ struct RecordingTarget : ApplicationActions
     juce::StringArray calls;
 };
 
+// The desktop's theme, which tells of its changes as the real one does.
 struct FakeTheme : SystemTheme
 {
     std::optional<bool> prefersDark() override { return dark; }
+    void set(std::optional<bool> newDark)
+    {
+        dark = newDark;
+        if (onChange)
+            onChange();
+    }
     std::optional<bool> dark;
 };
 
@@ -333,7 +340,7 @@ TEST_F(MenuBarTest, OsNativeModeTicksAtOnceAndFollowsTheDesktop)
     ASSERT_TRUE(TestSupport::pumpUntil([] { return Palette::isDarkMode(); }, 1000));
     EXPECT_LE(juce::Time::getMillisecondCounter() - start, 600u);
 
-    desktopTheme->dark = false;
+    desktopTheme->set(false);
     ASSERT_TRUE(TestSupport::pumpUntil([] { return ! Palette::isDarkMode(); }, 1000)) << "follows the desktop back";
 
     main->getMenuModel().menuItemSelected(MenuBar::darkModeId, 0);

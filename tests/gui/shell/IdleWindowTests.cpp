@@ -12,15 +12,7 @@ namespace
 // How often the thread that runs every JUCE timer has gone to sleep and been woken.
 juce::int64 timerThreadWakeUps()
 {
-    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
-    {
-        if (task.getChildFile("comm").loadFileAsString().trim() != "JUCE Timer")
-            continue;
-        for (const auto& line : juce::StringArray::fromLines(task.getChildFile("status").loadFileAsString()))
-            if (line.startsWith("voluntary_ctxt_switches:"))
-                return line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue();
-    }
-    return -1;
+    return TestSupport::threadWakeUps("JUCE Timer");
 }
 
 class Swatch : public juce::Component

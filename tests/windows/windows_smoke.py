@@ -71,6 +71,14 @@ class WineDemo(walk.Demo):
     def screenshot(self, name):
         return super().screenshot(name.replace("walkthrough-", "windows-"))
 
+    def whole_screen(self, name):
+        """Windows' own dialogs are not in the demo's window list: the whole screen."""
+        xwd = os.path.join(self.work, "screen.xwd")
+        subprocess.run(["xwd", "-root", "-silent", "-out", xwd], check=True)
+        png = os.path.join(self.shots, name + ".png")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", xwd, png], check=True)
+        return png
+
 
 def export_a_recording(demo):
     walk.show_podcasts(demo)
@@ -78,20 +86,19 @@ def export_a_recording(demo):
                      "the recording's menu")
     menu = demo.wait_for(id="PodcastMenuCallout")
     demo.screenshot("windows-export-options")
+    # Windows' own save dialog, which the demo's window list does not show:
+    # it opens with the file name box in focus.
+    # JUCE holds a modal state while the system's dialog is up.
     demo.click_until(demo.wait_for(type="juce::TextButton", text="Export", where=lambda c: c["window"] == menu["window"]),
-                     lambda: demo.find_all(type="juce::FileChooserDialogBox"), "the save dialog", timeout=15)
-    dialog = demo.wait_for(type="juce::FileChooserDialogBox", timeout=10, what="the save dialog")
-    box = demo.wait_for(type="juce::TextEditor", where=lambda c: c["window"] == dialog["window"])
-    demo.click(box)
+                     lambda: demo.modal_count() > 0, "the save dialog", timeout=15)
+    time.sleep(15)  # wine's first file dialog takes its time
+    demo.whole_screen("windows-save-dialog")
     demo.key("ctrl+a")
-    target = windows_path(os.path.join(demo.exports, "Episode 1"))
-    demo.type_text(target)
-    demo.wait_for(type="juce::TextEditor", text=target, what="the typed file name")
-    save = demo.wait_for(type="juce::TextButton", name="Save", where=lambda c: c["window"] == dialog["window"])
-    demo.click_until(save, lambda: demo.find_all(type="ProgressComponent") or not demo.find_all(type="juce::TextButton", name="Save"),
-                     "the export to start")
-    demo.wait_until(lambda: demo.modal_count() == 0 and not demo.find_all(type="ProgressComponent")
-                    and not demo.find_all(type="juce::FileChooserDialogBox"), timeout=120, what="the export to finish")
+    demo.type_text(windows_path(os.path.join(demo.exports, "Episode 1")))
+    demo.key("Return")
+    demo.wait_until(lambda: os.listdir(demo.exports) and demo.modal_count() == 0
+                    and not demo.find_all(type="ProgressComponent"), timeout=120, what="the export to finish")
+    time.sleep(1)
     files = sorted(os.listdir(demo.exports))
     check(files, "nothing was exported")
     for name in files:

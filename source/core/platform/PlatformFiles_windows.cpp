@@ -316,6 +316,16 @@ int sizeOnDisk(const juce::File& file, std::int64_t& size)
 int replaceEntry(const juce::File& from, const juce::File& to)
 {
     const auto source = widePath(from);
+    // As rename() elsewhere: a folder never replaces a file nor a file a
+    // folder (wine would move a folder onto a file, out of the user's sight).
+    const DWORD fromAttributes = ::GetFileAttributesW(source.c_str());
+    const DWORD toAttributes = ::GetFileAttributesW(widePath(to).c_str());
+    if (fromAttributes != INVALID_FILE_ATTRIBUTES && toAttributes != INVALID_FILE_ATTRIBUTES
+        && ((fromAttributes | toAttributes) & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    {
+        errno = (toAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EISDIR : ENOTDIR;
+        return errno;
+    }
     // A staged file is hidden by its flag; its final name shows.
     if (! to.getFileName().startsWithChar('.'))
         setHidden(source, false);

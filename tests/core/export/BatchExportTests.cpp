@@ -65,6 +65,8 @@ TEST(BatchExport, OneFailureDoesNotStopTheOthers)
     const juce::File second(recordings[1].files[0]);
     ASSERT_TRUE(second.moveFileTo(second.getSiblingFile("moved.bin")));
     ASSERT_TRUE(second.getSiblingFile("moved.bin").copyFileTo(second));
+    // Copied later: Windows' copy would keep the time, and the same bytes at the same time are the same recording.
+    ASSERT_TRUE(second.setLastModificationTime(juce::Time::getCurrentTime() + juce::RelativeTime::hours(1)));
 
     std::vector<float> progress;
     ExportControl control;

@@ -88,7 +88,7 @@ TEST(ExportCli, BothToolsAnswerAsLinuxToolsDo)
 
     for (const auto& program : { exporter, consoleTool })
     {
-        const auto name = program.getFileName();
+        const auto name = program.getFileNameWithoutExtension();
         for (const juce::String flag : { "--help", "-h" })
         {
             juce::String printed;
@@ -172,7 +172,7 @@ TEST(ExportCli, BothToolsRefuseOptionsTheyDoNotKnow)
         const auto shown = command.joinIntoString(" ").fromFirstOccurrenceOf("/tools/", false, false);
         juce::String errors;
         EXPECT_EQ(run(command, &errors), 2) << shown << "\n" << errors;
-        EXPECT_TRUE(errors.contains("usage: " + juce::File(command[0]).getFileName())) << shown << "\n" << errors;
+        EXPECT_TRUE(errors.contains("usage: " + juce::File(command[0]).getFileNameWithoutExtension())) << shown << "\n" << errors;
         if (command.contains("--bogus-flag"))
         {
             EXPECT_TRUE(errors.contains("unknown option --bogus-flag")) << shown << "\n" << errors;

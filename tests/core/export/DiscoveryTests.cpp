@@ -394,6 +394,11 @@ TEST(Discovery, NamesAndColoursAreKeptInChineseJapaneseAndKoreanAndAcrossALocale
     ASSERT_TRUE(CardFixture::writeRecording(folder.getChildFile("REC0002A.WAV"), stereoAt(13, 13)));
     const juce::String name = juce::String::fromUTF8("访谈 · インタビュー · 인터뷰");
 
+    juce::String cLocaleText;
+    {
+        DateLocaleScope scope("C");
+        cLocaleText = RecordingReader::makeDateTimeText(discoverIn(root)[0].creationTime);
+    }
     for (const char* localeName : { "zh_CN.UTF-8", "ja_JP.UTF-8", "ko_KR.UTF-8" })
     {
         SCOPED_TRACE(localeName);
@@ -406,7 +411,7 @@ TEST(Discovery, NamesAndColoursAreKeptInChineseJapaneseAndKoreanAndAcrossALocale
             catalogue.refresh();
             auto& recordings = catalogue.getRecordings();
             ASSERT_EQ(recordings.size(), 2u);
-            EXPECT_FALSE(recordings[0].dateTimeText.containsOnly("0123456789/: ")) << "a date text of the locale";
+            EXPECT_NE(recordings[0].dateTimeText, cLocaleText) << "a date text of the locale";
             recordings[1].name = name;
             recordings[1].colour = 0xff388e3c;
             EXPECT_TRUE(Settings::getInstance()->savePodcastData(recordings));
@@ -443,8 +448,13 @@ TEST(Discovery, AnEarlierVersionsLocaleKeyIsFoundAndMoved)
         const char* locale;
         const char* oldKey; // UTF-8
     };
-    for (const auto& c : { Case { "C", "T12_12_26_13_45_07" }, Case { "ja_JP.UTF-8", "T2026年12月12日_13_45_07" },
-                           Case { "ko_KR.UTF-8", "T2026년_12월_12일_13_45_07" } })
+    std::vector<Case> cases { { "C", "T12_12_26_13_45_07" } };
+#if ! JUCE_WINDOWS
+    // Earlier versions ran on Linux only: these are glibc's texts.
+    cases.push_back({ "ja_JP.UTF-8", "T2026年12月12日_13_45_07" });
+    cases.push_back({ "ko_KR.UTF-8", "T2026년_12월_12일_13_45_07" });
+#endif
+    for (const auto& c : cases)
     {
         SCOPED_TRACE(c.locale);
         DateLocaleScope scope(c.locale);

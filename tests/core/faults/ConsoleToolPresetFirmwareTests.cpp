@@ -32,7 +32,8 @@ ToolRun runTool(const juce::StringArray& args)
     const auto start = juce::Time::getMillisecondCounter();
     if (! process.start(command, juce::ChildProcess::wantStdOut))
         return run;
-    run.output = process.readAllProcessOutput();
+    // A Windows console program ends its lines with CR LF.
+    run.output = process.readAllProcessOutput().replace("\r\n", "\n");
     process.waitForProcessToFinish(120000);
     run.exitCode = int(process.getExitCode());
     run.milliseconds = juce::Time::getMillisecondCounter() - start;

@@ -277,7 +277,14 @@ TEST_F(ShowFileTest, PadNamesThatAreNoFileNamesStillMakeALoadableShow)
     const auto show = saveThroughMenu("names.mvxshow");
     auto names = entryNames(show);
     names.sort(false);
-    EXPECT_EQ(names.joinIntoString("|"), "Intro.wav|MVX.mvxsettings|Sound.wav|a_b.wav|intro.wav|show.mvxcontents|x_y_z.wav");
+    // The sounds are named in a working folder first: where its file system
+    // ignores case (Windows), "Intro" meets "intro" and is numbered.
+#if JUCE_WINDOWS
+    const juce::String secondIntro = "Intro[1].wav";
+#else
+    const juce::String secondIntro = "Intro.wav";
+#endif
+    EXPECT_EQ(names.joinIntoString("|"), secondIntro + "|MVX.mvxsettings|Sound.wav|a_b.wav|intro.wav|show.mvxcontents|x_y_z.wav");
 
     resetConsole();
     EXPECT_TRUE(loadShow(show));

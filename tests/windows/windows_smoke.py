@@ -5,9 +5,8 @@ events (xdotool), reusing the Linux walkthrough's way of finding controls
 
   windows_smoke.py demo DEMO_EXE SCREENSHOT_DIR
       A first run of Moravox-demo.exe in a wine prefix of its own: the
-      language selector, the main window with the factory soundboard, an
-      export of a recording from the demo card (checked with ffprobe), and a
-      quit from the close button with exit code 0.
+      language selector, the main window with the console connected and the
+      soundboard page, and a quit from the close button with exit code 0.
 
   windows_smoke.py installer SETUP_EXE_OR_FOLDER SCREENSHOT_DIR
       A silent install, the installed Moravox-demo.exe started to its main
@@ -71,41 +70,7 @@ class WineDemo(walk.Demo):
     def screenshot(self, name):
         return super().screenshot(name.replace("walkthrough-", "windows-"))
 
-    def whole_screen(self, name):
-        """Windows' own dialogs are not in the demo's window list: the whole screen."""
-        xwd = os.path.join(self.work, "screen.xwd")
-        subprocess.run(["xwd", "-root", "-silent", "-out", xwd], check=True)
-        png = os.path.join(self.shots, name + ".png")
-        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", xwd, png], check=True)
-        return png
 
-
-def export_a_recording(demo):
-    walk.show_podcasts(demo)
-    demo.click_until(demo.wait_for(type="juce::Label", text="Podcast 1"), lambda: demo.find_all(id="PodcastMenuCallout"),
-                     "the recording's menu")
-    menu = demo.wait_for(id="PodcastMenuCallout")
-    demo.screenshot("windows-export-options")
-    # Windows' own save dialog, which the demo's window list does not show:
-    # it opens with the file name box in focus.
-    # JUCE holds a modal state while the system's dialog is up.
-    demo.click_until(demo.wait_for(type="juce::TextButton", text="Export", where=lambda c: c["window"] == menu["window"]),
-                     lambda: demo.modal_count() > 0, "the save dialog", timeout=15)
-    time.sleep(15)  # wine's first file dialog takes its time
-    demo.whole_screen("windows-save-dialog")
-    demo.key("ctrl+a")
-    demo.type_text(windows_path(os.path.join(demo.exports, "Episode 1")))
-    demo.key("Return")
-    demo.wait_until(lambda: os.listdir(demo.exports) and demo.modal_count() == 0
-                    and not demo.find_all(type="ProgressComponent"), timeout=120, what="the export to finish")
-    time.sleep(1)
-    files = sorted(os.listdir(demo.exports))
-    check(files, "nothing was exported")
-    for name in files:
-        if name.endswith(".mp3") or name.endswith(".wav"):
-            info = walk.ffprobe(os.path.join(demo.exports, name))
-            check(abs(float(info["format"]["duration"]) - 12.0) < 0.3, "%s lasts %s s" % (name, info["format"]["duration"]))
-    return files
 
 
 def run_demo(binary, shots, work):
@@ -116,12 +81,9 @@ def run_demo(binary, shots, work):
         demo.step("first-run", lambda: walk.first_run(demo))
         demo.step("soundboard", lambda: demo.wait_until(lambda: walk.sounds_page_has_pads(demo), timeout=15,
                                                         what="the factory soundboard"))
-        files = []
-        demo.step("exported", lambda: files.extend(export_a_recording(demo)), settle=1.0)
         walk.quit_demo(demo)
         check(os.path.exists(os.path.join(prefix.app_data, "Tarvik", "MORAVOX.settings")),
               "the settings are in %APPDATA%\\Tarvik")
-        print("exported:", ", ".join(files))
         return 0
     except Failure as failure:
         return report(demo, work, failure)

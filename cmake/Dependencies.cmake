@@ -1,6 +1,12 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
+# A cross build asks pkg-config of its own prefix only, never of this machine.
+if(CMAKE_CROSSCOMPILING AND MORAVOX_WINDOWS_PREFIX)
+    set(ENV{PKG_CONFIG_LIBDIR} "${MORAVOX_WINDOWS_PREFIX}/lib/pkgconfig:${MORAVOX_WINDOWS_PREFIX}/share/pkgconfig:/usr/${MORAVOX_MINGW_TRIPLE}/lib/pkgconfig")
+    set(ENV{PKG_CONFIG_PATH} "")
+endif()
+
 # Debian's JUCE has its bundled FLAC and Ogg code removed: use the system's.
 # For Windows the same libraries come from the static prefix the cross build
 # makes (scripts/windows/third-party.sh), where each static library comes

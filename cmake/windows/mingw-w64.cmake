@@ -26,10 +26,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
-# pkg-config answers from the prefix only, never from the build machine.
-set(ENV{PKG_CONFIG_LIBDIR} "${MORAVOX_WINDOWS_PREFIX}/lib/pkgconfig:${MORAVOX_WINDOWS_PREFIX}/share/pkgconfig:/usr/${MORAVOX_MINGW_TRIPLE}/lib/pkgconfig")
-set(ENV{PKG_CONFIG_PATH} "")
-set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+# pkg-config is pointed at the prefix in cmake/Dependencies.cmake.
 
 # Programs of the build run under wine, in a wine prefix of the build tree's own.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env MORAVOX_WINEPREFIX=${CMAKE_BINARY_DIR}/wine

@@ -21,4 +21,12 @@ if [ ! -f "$ready" ]; then
       touch "$ready"
     fi ) 9>"$WINEPREFIX.lock"
 fi
-exec wine "$@"
+# Wine's server and the services it starts outlive the program and keep the
+# output they inherited open: whoever reads it (CTest) would wait for them.
+# The program writes to a file instead, shown when it ends.
+output="$(mktemp)"
+trap 'rm -f "$output"' EXIT
+status=0
+wine "$@" </dev/null >"$output" 2>&1 || status=$?
+cat "$output"
+exit $status

@@ -40,13 +40,16 @@ fi
 
 ensure_deb_src() {
   if apt-get source --print-uris -qq libogg >/dev/null 2>&1; then return; fi
-  local list=/etc/apt/sources.list.d/moravox-deb-src.sources
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$list"
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      | $sudo tee /etc/apt/sources.list.d/moravox-deb-src.sources >/dev/null
   else
-    grep -h '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >/etc/apt/sources.list.d/moravox-deb-src.list
+    grep -h '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' \
+      | $sudo tee /etc/apt/sources.list.d/moravox-deb-src.list >/dev/null
   fi
-  apt-get update -qq
+  $sudo apt-get update -qq
 }
 
 # Downloads one source package's files that the mirror has, each checked

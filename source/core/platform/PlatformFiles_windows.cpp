@@ -125,11 +125,15 @@ juce::String realPath(const juce::File& file)
     const auto handle = openForQuery(file);
     if (handle == nullptr)
         return file.getFullPathName();
-    wchar_t buffer[32768];
-    const DWORD length = ::GetFinalPathNameByHandleW(handle.get(), buffer, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0 || length >= 32768)
+    const DWORD needed = ::GetFinalPathNameByHandleW(handle.get(), nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (needed == 0)
         return file.getFullPathName();
-    return WindowsText::withoutLongPathPrefix(WindowsText::toUtf8(std::wstring(buffer, length)));
+    std::wstring buffer(needed, L'\0');
+    const DWORD length = ::GetFinalPathNameByHandleW(handle.get(), buffer.data(), needed, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= needed)
+        return file.getFullPathName();
+    buffer.resize(length);
+    return WindowsText::withoutLongPathPrefix(WindowsText::toUtf8(buffer));
 }
 
 bool entryExists(const juce::File& file)

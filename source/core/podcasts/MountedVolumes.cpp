@@ -127,6 +127,22 @@ std::vector<MountedVolume> FolderVolumeSource::getVolumes()
     return volumes;
 }
 
+MountedVolumeWatcher::MountedVolumeWatcher(std::function<void()> callback, juce::String path)
+    : juce::Thread("Mounted Volume Watcher"), onChange(std::move(callback)), mountsPath(std::move(path))
+{
+    openWakeUp();
+    addListener(this);
+    startThread();
+}
+
+MountedVolumeWatcher::~MountedVolumeWatcher()
+{
+    stopThread(-1);
+    removeListener(this);
+    cancelPendingUpdate();
+    closeWakeUp();
+}
+
 void MountedVolumeWatcher::handleAsyncUpdate()
 {
     if (onChange)

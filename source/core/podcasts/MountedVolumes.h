@@ -97,6 +97,9 @@ public:
     ~MountedVolumeWatcher() override;
 
 private:
+    // Each system's own: what wakes the sleeping thread when it is to stop.
+    void openWakeUp();
+    void closeWakeUp();
     void run() override;
     void exitSignalSent() override;
     void handleAsyncUpdate() override;

@@ -66,8 +66,7 @@ std::shared_ptr<MountedVolumeSource> makeSystemVolumeSource()
     return std::make_shared<LinuxMountedVolumes>();
 }
 
-MountedVolumeWatcher::MountedVolumeWatcher(std::function<void()> callback, juce::String path)
-    : juce::Thread("Mounted Volume Watcher"), onChange(std::move(callback)), mountsPath(std::move(path))
+void MountedVolumeWatcher::openWakeUp()
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0)
@@ -75,15 +74,10 @@ MountedVolumeWatcher::MountedVolumeWatcher(std::function<void()> callback, juce:
         wakeRead = fds[0];
         wakeWrite = fds[1];
     }
-    addListener(this);
-    startThread();
 }
 
-MountedVolumeWatcher::~MountedVolumeWatcher()
+void MountedVolumeWatcher::closeWakeUp()
 {
-    stopThread(-1);
-    removeListener(this);
-    cancelPendingUpdate();
     for (const int fd : { wakeRead, wakeWrite })
         if (fd >= 0)
             ::close(fd);

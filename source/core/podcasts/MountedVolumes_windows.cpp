@@ -96,19 +96,9 @@ std::shared_ptr<MountedVolumeSource> makeSystemVolumeSource()
     return std::make_shared<WindowsMountedVolumes>();
 }
 
-MountedVolumeWatcher::MountedVolumeWatcher(std::function<void()> callback, juce::String path)
-    : juce::Thread("Mounted Volume Watcher"), onChange(std::move(callback)), mountsPath(std::move(path))
-{
-    addListener(this);
-    startThread();
-}
-
-MountedVolumeWatcher::~MountedVolumeWatcher()
-{
-    stopThread(-1);
-    removeListener(this);
-    cancelPendingUpdate();
-}
+// The thread's window is its wake-up, made and gone with the thread.
+void MountedVolumeWatcher::openWakeUp() {}
+void MountedVolumeWatcher::closeWakeUp() {}
 
 void MountedVolumeWatcher::exitSignalSent()
 {

@@ -1,5 +1,8 @@
 #include "ExportTestSupport.h"
 
+#include <algorithm>
+#include <limits>
+
 using namespace ExportTest;
 
 namespace
@@ -529,10 +532,18 @@ TEST(MountWatcher, SleepsWhileNothingIsMountedAndStopsAtOnce)
 {
     auto watcher = std::make_unique<MountedVolumeWatcher>([] {});
     TestSupport::pumpFor(300);
-    const auto before = TestSupport::threadWakeUps("Mounted Volume Watcher");
-    ASSERT_GE(before, 0) << "no watcher thread";
-    TestSupport::pumpFor(1000);
-    EXPECT_LE(TestSupport::threadWakeUps("Mounted Volume Watcher") - before, 1) << "the watcher looks at the table on a clock";
+    // A test beside this one may mount a card, which rightly wakes the
+    // watcher: a watcher on a clock wakes in every second, so one quiet
+    // second of three tells them apart.
+    juce::int64 fewest = std::numeric_limits<juce::int64>::max();
+    for (int second = 0; second < 3 && fewest > 1; ++second)
+    {
+        const auto before = TestSupport::threadWakeUps("Mounted Volume Watcher");
+        ASSERT_GE(before, 0) << "no watcher thread";
+        TestSupport::pumpFor(1000);
+        fewest = std::min(fewest, TestSupport::threadWakeUps("Mounted Volume Watcher") - before);
+    }
+    EXPECT_LE(fewest, 1) << "the watcher looks at the table on a clock";
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     watcher.reset();
